@@ -1,0 +1,146 @@
+#include "elements/rect_element.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "cout_capture.hpp"
+
+namespace rectmesh::test {
+namespace {
+
+NodeArray nodesOf(const Element& element) {
+  NodeArray nodes{};
+  element.getNodes(nodes);
+  return nodes;
+}
+
+std::string printed(const Element& element) {
+  CoutCapture capture;
+  element.print();
+  return capture.take();
+}
+
+TEST(RectElement, FreshElementHoldsFourZerosAndPrintsThemWithoutLineEnd) {
+  CoutCapture capture;
+  {
+    const RectElement element;
+    EXPECT_EQ(nodesOf(element), (NodeArray{0, 0, 0, 0}));
+    EXPECT_EQ(printed(element), "0 0 0 0 ");
+    EXPECT_EQ(capture.take(), "") << "construction writes nothing";
+  }
+  EXPECT_EQ(capture.take(), SizeReport);
+}
+
+struct PrintCase {
+  NodeArray nodes;
+  std::string text;
+};
+
+class RectElementPrint : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(RectElementPrint, SetNodesIsReadBackAndPrintedEachFollowedByASpace) {
+  CoutCapture capture;
+  RectElement element;
+  element.setNodes(GetParam().nodes);
+  EXPECT_EQ(nodesOf(element), GetParam().nodes);
+  EXPECT_EQ(printed(element), GetParam().text);
+}
+
+constexpr NodeNumber lowest = std::numeric_limits<NodeNumber>::min();
+constexpr NodeNumber highest = std::numeric_limits<NodeNumber>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RectElementPrint,
+    ::testing::Values(PrintCase{{1, 2, 4, 3}, "1 2 4 3 "}, PrintCase{{5, 6, 8, 7}, "5 6 8 7 "},
+                      PrintCase{{-1, 0, -20, 10}, "-1 0 -20 10 "},
+                      PrintCase{{lowest, highest, 0, 1}, "-2147483648 2147483647 0 1 "}));
+
+TEST(RectElement, SetNodesReplacesEarlierNumbers) {
+  CoutCapture capture;
+  RectElement element;
+  element.setNodes(NodeArray{1, 2, 4, 3});
+  element.setNodes(NodeArray{9, 8, 7, 6});
+  EXPECT_EQ(nodesOf(element), (NodeArray{9, 8, 7, 6}));
+}
+
+// An element whose getNodes hands out other numbers than it stores.
+class ShiftedElement : public RectElement {
+ public:
+  void getNodes(NodesOut out) const override {
+    RectElement::getNodes(out);
+    for (NodeNumber& node : out) {
+      node += 100;
+    }
+  }
+};
+
+TEST(RectElement, PrintReadsTheNodesThroughTheInterface) {
+  CoutCapture capture;
+  ShiftedElement element;
+  element.setNodes(NodeArray{1, 2, 4, 3});
+  EXPECT_EQ(printed(element), "101 102 104 103 ");
+}
+
+TEST(RectElement, CopiesAreIndependentAndSilent) {
+  CoutCapture capture;
+  RectElement original;
+  original.setNodes(NodeArray{1, 2, 4, 3});
+
+  RectElement constructed(original);
+  RectElement assigned;
+  capture.take();
+  assigned = original;
+  EXPECT_EQ(capture.take(), "") << "copy assignment writes nothing";
+
+  constructed.setNodes(NodeArray{7, 7, 7, 7});
+  EXPECT_EQ(nodesOf(original), (NodeArray{1, 2, 4, 3}));
+  EXPECT_EQ(nodesOf(assigned), (NodeArray{1, 2, 4, 3}));
+  original.setNodes(NodeArray{5, 5, 5, 5});
+  EXPECT_EQ(nodesOf(assigned), (NodeArray{1, 2, 4, 3}));
+  EXPECT_EQ(nodesOf(constructed), (NodeArray{7, 7, 7, 7}));
+}
+
+TEST(RectElement, CopyConstructionWritesNothing) {
+  CoutCapture capture;
+  const RectElement original;
+  capture.take();
+  const RectElement copy(original);
+  EXPECT_EQ(capture.take(), "");
+}
+
+TEST(RectElement, DestroyingOneCopyLeavesTheOtherIntact) {
+  CoutCapture capture;
+  RectElement survivor;
+  {
+    RectElement original;
+    original.setNodes(NodeArray{3, 4, 6, 5});
+    survivor = original;
+  }
+  EXPECT_EQ(capture.take(), SizeReport);
+  EXPECT_EQ(nodesOf(survivor), (NodeArray{3, 4, 6, 5}));
+  EXPECT_EQ(printed(survivor), "3 4 6 5 ");
+}
+
+TEST(RectElement, EveryDestructionWritesExactlyOneReport) {
+  CoutCapture capture;
+  { const RectElement fresh; }
+  EXPECT_EQ(capture.take(), SizeReport) << "fresh element";
+  {
+    RectElement filled;
+    filled.setNodes(NodeArray{1, 2, 4, 3});
+  }
+  EXPECT_EQ(capture.take(), SizeReport) << "filled element";
+  {
+    const RectElement original;
+    const RectElement copy(original);
+  }
+  EXPECT_EQ(capture.take(), sizeReports(2)) << "original and copy";
+  { const auto owned = std::make_unique<RectElement>(); }
+  EXPECT_EQ(capture.take(), SizeReport) << "element released through a pointer";
+}
+
+}  // namespace
+}  // namespace rectmesh::test
