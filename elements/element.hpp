@@ -16,7 +16,7 @@ class Element {
   /// Replaces the element's node numbers with those of in, in the element's order.
   virtual void setNodes(NodesIn in) = 0;
 
-  /// Writes the node numbers to standard output, each followed by a space; the caller ends the line.
+  /// Writes each node number followed by a space to standard output; the caller ends the line.
   virtual void print() const = 0;
 };
 
