@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,30 +20,24 @@ using std::chrono_literals::operator""s;
 const std::string program = RECTMESH_PROGRAM;
 constexpr auto deadline = 30s;
 
-const std::string beforeWait =
-    "Nodes size0\n"
-    "Points size0\n"
-    "Nodes size0\n"
-    "Points size0\n"
-    "Nodes size0\n"
-    "Points size0\n"
-    "Nodes size0\n"
-    "Points size0\n"
-    "!!!!!!!!!!!!!!!!!\n"
-    "1 2 4 3 \n"
-    "matrixes\n"
-    "3 4 6 5 \n"
-    "matrixes\n"
-    "5 6 8 7 \n"
-    "matrixes\n";
+// The expected transcript, split where the program waits for input.
+struct ExpectedTranscript {
+  std::string beforeWait;
+  std::string afterWait;
+};
 
-const std::string afterWait =
-    "Nodes size0\n"
-    "Points size0\n"
-    "Nodes size0\n"
-    "Points size0\n"
-    "Nodes size0\n"
-    "Points size0\n";
+const ExpectedTranscript& expected() {
+  static const ExpectedTranscript transcript = [] {
+    std::ifstream file(RECTMESH_TRANSCRIPT);
+    ExpectedTranscript split;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+      (number <= 15 ? split.beforeWait : split.afterWait) += line + "\n";
+    }
+    return split;
+  }();
+  return transcript;
+}
 
 void expectCleanExit(const Finished& run) {
   EXPECT_FALSE(run.timedOut) << "the program was still running at the deadline";
@@ -56,6 +53,8 @@ struct Run {
   std::vector<std::string> arguments;
 };
 
+void PrintTo(const Run& run, std::ostream* out) { *out << run.name; }
+
 class Transcript : public ::testing::TestWithParam<Run> {};
 
 TEST_P(Transcript, IsTheWholeTwentyOneLines) {
@@ -65,7 +64,7 @@ TEST_P(Transcript, IsTheWholeTwentyOneLines) {
   }
   const Finished run = child.finish(deadline);
   expectCleanExit(run);
-  EXPECT_EQ(run.out, beforeWait + afterWait);
+  EXPECT_EQ(run.out, expected().beforeWait + expected().afterWait);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,16 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Run>& run) { return std::string(run.param.name); });
 
 TEST(Transcript, WaitsForOneCharacterBeforeTearingDown) {
+  ASSERT_EQ(std::count(expected().beforeWait.begin(), expected().beforeWait.end(), '\n'), 15);
+  ASSERT_EQ(std::count(expected().afterWait.begin(), expected().afterWait.end(), '\n'), 6);
   ChildProcess child(program, {}, Input::Pipe, Output::Pipe);
-  EXPECT_EQ(child.readLines(15, deadline), beforeWait);
+  EXPECT_EQ(child.readLines(15, deadline), expected().beforeWait);
   ASSERT_TRUE(child.waitUntilReadingInput(deadline)) << "the program is not waiting for input";
   EXPECT_TRUE(child.outputDrained()) << "more output before any input";
-  EXPECT_EQ(child.readLines(15, deadline), beforeWait);
+  EXPECT_EQ(child.readLines(15, deadline), expected().beforeWait);
 
   child.write("y");
   const Finished run = child.finish(deadline);
   expectCleanExit(run);
-  EXPECT_EQ(run.out, beforeWait + afterWait);
+  EXPECT_EQ(run.out, expected().beforeWait + expected().afterWait);
 }
 
 class FailingOutput : public ::testing::TestWithParam<Output> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -39,6 +41,10 @@ struct PrintCase {
   std::string text;
 };
 
+void PrintTo(const PrintCase& printCase, std::ostream* out) {
+  *out << '"' << printCase.text << '"';
+}
+
 class RectElementPrint : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(RectElementPrint, SetNodesIsReadBackAndPrintedEachFollowedByASpace) {
@@ -67,7 +73,7 @@ TEST(RectElement, SetNodesReplacesEarlierNumbers) {
 }
 
 // An element whose getNodes hands out other numbers than it stores.
-class ShiftedElement : public RectElement {
+class ShiftedElement final : public RectElement {
  public:
   void getNodes(NodesOut out) const override {
     RectElement::getNodes(out);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -24,6 +26,10 @@ struct WorkedValue {
   std::int32_t elementNumber;
   NodeArray nodes;
 };
+
+void PrintTo(const WorkedValue& value, std::ostream* out) {
+  *out << "rowLength " << value.rowLength << ", element " << value.elementNumber;
+}
 
 class ConcreteNumeratorWorkedValues : public ::testing::TestWithParam<WorkedValue> {};
 

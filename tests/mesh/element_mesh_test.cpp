@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -26,7 +28,7 @@ std::vector<NodeArray> nodesOf(const ElementMesh<T>& mesh) {
 
 // Logs the first node number of every element object as it is destroyed, so the order of
 // destruction can be read back.
-class LoggingElement : public RectElement {
+class LoggingElement final : public RectElement {
  public:
   LoggingElement() = default;
   LoggingElement(const LoggingElement&) = default;
@@ -120,6 +122,10 @@ struct EmptyMesh {
   std::int32_t rows;
   std::int32_t columns;
 };
+
+void PrintTo(const EmptyMesh& mesh, std::ostream* out) {
+  *out << mesh.rows << " x " << mesh.columns;
+}
 
 class ElementMeshWithoutElements : public ::testing::TestWithParam<EmptyMesh> {};
 

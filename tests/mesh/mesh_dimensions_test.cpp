@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -19,6 +21,10 @@ struct Counted {
   std::int32_t columns;
   std::int32_t count;
 };
+
+void PrintTo(const Counted& counted, std::ostream* out) {
+  *out << counted.rows << " x " << counted.columns;
+}
 
 class SoundDimensions : public ::testing::TestWithParam<Counted> {};
 
@@ -40,6 +46,10 @@ struct Refused {
   std::int32_t columns;
   std::string named;
 };
+
+void PrintTo(const Refused& refused, std::ostream* out) {
+  *out << refused.rows << " x " << refused.columns;
+}
 
 class NegativeDimensions : public ::testing::TestWithParam<Refused> {};
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+
+namespace rectmesh::test {
+
+/// How an armed fault plan fails allocations.
+enum class FaultMode {
+  Transient,   ///< only the chosen allocation fails
+  Persistent,  ///< the chosen allocation and every one after it fail
+};
+
+/// Blocks allocated through the global operator new and not yet released, armed or not.
+long liveBlocks() noexcept;
+
+/// While alive, counts the allocations made through the global operator new and fails the
+/// failAt-th of them (1-based). Only the code inside its scope is affected, so the test framework's
+/// own allocations neither fail nor count.
+class ArmedFaults {
+ public:
+  ArmedFaults(std::size_t failAt, FaultMode mode) noexcept;
+  ~ArmedFaults();
+  ArmedFaults(const ArmedFaults&) = delete;
+  ArmedFaults(ArmedFaults&&) = delete;
+  ArmedFaults& operator=(const ArmedFaults&) = delete;
+  ArmedFaults& operator=(ArmedFaults&&) = delete;
+
+  /// Allocations asked for since arming, the failed ones included.
+  std::size_t allocations() const noexcept;
+  /// Whether any allocation has been made to fail since arming.
+  bool injected() const noexcept;
+};
+
+}  // namespace rectmesh::test

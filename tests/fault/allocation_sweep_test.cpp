@@ -1,0 +1,233 @@
+// Fails every allocation of an operation in turn, the first, the second, and so on until a run
+// completes, and checks after each failed run that the failure surfaced unchanged as
+// std::bad_alloc, that nothing leaked, and that exactly the completely built elements reported.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <new>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "allocation_faults.hpp"
+#include "elements/element.hpp"
+#include "elements/rect_element.hpp"
+#include "mesh/element_mesh.hpp"
+
+namespace rectmesh::test {
+namespace {
+
+constexpr std::string_view sizeReport = "Nodes size0\nPoints size0\n";
+
+// A RectElement that counts its complete constructions and its destructions.
+class CountedElement final : public RectElement {
+ public:
+  CountedElement() { ++built; }
+  CountedElement(const CountedElement& other) : RectElement(other) { ++built; }
+  CountedElement& operator=(const CountedElement& other) = default;
+  ~CountedElement() { ++destroyed; }
+
+  static inline long built = 0;
+  static inline long destroyed = 0;
+};
+
+// Captures std::cout into fixed storage, so capturing allocates nothing while faults are armed.
+class FixedCapture : public std::streambuf {
+ public:
+  FixedCapture() : saved(std::cout.rdbuf(this)) {}
+  ~FixedCapture() override { std::cout.rdbuf(saved); }
+  FixedCapture(const FixedCapture&) = delete;
+  FixedCapture(FixedCapture&&) = delete;
+  FixedCapture& operator=(const FixedCapture&) = delete;
+  FixedCapture& operator=(FixedCapture&&) = delete;
+
+  std::string_view text() const { return {storage.data(), used}; }
+  bool truncated() const { return overflowed; }
+
+ protected:
+  int_type overflow(int_type character) override {
+    if (traits_type::eq_int_type(character, traits_type::eof())) {
+      return traits_type::not_eof(character);
+    }
+    if (used == storage.size()) {
+      overflowed = true;
+      return traits_type::eof();
+    }
+    storage.at(used++) = traits_type::to_char_type(character);
+    return character;
+  }
+
+ private:
+  std::array<char, std::size_t{1} << 16> storage{};
+  std::size_t used = 0;
+  bool overflowed = false;
+  std::streambuf* saved;
+};
+
+long reportsIn(std::string_view text) {
+  long reports = 0;
+  for (auto at = text.find(sizeReport); at != std::string_view::npos;
+       at = text.find(sizeReport, at + sizeReport.size())) {
+    ++reports;
+  }
+  return reports;
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string result;
+  for (std::size_t copy = 0; copy < times; ++copy) {
+    result += text;
+  }
+  return result;
+}
+
+struct SweptOperation {
+  const char* name;
+  std::function<void()> run;
+  std::string completeOutput;  // what a run without any failure writes
+};
+
+// The program's run without its wait: build, number, print and tear down a 3 x 1 mesh.
+void runLikeTheProgram() {
+  ElementMesh<CountedElement> mesh(3, 1);
+  mesh.generate();
+  std::cout << "!!!!!!!!!!!!!!!!!" << std::endl;
+  for (std::int32_t index = 0; index < 3; ++index) {
+    const Element& element = *mesh.element(index);
+    element.print();
+    std::cout << std::endl;
+    std::cout << "matrixes" << std::endl;
+  }
+}
+
+void buildAndNumberTwoByThree() {
+  ElementMesh<CountedElement> mesh(2, 3);
+  mesh.generate();
+}
+
+void buildTwoByThree() { const ElementMesh<CountedElement> mesh(2, 3); }
+
+void copyAndAssignElements() {
+  CountedElement original;
+  original.setNodes(NodeArray{1, 2, 4, 3});
+  const CountedElement copy(original);
+  CountedElement assigned;
+  assigned = copy;
+  const std::vector<CountedElement> copies(3, assigned);
+  std::vector<CountedElement> again;
+  again = copies;
+}
+
+const std::vector<SweptOperation>& sweptOperations() {
+  static const std::vector<SweptOperation> operations{
+      {"ProgramRun", runLikeTheProgram,
+       repeated(sizeReport, 4) +
+           "!!!!!!!!!!!!!!!!!\n1 2 4 3 \nmatrixes\n3 4 6 5 \nmatrixes\n5 6 8 7 \nmatrixes\n" +
+           repeated(sizeReport, 3)},
+      {"BuildTwoByThree", buildTwoByThree, repeated(sizeReport, 1 + 6)},
+      {"BuildAndNumberTwoByThree", buildAndNumberTwoByThree, repeated(sizeReport, 1 + 6 + 6)},
+      {"CopyAndAssignElements", copyAndAssignElements, repeated(sizeReport, 3 + 3 + 3)},
+  };
+  return operations;
+}
+
+struct Sweep {
+  std::size_t operation;
+  FaultMode mode;
+};
+
+void PrintTo(const Sweep& sweep, std::ostream* out) {
+  *out << sweptOperations().at(sweep.operation).name
+       << (sweep.mode == FaultMode::Transient ? " transient" : " persistent");
+}
+
+class AllocationSweep : public ::testing::TestWithParam<Sweep> {};
+
+TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
+  const SweptOperation& operation = sweptOperations().at(GetParam().operation);
+  std::size_t failAt = 1;
+  for (;; ++failAt) {
+    SCOPED_TRACE("allocation " + std::to_string(failAt) + " failing");
+    CountedElement::built = 0;
+    CountedElement::destroyed = 0;
+    const long liveBefore = liveBlocks();
+    const std::type_info* escaped = nullptr;
+    bool injected = false;
+    FixedCapture capture;
+    {
+      const ArmedFaults armed(failAt, GetParam().mode);
+      try {
+        operation.run();
+      } catch (const std::exception& error) {
+        escaped = &typeid(error);
+      } catch (...) {
+        escaped = &typeid(void);
+      }
+      injected = armed.injected();
+    }
+    ASSERT_FALSE(capture.truncated());
+    EXPECT_EQ(liveBlocks(), liveBefore) << "blocks leaked";
+    EXPECT_EQ(CountedElement::built, CountedElement::destroyed) << "elements left alive";
+    EXPECT_EQ(reportsIn(capture.text()), CountedElement::built)
+        << "reports differ from completely built elements in:\n"
+        << capture.text();
+    if (!injected) {
+      EXPECT_EQ(escaped, nullptr) << "an exception escaped a run without failures";
+      EXPECT_EQ(capture.text(), operation.completeOutput);
+      break;
+    }
+    ASSERT_NE(escaped, nullptr) << "the failure did not escape";
+    EXPECT_EQ(*escaped, typeid(std::bad_alloc)) << "escaped as " << escaped->name();
+    if (HasFailure()) {
+      break;
+    }
+  }
+  const std::size_t points = failAt - 1;
+  EXPECT_GT(points, 0U) << "no allocation was seen: the replaced operator new is not in use";
+  RecordProperty("allocation_points", static_cast<int>(points));
+  std::cout << "[  SWEPT   ] " << operation.name << ": " << points << " allocation points, "
+            << (GetParam().mode == FaultMode::Transient ? "transient" : "persistent") << std::endl;
+}
+
+std::string sweepName(const ::testing::TestParamInfo<Sweep>& sweep) {
+  return std::string(sweptOperations().at(sweep.param.operation).name) +
+         (sweep.param.mode == FaultMode::Transient ? "Transient" : "Persistent");
+}
+
+std::vector<Sweep> everySweep() {
+  std::vector<Sweep> sweeps;
+  for (std::size_t operation = 0; operation < sweptOperations().size(); ++operation) {
+    sweeps.push_back({operation, FaultMode::Transient});
+    sweeps.push_back({operation, FaultMode::Persistent});
+  }
+  return sweeps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, AllocationSweep, ::testing::ValuesIn(everySweep()), sweepName);
+
+TEST(AllocationFaults, FailedAllocationsAreCountedAndReleasedBlocksBalance) {
+  const long liveBefore = liveBlocks();
+  {
+    const ArmedFaults armed(2, FaultMode::Transient);
+    const auto first = std::make_unique<int>(1);
+    EXPECT_THROW(static_cast<void>(std::make_unique<int>(2)), std::bad_alloc);
+    const auto third = std::make_unique<int>(3);
+    EXPECT_EQ(armed.allocations(), 3U);
+    EXPECT_TRUE(armed.injected());
+    EXPECT_EQ(liveBlocks(), liveBefore + 2);
+  }
+  EXPECT_EQ(liveBlocks(), liveBefore);
+}
+
+}  // namespace
+}  // namespace rectmesh::test
