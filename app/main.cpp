@@ -12,7 +12,8 @@ int main() {
 #ifdef SIGPIPE
   // A reader that has gone away is a failed write like any other: the stream goes bad and the run
   // still waits, tears down and exits 0, instead of being killed.
-  std::signal(SIGPIPE, SIG_IGN);
+  // Should ignoring fail, a write to a vanished reader ends the run as before: nothing to add.
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
   constexpr int printedElements = 3;
 

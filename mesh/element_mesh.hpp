@@ -56,19 +56,19 @@ class ElementMesh {
   }
 
   /// The element at index (0-based), in place. Unchecked: keep index below elementCount().
-  T* element(std::int32_t index) {
+  [[nodiscard]] T* element(std::int32_t index) {
     assert(index >= 0 && index < elementCount());
     return &elements[static_cast<std::size_t>(index)];
   }
 
   /// The element at index (0-based), in place. Unchecked: keep index below elementCount().
-  const T* element(std::int32_t index) const {
+  [[nodiscard]] const T* element(std::int32_t index) const {
     assert(index >= 0 && index < elementCount());
     return &elements[static_cast<std::size_t>(index)];
   }
 
   /// rows × columns.
-  std::int32_t elementCount() const noexcept { return rows * columns; }
+  [[nodiscard]] std::int32_t elementCount() const noexcept { return rows * columns; }
 
  private:
   static std::unique_ptr<Numerator> makeRowRule(std::int32_t rowCount, std::int32_t columnCount) {

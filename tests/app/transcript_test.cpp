@@ -15,7 +15,7 @@
 namespace rectmesh::test {
 namespace {
 
-using std::chrono_literals::operator""s;
+using namespace std::chrono_literals;
 
 const std::string program = RECTMESH_PROGRAM;
 constexpr auto deadline = 30s;

@@ -95,11 +95,11 @@ TEST(RectElement, CopiesAreIndependentAndSilent) {
   RectElement original;
   original.setNodes(NodeArray{1, 2, 4, 3});
 
+  capture.take();
   RectElement constructed(original);
   RectElement assigned;
-  capture.take();
   assigned = original;
-  EXPECT_EQ(capture.take(), "") << "copy assignment writes nothing";
+  EXPECT_EQ(capture.take(), "") << "copy construction and assignment write nothing";
 
   constructed.setNodes(NodeArray{7, 7, 7, 7});
   EXPECT_EQ(nodesOf(original), (NodeArray{1, 2, 4, 3}));
@@ -107,14 +107,6 @@ TEST(RectElement, CopiesAreIndependentAndSilent) {
   original.setNodes(NodeArray{5, 5, 5, 5});
   EXPECT_EQ(nodesOf(assigned), (NodeArray{1, 2, 4, 3}));
   EXPECT_EQ(nodesOf(constructed), (NodeArray{7, 7, 7, 7}));
-}
-
-TEST(RectElement, CopyConstructionWritesNothing) {
-  CoutCapture capture;
-  const RectElement original;
-  capture.take();
-  const RectElement copy(original);
-  EXPECT_EQ(capture.take(), "");
 }
 
 TEST(RectElement, DestroyingOneCopyLeavesTheOtherIntact) {
@@ -140,8 +132,10 @@ TEST(RectElement, EveryDestructionWritesExactlyOneReport) {
   }
   EXPECT_EQ(capture.take(), SizeReport) << "filled element";
   {
-    const RectElement original;
+    RectElement original;
     const RectElement copy(original);
+    original.setNodes(NodeArray{1, 2, 4, 3});
+    EXPECT_EQ(nodesOf(copy), (NodeArray{0, 0, 0, 0}));
   }
   EXPECT_EQ(capture.take(), sizeReports(2)) << "original and copy";
   { const auto owned = std::make_unique<RectElement>(); }

@@ -82,8 +82,11 @@ ArmedFaults::ArmedFaults(std::size_t failAt, FaultMode mode) noexcept {
 
 ArmedFaults::~ArmedFaults() { plan.armed = false; }
 
+// Asked through the guard, so that they are only read while a plan is armed.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 std::size_t ArmedFaults::allocations() const noexcept { return plan.allocations; }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 bool ArmedFaults::injected() const noexcept { return plan.injected; }
 
 }  // namespace rectmesh::test

@@ -11,7 +11,7 @@ enum class FaultMode {
 };
 
 /// Blocks allocated through the global operator new and not yet released, armed or not.
-long liveBlocks() noexcept;
+[[nodiscard]] long liveBlocks() noexcept;
 
 /// While alive, counts the allocations made through the global operator new and fails the
 /// failAt-th of them (1-based). Only the code inside its scope is affected, so the test framework's
@@ -26,9 +26,9 @@ class ArmedFaults {
   ArmedFaults& operator=(ArmedFaults&&) = delete;
 
   /// Allocations asked for since arming, the failed ones included.
-  std::size_t allocations() const noexcept;
+  [[nodiscard]] std::size_t allocations() const noexcept;
   /// Whether any allocation has been made to fail since arming.
-  bool injected() const noexcept;
+  [[nodiscard]] bool injected() const noexcept;
 };
 
 }  // namespace rectmesh::test

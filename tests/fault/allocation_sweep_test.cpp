@@ -51,8 +51,8 @@ class FixedCapture : public std::streambuf {
   FixedCapture& operator=(const FixedCapture&) = delete;
   FixedCapture& operator=(FixedCapture&&) = delete;
 
-  std::string_view text() const { return {storage.data(), used}; }
-  bool truncated() const { return overflowed; }
+  [[nodiscard]] std::string_view text() const { return {storage.data(), used}; }
+  [[nodiscard]] bool truncated() const { return overflowed; }
 
  protected:
   int_type overflow(int_type character) override {

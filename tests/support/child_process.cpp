@@ -74,12 +74,13 @@ int remainingMs(Clock::time_point deadline) {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            Input input, Output output) {
   // A child that has gone makes writes to its input fail; that must not end the test process.
-  std::signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
   occupyStandardDescriptors();
 
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
@@ -112,7 +113,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
-    std::signal(SIGPIPE, SIG_DFL);
+    static_cast<void>(std::signal(SIGPIPE, SIG_DFL));
     if (::dup2(errPipe.write, STDERR_FILENO) < 0 ||
         (inSource >= 0 ? ::dup2(inSource, STDIN_FILENO) : ::close(STDIN_FILENO)) < 0 ||
         (outSource >= 0 ? ::dup2(outSource, STDOUT_FILENO) : ::close(STDOUT_FILENO)) < 0) {
@@ -144,6 +145,8 @@ ChildProcess::~ChildProcess() {
   }
 }
 
+// Not const: it feeds the child, though no member changes.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void ChildProcess::write(std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(inputFd, text.data(), text.size());

@@ -60,7 +60,7 @@ class ChildProcess {
   bool outputDrained();
 
   /// Waits until the child sits in a read of descriptor 0; false if timeout passes first.
-  bool waitUntilReadingInput(std::chrono::milliseconds timeout) const;
+  [[nodiscard]] bool waitUntilReadingInput(std::chrono::milliseconds timeout) const;
 
   /// Reads both outputs to their end and reaps the child, killing it once timeout passes.
   Finished finish(std::chrono::milliseconds timeout);
