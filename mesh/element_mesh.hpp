@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "elements/node_numbers.hpp"
 #include "mesh/concrete_numerator.hpp"
 #include "mesh/mesh_dimensions.hpp"
+#include "mesh/mesh_element.hpp"
 #include "mesh/numerator.hpp"
 
 namespace rectmesh {
@@ -18,7 +21,7 @@ namespace rectmesh {
 ///
 /// The mesh owns its rule and its elements (by value) for its whole life; it is neither copied
 /// nor moved, so the rule is released exactly once and the dimensions always match the list.
-template <typename T>
+template <MeshElement T>
 class ElementMesh {
  public:
   /// Builds rows × columns elements, all with node numbers 0, numbered later by generate with a
@@ -28,7 +31,14 @@ class ElementMesh {
   /// Throws std::invalid_argument or std::length_error for dimensions that checkedElementCount
   /// refuses, before anything is built.
   ElementMesh(std::int32_t rowCount, std::int32_t columnCount)
-      : numerator(makeRowRule(rowCount, columnCount)),
+      : ElementMesh(rowCount, columnCount, makeRowRule(rowCount, columnCount)) {}
+
+  /// Builds rows × columns elements, all with node numbers 0, numbered later by generate with
+  /// rule, which the mesh owns from here on.
+  ///
+  /// As above, but a null rule is refused with std::invalid_argument, before anything is built.
+  ElementMesh(std::int32_t rowCount, std::int32_t columnCount, std::unique_ptr<Numerator> rule)
+      : numerator(checkedRule(rowCount, columnCount, std::move(rule))),
         rows(rowCount),
         columns(columnCount),
         elements(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount), T()) {}
@@ -71,9 +81,19 @@ class ElementMesh {
   [[nodiscard]] std::int32_t elementCount() const noexcept { return rows * columns; }
 
  private:
+  // Both check the dimensions first, so that a refused mesh creates nothing at all.
   static std::unique_ptr<Numerator> makeRowRule(std::int32_t rowCount, std::int32_t columnCount) {
     checkedElementCount(rowCount, columnCount);
     return std::make_unique<ConcreteNumerator>(columnCount);
+  }
+
+  static std::unique_ptr<Numerator> checkedRule(std::int32_t rowCount, std::int32_t columnCount,
+                                                std::unique_ptr<Numerator> rule) {
+    checkedElementCount(rowCount, columnCount);
+    if (rule == nullptr) {
+      throw std::invalid_argument("ElementMesh: the numbering rule must not be null");
+    }
+    return rule;
   }
 
   std::unique_ptr<Numerator> numerator;
