@@ -1,5 +1,6 @@
 option(RECTMESH_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(RECTMESH_FAULT_TESTS "Build the allocation fault-injection tests (not with AddressSanitizer)" ON)
+option(RECTMESH_BENCHMARKS "Build the benchmark (needs Google Benchmark)" OFF)
 option(RECTMESH_MEMCHECK_TESTS "Run the program and unit tests under valgrind (not with sanitizers)" ON)
 
 # Warnings apply to the project's own targets only, never to its consumers.
