@@ -8,11 +8,13 @@
 #include "elements/rect_element.hpp"
 #include "mesh/element_mesh.hpp"
 
-int main() {
+// Nothing is caught: an allocation failure ends the run abnormally, as std::bad_alloc; the fixed
+// dimensions cannot be refused.
+int main() {  // NOLINT(bugprone-exception-escape)
 #ifdef SIGPIPE
   // A reader that has gone away is a failed write like any other: the stream goes bad and the run
-  // still waits, tears down and exits 0, instead of being killed.
-  // Should ignoring fail, a write to a vanished reader ends the run as before: nothing to add.
+  // still waits, tears down and exits 0, instead of being killed. Should ignoring fail, the
+  // default stays; there is nothing better to do.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
   constexpr int printedElements = 3;

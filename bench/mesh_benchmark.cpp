@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,7 +59,7 @@ void numberNodes(benchmark::State& state) {
   const rectmesh::ConcreteNumerator rule(meshColumns);
   rectmesh::NodeArray nodes{};
   std::int32_t element = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     element = element % 1'000'000 + 1;
     rule.numberNodes(element, nodes);
     benchmark::DoNotOptimize(nodes);
@@ -71,7 +72,7 @@ void generate(benchmark::State& state) {
   const DiscardedCout discarded;
   const auto elements = static_cast<std::int32_t>(state.range(0));
   ElementMesh<RectElement> mesh(elements / meshColumns, meshColumns);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     mesh.generate();
     benchmark::ClobberMemory();
   }
@@ -150,16 +151,17 @@ double freshPeakResident(std::int32_t elements) {
 // What the layout cannot go below: the element itself (dispatch pointer and two lists) and the
 // allocator chunk of its 16-byte node block.
 double floorBytesPerElement() {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): measures the allocator itself
   void* block = std::malloc(rectmesh::NodesPerElement * sizeof(rectmesh::NodeNumber));
   const std::size_t chunk = malloc_usable_size(block) + sizeof(std::size_t);
-  std::free(block);
+  std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
   return static_cast<double>(sizeof(RectElement) + chunk);
 }
 
 void bytesPerElement(benchmark::State& state) {
   const DiscardedCout discarded;
   const auto elements = static_cast<std::int32_t>(state.range(0));
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     const double heapBefore = heapInUse();
     ElementMesh<RectElement> mesh(elements / meshColumns, meshColumns);
     mesh.generate();
@@ -175,7 +177,7 @@ BENCHMARK(bytesPerElement)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc == 2 && std::string_view(argv[1]).rfind(probeFlag, 0) == 0) {
     return probePeakResident(std::stoi(std::string(argv[1] + probeFlag.size())));
   }
@@ -186,4 +188,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+} catch (const std::exception& error) {
+  std::cerr << "rectmesh_benchmark: " << error.what() << std::endl;
+  return 2;
 }

@@ -30,6 +30,7 @@ class ElementMesh {
   /// The entries are copies of one default T, which is destroyed before the constructor returns.
   /// Throws std::invalid_argument or std::length_error for dimensions that checkedElementCount
   /// refuses, before anything is built.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the target constructor initialises all
   ElementMesh(std::int32_t rowCount, std::int32_t columnCount)
       : ElementMesh(rowCount, columnCount, makeRowRule(rowCount, columnCount)) {}
 

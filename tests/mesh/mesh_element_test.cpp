@@ -23,6 +23,7 @@ struct WithoutCopies {
   WithoutCopies() = default;
   WithoutCopies(const WithoutCopies&) = delete;
   WithoutCopies& operator=(const WithoutCopies&) = delete;
+  ~WithoutCopies() = default;
   void setNodes(NodesIn /*in*/) {}
 };
 
@@ -30,6 +31,7 @@ struct WithoutAssignment {
   WithoutAssignment() = default;
   WithoutAssignment(const WithoutAssignment&) = default;
   WithoutAssignment& operator=(const WithoutAssignment&) = delete;
+  ~WithoutAssignment() = default;
   void setNodes(NodesIn /*in*/) {}
 };
 
