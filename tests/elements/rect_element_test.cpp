@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "cout_capture.hpp"

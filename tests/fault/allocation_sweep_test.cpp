@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -20,14 +19,13 @@
 #include <vector>
 
 #include "allocation_faults.hpp"
+#include "cout_capture.hpp"
 #include "elements/element.hpp"
 #include "elements/rect_element.hpp"
 #include "mesh/element_mesh.hpp"
 
 namespace rectmesh::test {
 namespace {
-
-constexpr std::string_view sizeReport = "Nodes size0\nPoints size0\n";
 
 // A RectElement that counts its complete constructions and its destructions.
 class CountedElement final : public RectElement {
@@ -75,20 +73,13 @@ class FixedCapture : public std::streambuf {
 };
 
 long reportsIn(std::string_view text) {
+  const std::string_view report = SizeReport;
   long reports = 0;
-  for (auto at = text.find(sizeReport); at != std::string_view::npos;
-       at = text.find(sizeReport, at + sizeReport.size())) {
+  for (auto at = text.find(report); at != std::string_view::npos;
+       at = text.find(report, at + report.size())) {
     ++reports;
   }
   return reports;
-}
-
-std::string repeated(std::string_view text, std::size_t times) {
-  std::string result;
-  for (std::size_t copy = 0; copy < times; ++copy) {
-    result += text;
-  }
-  return result;
 }
 
 struct SweptOperation {
@@ -131,12 +122,12 @@ void copyAndAssignElements() {
 const std::vector<SweptOperation>& sweptOperations() {
   static const std::vector<SweptOperation> operations{
       {"ProgramRun", runLikeTheProgram,
-       repeated(sizeReport, 4) +
+       sizeReports(4) +
            "!!!!!!!!!!!!!!!!!\n1 2 4 3 \nmatrixes\n3 4 6 5 \nmatrixes\n5 6 8 7 \nmatrixes\n" +
-           repeated(sizeReport, 3)},
-      {"BuildTwoByThree", buildTwoByThree, repeated(sizeReport, 1 + 6)},
-      {"BuildAndNumberTwoByThree", buildAndNumberTwoByThree, repeated(sizeReport, 1 + 6 + 6)},
-      {"CopyAndAssignElements", copyAndAssignElements, repeated(sizeReport, 3 + 3 + 3)},
+           sizeReports(3)},
+      {"BuildTwoByThree", buildTwoByThree, sizeReports(1 + 6)},
+      {"BuildAndNumberTwoByThree", buildAndNumberTwoByThree, sizeReports(1 + 6 + 6)},
+      {"CopyAndAssignElements", copyAndAssignElements, sizeReports(3 + 3 + 3)},
   };
   return operations;
 }

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,10 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WorkedValue{3, 4, {5, 6, 10, 9}}, WorkedValue{3, 6, {7, 8, 12, 11}},
                       WorkedValue{5, 5, {5, 6, 12, 11}}, WorkedValue{5, 6, {7, 8, 14, 13}}));
 
-// The row-major layout of a structured grid: grid point (x, y) is node y (columns + 1) + x + 1.
-void expectRowMajor(const std::vector<NodeNumber>& pointNumbers, std::int32_t columns) {
-  for (std::size_t point = 0; point < pointNumbers.size(); ++point) {
-    ASSERT_EQ(pointNumbers[point], static_cast<NodeNumber>(point + 1))
+// Sound, and in the row-major layout of a structured grid: grid point (x, y) is node
+// y (columns + 1) + x + 1.
+void expectSoundRowByRow(std::int32_t rows, std::int32_t columns) {
+  SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+  std::vector<NodeNumber> points;
+  ASSERT_TRUE(isSoundGridNumbering(numberGrid(ConcreteNumerator(columns), rows, columns), rows,
+                                   columns, &points));
+  for (std::size_t point = 0; point < points.size(); ++point) {
+    ASSERT_EQ(points[point], static_cast<NodeNumber>(point + 1))
         << "grid point (" << point % static_cast<std::size_t>(columns + 1) << ", "
         << point / static_cast<std::size_t>(columns + 1) << ")";
   }
@@ -57,24 +61,15 @@ void expectRowMajor(const std::vector<NodeNumber>& pointNumbers, std::int32_t co
 TEST(ConcreteNumerator, NumbersEverySmallGridSoundlyAndRowByRow) {
   for (std::int32_t rows = 1; rows <= 12; ++rows) {
     for (std::int32_t columns = 1; columns <= 12; ++columns) {
-      SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
-      std::vector<NodeNumber> points;
-      ASSERT_TRUE(isSoundGridNumbering(numberGrid(ConcreteNumerator(columns), rows, columns), rows,
-                                       columns, &points));
-      expectRowMajor(points, columns);
+      expectSoundRowByRow(rows, columns);
     }
   }
 }
 
-TEST(ConcreteNumerator, NumbersLargeAndSlenderGridsSoundly) {
-  const std::vector<std::pair<std::int32_t, std::int32_t>> grids{
-      {1, 5000}, {5000, 1}, {300, 400}, {2, 9999}};
-  for (const auto& [rows, columns] : grids) {
-    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
-    std::vector<NodeNumber> points;
-    ASSERT_TRUE(isSoundGridNumbering(numberGrid(ConcreteNumerator(columns), rows, columns), rows,
-                                     columns, &points));
-    expectRowMajor(points, columns);
+TEST(ConcreteNumerator, NumbersLargeAndSlenderGridsSoundlyAndRowByRow) {
+  for (const auto& [rows, columns] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+           {1, 5000}, {5000, 1}, {300, 400}, {2, 9999}}) {
+    expectSoundRowByRow(rows, columns);
   }
 }
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,18 +12,10 @@
 #include "cout_capture.hpp"
 #include "elements/rect_element.hpp"
 #include "grid_numbering.hpp"
+#include "mesh_nodes.hpp"
 
 namespace rectmesh::test {
 namespace {
-
-template <typename T>
-std::vector<NodeArray> nodesOf(const ElementMesh<T>& mesh) {
-  std::vector<NodeArray> nodes(static_cast<std::size_t>(mesh.elementCount()));
-  for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
-    mesh.element(index)->getNodes(nodes[static_cast<std::size_t>(index)]);
-  }
-  return nodes;
-}
 
 // Logs the first node number of every element object as it is destroyed, so the order of
 // destruction can be read back.

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cout_capture.hpp"
@@ -16,6 +17,7 @@
 #include "mesh/concrete_numerator.hpp"
 #include "mesh/element_mesh.hpp"
 #include "mesh/numerator.hpp"
+#include "mesh_nodes.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -44,23 +46,34 @@ class ColumnNumerator final : public Numerator {
   std::int32_t columns;
 };
 
-// Broken rules, each with a fault a real rule could have.
-class ClockwiseNumerator final : public Numerator {
+// The row rule with its output spoilt afterwards, as a broken rule might.
+class SpoiltRowNumerator final : public Numerator {
  public:
-  explicit ClockwiseNumerator(std::int32_t columnCount) : rowRule(columnCount) {}
+  using Spoiler = void (*)(NodesOut);
+  SpoiltRowNumerator(std::int32_t columnCount, Spoiler spoiler)
+      : rowRule(columnCount), spoil(spoiler) {}
   void numberNodes(std::int32_t elementNumber, NodesOut out) const override {
     rowRule.numberNodes(elementNumber, out);
-    std::swap(out[1], out[3]);
+    spoil(out);
   }
 
  private:
   ConcreteNumerator rowRule;
+  Spoiler spoil;
 };
 
+void clockwise(NodesOut out) { std::swap(out[1], out[3]); }
+
+void fromZero(NodesOut out) {
+  for (NodeNumber& node : out) {
+    --node;
+  }
+}
+
+// Forgets that every row of nodes is one longer than its row of elements.
 class UnshiftedRowsNumerator final : public Numerator {
  public:
   explicit UnshiftedRowsNumerator(std::int32_t columnCount) : length(columnCount) {}
-  // Forgets that every row of nodes is one longer than its row of elements.
   void numberNodes(std::int32_t elementNumber, NodesOut out) const override {
     out[0] = elementNumber;
     out[1] = elementNumber + 1;
@@ -72,21 +85,6 @@ class UnshiftedRowsNumerator final : public Numerator {
   std::int32_t length;
 };
 
-class OffByOneNumerator final : public Numerator {
- public:
-  explicit OffByOneNumerator(std::int32_t columnCount) : rowRule(columnCount) {}
-  // Numbers from 0.
-  void numberNodes(std::int32_t elementNumber, NodesOut out) const override {
-    rowRule.numberNodes(elementNumber, out);
-    for (NodeNumber& node : out) {
-      --node;
-    }
-  }
-
- private:
-  ConcreteNumerator rowRule;
-};
-
 using RuleFactory = std::function<std::unique_ptr<Numerator>(std::int32_t, std::int32_t)>;
 
 struct Rule {
@@ -95,15 +93,6 @@ struct Rule {
 };
 
 void PrintTo(const Rule& rule, std::ostream* out) { *out << rule.name; }
-
-template <typename T>
-std::vector<NodeArray> nodesOf(const ElementMesh<T>& mesh) {
-  std::vector<NodeArray> nodes(static_cast<std::size_t>(mesh.elementCount()));
-  for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
-    mesh.element(index)->getNodes(nodes[static_cast<std::size_t>(index)]);
-  }
-  return nodes;
-}
 
 class SoundRule : public ::testing::TestWithParam<Rule> {};
 
@@ -157,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, BrokenRule,
     ::testing::Values(Rule{"Clockwise",
                            [](std::int32_t /*rows*/, std::int32_t columns) {
-                             return std::make_unique<ClockwiseNumerator>(columns);
+                             return std::make_unique<SpoiltRowNumerator>(columns, clockwise);
                            }},
                       Rule{"UnshiftedRows",
                            [](std::int32_t /*rows*/, std::int32_t columns) {
@@ -165,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
                       Rule{"OffByOne",
                            [](std::int32_t /*rows*/, std::int32_t columns) {
-                             return std::make_unique<OffByOneNumerator>(columns);
+                             return std::make_unique<SpoiltRowNumerator>(columns, fromZero);
                            }},
                       Rule{"ColumnsOfAnotherShape",
                            [](std::int32_t rows, std::int32_t columns) {
