@@ -23,6 +23,8 @@ constexpr auto deadline = 30s;
 struct ExpectedTranscript {
   std::string beforeWait;
   std::string afterWait;
+
+  [[nodiscard]] std::string whole() const { return beforeWait + afterWait; }
 };
 
 const ExpectedTranscript& expected() {
@@ -63,7 +65,7 @@ TEST_P(Transcript, IsTheWholeTwentyOneLines) {
   }
   const Finished run = child.finish(deadline);
   expectCleanExit(run);
-  EXPECT_EQ(run.out, expected().beforeWait + expected().afterWait);
+  EXPECT_EQ(run.out, expected().whole());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +89,7 @@ TEST(Transcript, WaitsForOneCharacterBeforeTearingDown) {
   child.write("y");
   const Finished run = child.finish(deadline);
   expectCleanExit(run);
-  EXPECT_EQ(run.out, expected().beforeWait + expected().afterWait);
+  EXPECT_EQ(run.out, expected().whole());
 }
 
 class FailingOutput : public ::testing::TestWithParam<Output> {};

@@ -137,9 +137,12 @@ struct Sweep {
   FaultMode mode;
 };
 
+const char* modeName(FaultMode mode) {
+  return mode == FaultMode::Transient ? "Transient" : "Persistent";
+}
+
 void PrintTo(const Sweep& sweep, std::ostream* out) {
-  *out << sweptOperations().at(sweep.operation).name
-       << (sweep.mode == FaultMode::Transient ? " transient" : " persistent");
+  *out << sweptOperations().at(sweep.operation).name << ' ' << modeName(sweep.mode);
 }
 
 class AllocationSweep : public ::testing::TestWithParam<Sweep> {};
@@ -187,12 +190,11 @@ TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
   EXPECT_GT(points, 0U) << "no allocation was seen: the replaced operator new is not in use";
   RecordProperty("allocation_points", static_cast<int>(points));
   std::cout << "[  SWEPT   ] " << operation.name << ": " << points << " allocation points, "
-            << (GetParam().mode == FaultMode::Transient ? "transient" : "persistent") << std::endl;
+            << modeName(GetParam().mode) << std::endl;
 }
 
 std::string sweepName(const ::testing::TestParamInfo<Sweep>& sweep) {
-  return std::string(sweptOperations().at(sweep.param.operation).name) +
-         (sweep.param.mode == FaultMode::Transient ? "Transient" : "Persistent");
+  return std::string(sweptOperations().at(sweep.param.operation).name) + modeName(sweep.param.mode);
 }
 
 std::vector<Sweep> everySweep() {
