@@ -4,9 +4,9 @@
 #include <csignal>
 #include <iostream>
 
-#include "elements/element.hpp"
-#include "elements/rect_element.hpp"
-#include "mesh/element_mesh.hpp"
+#include <rectmesh/elements/element.hpp>
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 // Nothing is caught: an allocation failure ends the run abnormally, as std::bad_alloc; the fixed
 // dimensions cannot be refused.

@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "elements/rect_element.hpp"
-#include "mesh/concrete_numerator.hpp"
-#include "mesh/element_mesh.hpp"
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/concrete_numerator.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 namespace {
 

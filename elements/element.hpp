@@ -1,6 +1,6 @@
 #pragma once
 
-#include "elements/node_numbers.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
 
 namespace rectmesh {
 

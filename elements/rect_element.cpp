@@ -1,4 +1,4 @@
-#include "elements/rect_element.hpp"
+#include <rectmesh/elements/rect_element.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -11,8 +11,14 @@ RectElement::~RectElement() {
   // The lists are emptied first, so the report shows what the element leaves behind.
   nodes.clear();
   points.clear();
-  std::cout << "Nodes size" << nodes.size() << std::endl;
-  std::cout << "Points size" << points.size() << std::endl;
+  // A caller may have turned on exceptions for std::cout; a failed report must not end the
+  // program from a destructor. The report is lost and the stream stays failed, as for any
+  // failed write.
+  try {
+    std::cout << "Nodes size" << nodes.size() << std::endl;
+    std::cout << "Points size" << points.size() << std::endl;
+  } catch (...) {  // NOLINT(bugprone-empty-catch): losing the report is the intended outcome
+  }
 }
 
 void RectElement::getNodes(NodesOut out) const {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "elements/element.hpp"
-#include "elements/node_numbers.hpp"
-#include "elements/point.hpp"
+#include <rectmesh/elements/element.hpp>
+#include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/elements/point.hpp>
 
 namespace rectmesh {
 

@@ -1,7 +1,6 @@
-#include "mesh/concrete_numerator.hpp"
+#include <rectmesh/mesh/concrete_numerator.hpp>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -12,9 +11,14 @@ ConcreteNumerator::ConcreteNumerator(std::int32_t elementsPerRow) noexcept
     : rowLength(elementsPerRow) {}
 
 void ConcreteNumerator::numberNodes(std::int32_t elementNumber, NodesOut out) const {
-  if (rowLength == 0) {
+  if (rowLength < 1) {
     throw std::domain_error("ConcreteNumerator: cannot number element " +
-                            std::to_string(elementNumber) + " in rows of rowLength 0");
+                            std::to_string(elementNumber) + " in rows of rowLength " +
+                            std::to_string(rowLength) + "; rowLength must be at least 1");
+  }
+  if (elementNumber < 1) {
+    throw std::domain_error("ConcreteNumerator: element number " + std::to_string(elementNumber) +
+                            " is below 1");
   }
   // Worked in 64 bits: no 32-bit element number or row length can overflow these steps, and the
   // results are checked before they are narrowed.
@@ -25,20 +29,18 @@ void ConcreteNumerator::numberNodes(std::int32_t elementNumber, NodesOut out) co
   const std::int64_t row = (shifted - shifted % length) / length;
   // Each earlier row has one node more than it has elements.
   const std::int64_t first = number + row;
-  const std::array<std::int64_t, NodesPerElement> wide{first, first + 1, first + length + 2,
-                                                       first + length + 1};
-
-  NodeArray scratch{};
-  for (std::size_t corner = 0; corner < NodesPerElement; ++corner) {
-    if (wide.at(corner) < std::numeric_limits<NodeNumber>::min() ||
-        wide.at(corner) > std::numeric_limits<NodeNumber>::max()) {
-      throw std::overflow_error("ConcreteNumerator: node number " +
-                                std::to_string(wide.at(corner)) + " of element " +
-                                std::to_string(elementNumber) + " with rowLength " +
-                                std::to_string(rowLength) + " does not fit a 32-bit node number");
-    }
-    scratch.at(corner) = static_cast<NodeNumber>(wide.at(corner));
+  // With both inputs at least 1 every number is positive, and the upper right corner is the
+  // largest of the four.
+  const std::int64_t largest = first + length + 2;
+  if (largest > std::numeric_limits<NodeNumber>::max()) {
+    throw std::overflow_error("ConcreteNumerator: node number " + std::to_string(largest) +
+                              " of element " + std::to_string(elementNumber) +
+                              " with rowLength " + std::to_string(rowLength) +
+                              " does not fit a 32-bit node number");
   }
+  const auto narrow = [](std::int64_t node) { return static_cast<NodeNumber>(node); };
+  const NodeArray scratch{narrow(first), narrow(first + 1), narrow(largest),
+                          narrow(first + length + 1)};
   std::copy(scratch.begin(), scratch.end(), out.begin());
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "elements/node_numbers.hpp"
-#include "mesh/numerator.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh {
 
@@ -21,12 +21,12 @@ namespace rectmesh {
 /// a node row.
 class ConcreteNumerator final : public Numerator {
  public:
-  /// A rule for rows of elementsPerRow elements. A length of 0 is accepted (a mesh without
-  /// columns holds one), but such a rule refuses to number anything.
+  /// A rule for rows of elementsPerRow elements. Any length is accepted (a mesh without columns
+  /// holds one of 0), but a rule with a length below 1 refuses to number anything.
   explicit ConcreteNumerator(std::int32_t elementsPerRow) noexcept;
 
-  /// Throws std::domain_error when the row length is 0 and std::overflow_error when a node number
-  /// would not fit NodeNumber.
+  /// Throws std::domain_error, naming the value, when the row length or elementNumber is below 1,
+  /// and std::overflow_error when a node number would not fit NodeNumber.
   void numberNodes(std::int32_t elementNumber, NodesOut out) const override;
 
  private:

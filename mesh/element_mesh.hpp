@@ -4,23 +4,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "elements/node_numbers.hpp"
-#include "mesh/concrete_numerator.hpp"
-#include "mesh/mesh_dimensions.hpp"
-#include "mesh/mesh_element.hpp"
-#include "mesh/numerator.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/mesh/concrete_numerator.hpp>
+#include <rectmesh/mesh/element_allocator.hpp>
+#include <rectmesh/mesh/mesh_dimensions.hpp>
+#include <rectmesh/mesh/mesh_element.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh {
 
 /// A structured mesh of rows × columns elements of type T, laid out row by row, whose node
 /// numbers come from an owned numbering rule.
 ///
-/// The mesh owns its rule and its elements (by value) for its whole life; it is neither copied
-/// nor moved, so the rule is released exactly once and the dimensions always match the list.
+/// The mesh owns its rule and its elements (by value) for its whole life. It is not copied, so
+/// the rule is released exactly once; it can be moved, which leaves the source an empty 0 × 0
+/// mesh without a rule.
 template <MeshElement T>
 class ElementMesh {
  public:
@@ -31,76 +35,131 @@ class ElementMesh {
   /// Throws std::invalid_argument or std::length_error for dimensions that checkedElementCount
   /// refuses, before anything is built.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the target constructor initialises all
-  ElementMesh(std::int32_t rowCount, std::int32_t columnCount)
-      : ElementMesh(rowCount, columnCount, makeRowRule(rowCount, columnCount)) {}
+  ElementMesh(std::int32_t rows, std::int32_t columns)
+      : ElementMesh(rows, columns, makeRowRule(rows, columns)) {}
 
   /// Builds rows × columns elements, all with node numbers 0, numbered later by generate with
   /// rule, which the mesh owns from here on.
   ///
   /// As above, but a null rule is refused with std::invalid_argument, before anything is built.
-  ElementMesh(std::int32_t rowCount, std::int32_t columnCount, std::unique_ptr<Numerator> rule)
-      : numerator(checkedRule(rowCount, columnCount, std::move(rule))),
-        rows(rowCount),
-        columns(columnCount),
-        elements(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount), T()) {}
+  ElementMesh(std::int32_t rows, std::int32_t columns, std::unique_ptr<Numerator> rule)
+      : numerator(checkedRule(rows, columns, std::move(rule))),
+        rowCount(rows),
+        columnCount(columns),
+        elementList(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), T()) {}
 
   ElementMesh(const ElementMesh&) = delete;
-  ElementMesh(ElementMesh&&) = delete;
   ElementMesh& operator=(const ElementMesh&) = delete;
-  ElementMesh& operator=(ElementMesh&&) = delete;
+
+  /// Takes other's rule and elements; other is left an empty 0 × 0 mesh. Nothing is copied or
+  /// destroyed.
+  ElementMesh(ElementMesh&& other) noexcept
+      : numerator(std::move(other.numerator)),
+        rowCount(std::exchange(other.rowCount, 0)),
+        columnCount(std::exchange(other.columnCount, 0)),
+        elementList(std::move(other.elementList)) {
+    other.elementList.clear();
+  }
+
+  /// Destroys this mesh's elements (in index order) and rule, then takes other's; other is left
+  /// an empty 0 × 0 mesh.
+  ElementMesh& operator=(ElementMesh&& other) noexcept {
+    if (this != &other) {
+      elementList = std::move(other.elementList);
+      other.elementList.clear();
+      numerator = std::move(other.numerator);
+      rowCount = std::exchange(other.rowCount, 0);
+      columnCount = std::exchange(other.columnCount, 0);
+    }
+    return *this;
+  }
+
   // Members go in reverse order: the elements (in index order), then the rule.
   ~ElementMesh() = default;
 
   /// Gives every element the node numbers the rule assigns to it, in element index order.
   ///
-  /// Each element's numbers pass through a fresh working T that is then assigned to the entry
-  /// and destroyed.
+  /// Each element's numbers pass through a fresh working T on the heap that is then assigned to
+  /// the entry and destroyed.
   void generate() {
     const std::int32_t count = elementCount();
     for (std::int32_t index = 0; index < count; ++index) {
       NodeArray scratch{};
-      const auto working = std::make_unique<T>();
+      const ElementPtr<T> working = makeElement<T>();
       numerator->numberNodes(index + 1, scratch);
       working->setNodes(scratch);
-      elements[static_cast<std::size_t>(index)] = *working;
+      elementList[static_cast<std::size_t>(index)] = *working;
     }
   }
 
   /// The element at index (0-based), in place. Unchecked: keep index below elementCount().
   [[nodiscard]] T* element(std::int32_t index) {
     assert(index >= 0 && index < elementCount());
-    return &elements[static_cast<std::size_t>(index)];
+    return &elementList[static_cast<std::size_t>(index)];
   }
 
   /// The element at index (0-based), in place. Unchecked: keep index below elementCount().
   [[nodiscard]] const T* element(std::int32_t index) const {
     assert(index >= 0 && index < elementCount());
-    return &elements[static_cast<std::size_t>(index)];
+    return &elementList[static_cast<std::size_t>(index)];
   }
 
+  /// The element at index (0-based); throws std::out_of_range, naming the index and the count,
+  /// unless 0 <= index < elementCount().
+  [[nodiscard]] T& at(std::int32_t index) { return elementList[checkedIndex(index)]; }
+
+  /// The element at index (0-based); throws std::out_of_range as the other at does.
+  [[nodiscard]] const T& at(std::int32_t index) const { return elementList[checkedIndex(index)]; }
+
+  /// Every element, in element index order.
+  [[nodiscard]] std::span<T> elements() noexcept { return elementList; }
+
+  /// Every element, in element index order.
+  [[nodiscard]] std::span<const T> elements() const noexcept { return elementList; }
+
+  /// Element rows.
+  [[nodiscard]] std::int32_t rows() const noexcept { return rowCount; }
+
+  /// Elements in each row.
+  [[nodiscard]] std::int32_t columns() const noexcept { return columnCount; }
+
   /// rows × columns.
-  [[nodiscard]] std::int32_t elementCount() const noexcept { return rows * columns; }
+  [[nodiscard]] std::int32_t elementCount() const noexcept { return rowCount * columnCount; }
+
+  /// (rows + 1) × (columns + 1), the largest node number; 0 for a mesh without elements.
+  [[nodiscard]] std::int32_t nodeCount() const noexcept {
+    return elementCount() == 0 ? 0 : (rowCount + 1) * (columnCount + 1);
+  }
 
  private:
   // Both check the dimensions first, so that a refused mesh creates nothing at all.
-  static std::unique_ptr<Numerator> makeRowRule(std::int32_t rowCount, std::int32_t columnCount) {
-    checkedElementCount(rowCount, columnCount);
-    return std::make_unique<ConcreteNumerator>(columnCount);
+  static std::unique_ptr<Numerator> makeRowRule(std::int32_t rows, std::int32_t columns) {
+    checkedElementCount(rows, columns);
+    return std::make_unique<ConcreteNumerator>(columns);
   }
 
-  static std::unique_ptr<Numerator> checkedRule(std::int32_t rowCount, std::int32_t columnCount,
+  static std::unique_ptr<Numerator> checkedRule(std::int32_t rows, std::int32_t columns,
                                                 std::unique_ptr<Numerator> rule) {
-    checkedElementCount(rowCount, columnCount);
+    checkedElementCount(rows, columns);
     if (rule == nullptr) {
       throw std::invalid_argument("ElementMesh: the numbering rule must not be null");
     }
     return rule;
   }
 
+  [[nodiscard]] std::size_t checkedIndex(std::int32_t index) const {
+    if (index < 0 || index >= elementCount()) {
+      throw std::out_of_range("ElementMesh::at: index " + std::to_string(index) +
+                              " is outside a mesh of " + std::to_string(elementCount()) +
+                              " elements");
+    }
+    return static_cast<std::size_t>(index);
+  }
+
   std::unique_ptr<Numerator> numerator;
-  std::int32_t rows;
-  std::int32_t columns;
-  std::vector<T> elements;
+  std::int32_t rowCount;
+  std::int32_t columnCount;
+  std::vector<T, ElementAllocator<T>> elementList;
 };
 
 }  // namespace rectmesh

@@ -1,10 +1,10 @@
-#include "mesh/mesh_dimensions.hpp"
+#include <rectmesh/mesh/mesh_dimensions.hpp>
 
 #include <limits>
 #include <stdexcept>
 #include <string>
 
-#include "elements/node_numbers.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
 
 namespace rectmesh {
 

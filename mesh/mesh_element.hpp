@@ -2,7 +2,7 @@
 
 #include <concepts>
 
-#include "elements/node_numbers.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
 
 namespace rectmesh {
 

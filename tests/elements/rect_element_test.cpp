@@ -1,4 +1,5 @@
-#include "elements/rect_element.hpp"
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/element_allocator.hpp>
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(RectElement, EveryDestructionWritesExactlyOneReport) {
     EXPECT_EQ(nodesOf(copy), (NodeArray{0, 0, 0, 0}));
   }
   EXPECT_EQ(capture.take(), sizeReports(2)) << "original and copy";
-  { const auto owned = std::make_unique<RectElement>(); }
+  { const auto owned = makeElement<RectElement>(); }
   EXPECT_EQ(capture.take(), SizeReport) << "element released through a pointer";
 }
 

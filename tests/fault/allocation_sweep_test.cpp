@@ -18,11 +18,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include <rectmesh/elements/element.hpp>
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 #include "allocation_faults.hpp"
 #include "cout_capture.hpp"
-#include "elements/element.hpp"
-#include "elements/rect_element.hpp"
-#include "mesh/element_mesh.hpp"
 
 namespace rectmesh::test {
 namespace {

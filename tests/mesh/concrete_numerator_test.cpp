@@ -1,4 +1,4 @@
-#include "mesh/concrete_numerator.hpp"
+#include <rectmesh/mesh/concrete_numerator.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mesh/element_mesh.hpp"
+#include <rectmesh/mesh/element_mesh.hpp>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <rectmesh/elements/rect_element.hpp>
 #include "cout_capture.hpp"
-#include "elements/rect_element.hpp"
 #include "grid_numbering.hpp"
 #include "mesh_nodes.hpp"
 

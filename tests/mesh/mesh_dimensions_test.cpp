@@ -1,4 +1,4 @@
-#include "mesh/mesh_dimensions.hpp"
+#include <rectmesh/mesh/mesh_dimensions.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // What the mesh accepts as an element type, checked at compile time.
 
-#include "mesh/mesh_element.hpp"
+#include <rectmesh/mesh/mesh_element.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "elements/rect_element.hpp"
-#include "mesh/element_mesh.hpp"
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 namespace rectmesh::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/concrete_numerator.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 #include "cout_capture.hpp"
-#include "elements/rect_element.hpp"
 #include "grid_numbering.hpp"
-#include "mesh/concrete_numerator.hpp"
-#include "mesh/element_mesh.hpp"
-#include "mesh/numerator.hpp"
 #include "mesh_nodes.hpp"
 
 namespace rectmesh::test {

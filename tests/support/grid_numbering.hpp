@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "elements/node_numbers.hpp"
-#include "mesh/numerator.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh::test {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "elements/node_numbers.hpp"
-#include "mesh/element_mesh.hpp"
+#include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 namespace rectmesh::test {
 

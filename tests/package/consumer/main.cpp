@@ -1,8 +1,8 @@
 // Numbers a 2 x 2 mesh through the installed headers and library; exits 0 when the numbers are
 // those of the row-by-row rule.
 
-#include <elements/rect_element.hpp>
-#include <mesh/element_mesh.hpp>
+#include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 int main() {
   rectmesh::ElementMesh<rectmesh::RectElement> mesh(2, 2);

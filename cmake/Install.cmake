@@ -1,0 +1,24 @@
+# Installs the programs, the headers under include/rectmesh, the library and a CMake package that
+# gives find_package(rectmesh CONFIG) the target rectmesh::mesh.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Installed programs find a shared library beside their own prefix, wherever it was moved.
+file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(rectmesh PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+
+set(RECTMESH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rectmesh)
+install(TARGETS rectmesh_mesh EXPORT rectmeshTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS rectmesh RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT rectmeshTargets NAMESPACE rectmesh:: DESTINATION ${RECTMESH_CMAKE_DIR})
+configure_package_config_file(cmake/rectmeshConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/rectmeshConfig.cmake INSTALL_DESTINATION ${RECTMESH_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/rectmeshConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/rectmeshConfig.cmake
+  ${PROJECT_BINARY_DIR}/rectmeshConfigVersion.cmake DESTINATION ${RECTMESH_CMAKE_DIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rectmesh)
