@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a group of work needs and that are missing; installs nothing
+# when all are there. Called by the CMake presets at configure time and by .ci/run.
+#   tools/install-deps.sh GROUP...
+# Groups: build (the programs), test (the test suite and the readers that prove the writers),
+# bench (the benchmarks), check (clang, its tools and the benchmark, for CI's checks).
+set -euo pipefail
+
+packages=()
+for group in "$@"; do
+  case "$group" in
+    build) packages+=(cmake ninja-build g++ libcli11-dev) ;;
+    test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-vtk9 python3-gmsh gmsh) ;;
+    bench) packages+=(libbenchmark-dev) ;;
+    check) packages+=(clang clang-format clang-tidy libbenchmark-dev) ;;
+    *)
+      echo "install-deps.sh: unknown group '$group' (build, test, bench, check)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps.sh: missing Debian packages: ${missing[*]}; install them as root" >&2
+  exit 1
+fi
+
+echo "install-deps.sh: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
