@@ -7,22 +7,24 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <new>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
 
-#include <rectmesh/elements/element.hpp>
 #include <rectmesh/elements/rect_element.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include "allocation_faults.hpp"
 #include "cout_capture.hpp"
+#include "rectmesh_program.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -88,17 +90,20 @@ struct SweptOperation {
   std::string completeOutput;  // what a run without any failure writes
 };
 
-// The program's run without its wait: build, number, print and tear down a 3 x 1 mesh.
-void runLikeTheProgram() {
-  ElementMesh<CountedElement> mesh(3, 1);
-  mesh.generate();
-  std::cout << "!!!!!!!!!!!!!!!!!" << std::endl;
-  for (std::int32_t index = 0; index < 3; ++index) {
-    const Element& element = *mesh.element(index);
-    element.print();
-    std::cout << std::endl;
-    std::cout << "matrixes" << std::endl;
+// The program's own run, over elements that count themselves; one character ends its wait.
+void runTheProgram() {
+  std::istringstream input("x");
+  runProgram<CountedElement>(input);
+}
+
+std::string transcript() {
+  std::ifstream file(RECTMESH_TRANSCRIPT);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file || text.str().empty()) {
+    throw std::runtime_error("cannot read the transcript " RECTMESH_TRANSCRIPT);
   }
+  return text.str();
 }
 
 void buildAndNumberTwoByThree() {
@@ -121,10 +126,7 @@ void copyAndAssignElements() {
 
 const std::vector<SweptOperation>& sweptOperations() {
   static const std::vector<SweptOperation> operations{
-      {"ProgramRun", runLikeTheProgram,
-       sizeReports(4) +
-           "!!!!!!!!!!!!!!!!!\n1 2 4 3 \nmatrixes\n3 4 6 5 \nmatrixes\n5 6 8 7 \nmatrixes\n" +
-           sizeReports(3)},
+      {"ProgramRun", runTheProgram, transcript()},
       {"BuildTwoByThree", buildTwoByThree, sizeReports(1 + 6)},
       {"BuildAndNumberTwoByThree", buildAndNumberTwoByThree, sizeReports(1 + 6 + 6)},
       {"CopyAndAssignElements", copyAndAssignElements, sizeReports(3 + 3 + 3)},
