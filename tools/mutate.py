@@ -1,0 +1,396 @@
+#!/usr/bin/python3
+"""Mutation testing for rectmesh: makes one small change at a time to the library and the program,
+rebuilds, runs the unit, program and fault tests, and prints every change that no test notices.
+
+The working tree is never touched: a commit (HEAD unless told otherwise), or the working tree as
+it is, is copied to a temporary folder (one copy per worker), each with its own dev-preset build
+that is rebuilt incrementally after each change.
+
+    tools/mutate.py [-j WORKERS] [--sample N] [--seed S] [--only SUBSTRING] [--list]
+                    [--commit REF | --working-tree] [--report FILE] [--keep]
+
+Exit status: 0 when no mutant survived, 1 when some did, 2 when the unmutated tree fails its tests
+or cannot be built.
+"""
+
+import argparse
+import dataclasses
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+# The code whose faults the tests must catch: the library and the rectmesh program.
+TARGET_PATTERNS = [
+    "elements/*.cpp",
+    "elements/*.hpp",
+    "mesh/concrete_numerator.*",
+    "mesh/mesh_dimensions.*",
+    "mesh/element_mesh.hpp",
+    "mesh/element_allocator.hpp",
+    "app/main.cpp",
+    "app/rectmesh_program.*",
+]
+
+# Everything but the valgrind runs (slow, and they repeat what the program tests see) and the
+# package consumer (it installs; a mutant that breaks the build is already stillborn).
+TEST_EXCLUDE = r"^(memcheck|package)\."
+
+COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
+
+# Operators, longest first, so that "<=" is never read as "<" followed by "=".
+OPERATORS = sorted(
+    ["<=>", "<<=", ">>=", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++", "--",
+     "+=", "-=", "*=", "/=", "%=", "::", "<", ">", "+", "-", "*", "/", "%", "!", "="],
+    key=len, reverse=True)
+
+# Binary operators and their replacements. clang-format puts spaces around every binary operator
+# and none inside template brackets, pointer declarators or unary signs, so only operators with a
+# space on both sides are taken as binary.
+BINARY_REPLACEMENTS = {
+    "<": ["<=", ">"],
+    "<=": ["<", ">"],
+    ">": [">=", "<"],
+    ">=": [">", "<"],
+    "==": ["!="],
+    "!=": ["=="],
+    "+": ["-"],
+    "-": ["+"],
+    "*": ["/"],
+    "/": ["*", "%"],
+    "%": ["/"],
+    "&&": ["||"],
+    "||": ["&&"],
+    "+=": ["-="],
+    "-=": ["+="],
+}
+UNARY_REPLACEMENTS = {"++": ["--"], "--": ["++"]}
+WORD_REPLACEMENTS = {"true": "false", "false": "true", "std::endl": "'\\n'"}
+
+TOKEN = re.compile(
+    r"""(?P<string>"(?:\\.|[^"\\])*")|(?P<char>'(?:\\.|[^'\\])*')|(?P<comment>//.*)"""
+    r"""|(?P<number>\b\d+\b(?![.'\w]))|(?P<word>std::endl\b|\btrue\b|\bfalse\b)"""
+    r"""|(?P<op>""" + "|".join(re.escape(op) for op in OPERATORS) + r""")""")
+
+
+@dataclasses.dataclass
+class Mutant:
+    path: str  # relative to the repository root
+    line: int  # 1-based, the first changed line
+    kind: str
+    before: str
+    after: str
+    text: str  # the whole mutated file
+
+    def describe(self):
+        return f"{self.path}:{self.line}: {self.kind}\n    - {self.before}\n    + {self.after}"
+
+
+def code_lines(text):
+    """Yields (index, line) for lines that hold code: not comments, not preprocessor lines."""
+    in_block = False
+    for index, line in enumerate(text.split("\n")):
+        stripped = line.strip()
+        if in_block:
+            if "*/" in stripped:
+                in_block = False
+            continue
+        if stripped.startswith("/*"):
+            in_block = "*/" not in stripped
+            continue
+        if not stripped or stripped.startswith(("#", "//")):
+            continue
+        yield index, line
+
+
+def token_mutations(line):
+    """Yields (kind, mutated line) for each single-token change of line."""
+    for match in TOKEN.finditer(line):
+        start, end = match.span()
+        token = match.group()
+        before, after = line[:start], line[end:]
+        if match.lastgroup == "number":
+            value = int(token)
+            for changed in (value + 1, value - 1):
+                if changed >= 0:
+                    yield "constant", before + str(changed) + after
+        elif match.lastgroup == "word":
+            yield "replace", before + WORD_REPLACEMENTS[token] + after
+        elif match.lastgroup == "op":
+            binary = before.endswith(" ") and after.startswith(" ")
+            if token in ("+", "-") and '"' in line:
+                continue  # strings joined into a message: "-" would not build
+            if binary and token in BINARY_REPLACEMENTS:
+                for other in BINARY_REPLACEMENTS[token]:
+                    yield "operator", before + other + after
+            elif token in UNARY_REPLACEMENTS:
+                for other in UNARY_REPLACEMENTS[token]:
+                    yield "operator", before + other + after
+            elif token == "!" and not after.startswith("="):
+                yield "negation", before + after
+
+
+def statement_spans(lines, code):
+    """Yields (first, last) line indexes of indented statements that end with ';'. Declarations
+    come too; deleting one rarely builds, and what does not build is not counted."""
+    code = dict(code)
+    index = 0
+    while index < len(lines):
+        if index not in code:
+            index += 1
+            continue
+        first = index
+        stripped = lines[first].strip()
+        previous = next((lines[i].strip() for i in range(first - 1, -1, -1) if i in code), "")
+        starts = previous.endswith((";", "{", "}")) or previous.endswith(":") and \
+            not previous.endswith("::")
+        depth = 0
+        last = first
+        while last < len(lines):
+            depth += lines[last].count("(") - lines[last].count(")")
+            if depth <= 0 and lines[last].rstrip().endswith((";", "{", "}")):
+                break
+            last += 1
+        ending = lines[min(last, len(lines) - 1)].rstrip()
+        skipped = stripped.startswith(("using ", "template", "namespace", "class ", "struct ",
+                                       "public:", "private:", "protected:", "}", "{"))
+        if starts and not skipped and ending.endswith(";") and lines[first].startswith("  "):
+            yield first, last
+        index = last + 1
+
+
+def mutants_of(root, relative):
+    text = (root / relative).read_text()
+    lines = text.split("\n")
+    code = list(code_lines(text))
+    for index, line in code:
+        for kind, mutated in token_mutations(line):
+            changed = lines[:index] + [mutated] + lines[index + 1:]
+            yield Mutant(relative, index + 1, kind, line.strip(), mutated.strip(), "\n".join(changed))
+    for first, last in statement_spans(lines, code):
+        removed = " ".join(line.strip() for line in lines[first:last + 1])
+        changed = lines[:first] + lines[last + 1:]
+        yield Mutant(relative, first + 1, "deleted statement", removed, "(nothing)",
+                     "\n".join(changed))
+
+
+def all_mutants(root, only):
+    files = sorted({str(path.relative_to(root)) for pattern in TARGET_PATTERNS
+                    for path in root.glob(pattern)})
+    mutants = []
+    for relative in files:
+        if only and only not in relative:
+            continue
+        mutants.extend(mutants_of(root, relative))
+    return mutants
+
+
+def write_replacing(path, text):
+    """Writes text to path through a temporary file beside it, so the file is whole or untouched."""
+    temporary = path.with_name(path.name + ".mutate-tmp")
+    temporary.write_text(text)
+    os.replace(temporary, path)
+
+
+def run(command, cwd, timeout):
+    """Runs command; returns (status, output), or (None, output) when it ran out of time."""
+    try:
+        done = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True, timeout=timeout, check=False)
+        return done.returncode, done.stdout
+    except subprocess.TimeoutExpired as expired:
+        output = expired.stdout or ""
+        return None, output if isinstance(output, str) else output.decode(errors="replace")
+
+
+class Worker:
+    """One copy of the sources with its own build."""
+
+    def __init__(self, base, folder, threads, test_timeout):
+        self.folder = folder
+        self.build = folder / "build" / "mutate"
+        self.threads = threads
+        self.test_timeout = test_timeout
+        self.changed = None  # the file currently mutated in this copy, relative
+        shutil.copytree(base, folder, ignore=COPY_IGNORE)
+        self.originals = {}
+
+    def configure_and_check(self):
+        status, output = run(["cmake", "--preset", "dev", "-B", str(self.build),
+                              "-DRECTMESH_INSTALL_DEPENDENCIES=OFF",
+                              "-DRECTMESH_MEMCHECK_TESTS=OFF",
+                              # Listing the tests at test time lets a mutant that crashes a test
+                              # program's start count as caught, not as a broken build.
+                              "-DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST"],
+                             self.folder, 600)
+        if status != 0:
+            return "configure failed:\n" + output
+        if self.compile() is not True:
+            return "the unmutated tree does not build:\n" + self.last_output
+        if self.tests_pass() is not True:
+            return "the unmutated tree fails its tests:\n" + self.last_output
+        return None
+
+    def compile(self):
+        status, self.last_output = run(["cmake", "--build", str(self.build), "-j",
+                                        str(self.threads)], self.folder, 900)
+        return status == 0
+
+    def tests_pass(self):
+        status, self.last_output = run(
+            ["ctest", "--test-dir", str(self.build), "-j", str(self.threads), "-E", TEST_EXCLUDE,
+             "--timeout", str(self.test_timeout), "--no-tests=error", "--stop-on-failure"],
+            self.folder, self.test_timeout * 4)
+        if status is None:
+            return None
+        return status == 0
+
+    def restore(self):
+        if self.changed is not None:
+            write_replacing(self.folder / self.changed, self.originals[self.changed])
+            self.changed = None
+
+    def judge(self, mutant):
+        """Returns 'killed', 'survived', 'stillborn' (does not build) or 'timeout'."""
+        if self.changed != mutant.path:
+            self.restore()
+        path = self.folder / mutant.path
+        self.originals.setdefault(mutant.path, path.read_text())
+        write_replacing(path, mutant.text)
+        self.changed = mutant.path
+        if not self.compile():
+            return "stillborn"
+        verdict = self.tests_pass()
+        if verdict is None:
+            return "timeout"
+        return "survived" if verdict else "killed"
+
+
+def write_report(path, survivors, counts):
+    lines = [f"{name}: {count}" for name, count in sorted(counts.items())]
+    lines += ["", "survivors:"] + [mutant.describe() for mutant in survivors]
+    target = Path(path)
+    temporary = target.with_name(target.name + ".tmp")
+    try:
+        temporary.write_text("\n".join(lines) + "\n")
+        os.replace(temporary, target)
+    except OSError as error:
+        print(f"cannot write the report {target}: {error}", file=sys.stderr)
+        temporary.unlink(missing_ok=True)
+        return False
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("-j", "--jobs", type=int, default=4, help="parallel workers (copies)")
+    parser.add_argument("--sample", type=int, default=0, help="judge only N random mutants")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the sample")
+    parser.add_argument("--only", default="", help="mutate only files whose path contains this")
+    parser.add_argument("--list", action="store_true", help="list the mutants and stop")
+    parser.add_argument("--report", help="also write the counts and survivors to this file")
+    parser.add_argument("--test-timeout", type=int, default=60, help="seconds per test")
+    parser.add_argument("--commit", default="HEAD", help="the commit to mutate (default HEAD)")
+    parser.add_argument("--working-tree", action="store_true",
+                        help="mutate the working tree as it is, uncommitted changes included")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary copies")
+    arguments = parser.parse_args()
+
+    root = Path(__file__).resolve().parent.parent
+    scratch = Path(tempfile.mkdtemp(prefix="rectmesh-mutate-"))
+    try:
+        base = scratch / "base"
+        if arguments.working_tree:
+            shutil.copytree(root, base, ignore=COPY_IGNORE)
+        else:
+            base.mkdir()
+            archive = subprocess.run(["git", "-C", str(root), "archive", arguments.commit],
+                                     stdout=subprocess.PIPE, check=True)
+            subprocess.run(["tar", "-x", "-C", str(base)], input=archive.stdout, check=True)
+
+        mutants = all_mutants(base, arguments.only)
+        if arguments.sample and arguments.sample < len(mutants):
+            mutants = random.Random(arguments.seed).sample(mutants, arguments.sample)
+            mutants.sort(key=lambda mutant: (mutant.path, mutant.line))
+        if arguments.list:
+            for mutant in mutants:
+                print(mutant.describe())
+            print(f"{len(mutants)} mutants")
+            return 0
+
+        workers_wanted = max(1, min(arguments.jobs, len(mutants)))
+        threads = max(1, (os.cpu_count() or 1) // workers_wanted)
+        print(f"{len(mutants)} mutants, {workers_wanted} workers in {scratch}", flush=True)
+        workers = [Worker(base, scratch / f"worker{number}", threads, arguments.test_timeout)
+                   for number in range(workers_wanted)]
+        problems = [None] * len(workers)
+
+        def prepare(number):
+            problems[number] = workers[number].configure_and_check()
+
+        preparing = [threading.Thread(target=prepare, args=(number,))
+                     for number in range(len(workers))]
+        for thread in preparing:
+            thread.start()
+        for thread in preparing:
+            thread.join()
+        if any(problems):
+            print(next(problem for problem in problems if problem), file=sys.stderr)
+            return 2
+
+        # Mutants of one file stay with one worker where possible: fewer files to rebuild.
+        queue = list(mutants)
+        lock = threading.Lock()
+        counts = {"killed": 0, "survived": 0, "stillborn": 0, "timeout": 0}
+        survivors = []
+        started = time.monotonic()
+
+        def work(worker):
+            while True:
+                with lock:
+                    if not queue:
+                        break
+                    preferred = next((i for i, mutant in enumerate(queue)
+                                      if mutant.path == worker.changed), 0)
+                    mutant = queue.pop(preferred)
+                verdict = worker.judge(mutant)
+                with lock:
+                    counts[verdict] += 1
+                    judged = sum(counts.values())
+                    if verdict == "survived":
+                        survivors.append(mutant)
+                        print("SURVIVED " + mutant.describe(), flush=True)
+                    if judged % 20 == 0:
+                        print(f"[{judged}/{len(mutants)}, {time.monotonic() - started:.0f} s] "
+                              + ", ".join(f"{k} {v}" for k, v in counts.items()), flush=True)
+            worker.restore()
+
+        threads_running = [threading.Thread(target=work, args=(worker,)) for worker in workers]
+        for thread in threads_running:
+            thread.start()
+        for thread in threads_running:
+            thread.join()
+
+        survivors.sort(key=lambda mutant: (mutant.path, mutant.line))
+        print("\n" + ", ".join(f"{k} {v}" for k, v in counts.items())
+              + f" in {time.monotonic() - started:.0f} s")
+        for mutant in survivors:
+            print(mutant.describe())
+        if arguments.report and not write_report(arguments.report, survivors, counts):
+            return 2
+        return 1 if survivors else 0
+    finally:
+        if arguments.keep:
+            print(f"kept {scratch}")
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
