@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include <rectmesh/elements/node_numbers.hpp>
 
@@ -19,5 +20,9 @@ struct QuadCell {
   /// Replaces the node numbers with those of in, in the cell's order.
   void setNodes(NodesIn in) noexcept { std::copy(in.begin(), in.end(), nodes.begin()); }
 };
+
+// Meshes of QuadCell take the path for trivially copied elements, and files hold its bytes.
+static_assert(sizeof(QuadCell) == 16 && std::is_trivially_copyable_v<QuadCell> &&
+              std::is_trivially_destructible_v<QuadCell>);
 
 }  // namespace rectmesh

@@ -34,14 +34,41 @@ void ConcreteNumerator::numberNodes(std::int32_t elementNumber, NodesOut out) co
   const std::int64_t largest = first + length + 2;
   if (largest > std::numeric_limits<NodeNumber>::max()) {
     throw std::overflow_error("ConcreteNumerator: node number " + std::to_string(largest) +
-                              " of element " + std::to_string(elementNumber) +
-                              " with rowLength " + std::to_string(rowLength) +
-                              " does not fit a 32-bit node number");
+                              " of element " + std::to_string(elementNumber) + " with rowLength " +
+                              std::to_string(rowLength) + " does not fit a 32-bit node number");
   }
   const auto narrow = [](std::int64_t node) { return static_cast<NodeNumber>(node); };
   const NodeArray scratch{narrow(first), narrow(first + 1), narrow(largest),
                           narrow(first + length + 1)};
   std::copy(scratch.begin(), scratch.end(), out.begin());
+}
+
+void ConcreteNumerator::numberElements(std::int32_t firstElement, std::span<NodeArray> out) const {
+  const std::int64_t length = rowLength;
+  const std::int64_t last = std::int64_t{firstElement} + static_cast<std::int64_t>(out.size()) - 1;
+  // Node numbers grow with the element number, so the last element's upper right corner is the
+  // largest of the range.
+  const bool fits =
+      !out.empty() && length >= 1 && firstElement >= 1 &&
+      last <= std::numeric_limits<std::int32_t>::max() &&
+      last + (last - 1) / length + length + 2 <= std::numeric_limits<NodeNumber>::max();
+  if (!fits) {
+    // One by one, so a refusal names the very element and value numberNodes would.
+    Numerator::numberElements(firstElement, out);
+    return;
+  }
+  const std::int32_t lengthOf32 = rowLength;
+  std::int32_t column = (firstElement - 1) % lengthOf32;
+  NodeNumber lowerLeft = firstElement + (firstElement - 1) / lengthOf32;
+  for (NodeArray& nodes : out) {
+    nodes = {lowerLeft, lowerLeft + 1, lowerLeft + lengthOf32 + 2, lowerLeft + lengthOf32 + 1};
+    ++lowerLeft;
+    if (++column == lengthOf32) {
+      // The row's last node column starts no element.
+      column = 0;
+      ++lowerLeft;
+    }
+  }
 }
 
 }  // namespace rectmesh

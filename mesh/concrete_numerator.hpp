@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/mesh/numerator.hpp>
@@ -28,6 +29,9 @@ class ConcreteNumerator final : public Numerator {
   /// Throws std::domain_error, naming the value, when the row length or elementNumber is below 1,
   /// and std::overflow_error when a node number would not fit NodeNumber.
   void numberNodes(std::int32_t elementNumber, NodesOut out) const override;
+
+  /// As numberNodes for each element of the range, with the checks made once for the range.
+  void numberElements(std::int32_t firstElement, std::span<NodeArray> out) const override;
 
  private:
   std::int32_t rowLength;

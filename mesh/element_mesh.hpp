@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,16 +82,15 @@ class ElementMesh {
 
   /// Gives every element the node numbers the rule assigns to it, in element index order.
   ///
-  /// Each element's numbers pass through a fresh working T on the heap that is then assigned to
-  /// the entry and destroyed.
+  /// Each element's numbers pass through a fresh working T that is then assigned to the entry
+  /// and destroyed: on the heap, or on the stack for a T whose copies and destruction are trivial
+  /// (whose numbers the rule then gives a range of elements at a time). If the rule throws, the
+  /// elements before the refused one hold their numbers.
   void generate() {
-    const std::int32_t count = elementCount();
-    for (std::int32_t index = 0; index < count; ++index) {
-      NodeArray scratch{};
-      const ElementPtr<T> working = makeElement<T>();
-      numerator->numberNodes(index + 1, scratch);
-      working->setNodes(scratch);
-      elementList[static_cast<std::size_t>(index)] = *working;
+    if constexpr (hasTrivialCopies) {
+      generateInRanges();
+    } else {
+      generateOneByOne(0, elementCount());
     }
   }
 
@@ -145,6 +147,44 @@ class ElementMesh {
       throw std::invalid_argument("ElementMesh: the numbering rule must not be null");
     }
     return rule;
+  }
+
+  // Nothing observable tells a working element of such a type on the stack from one on the heap.
+  static constexpr bool hasTrivialCopies =
+      std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+
+  // Elements numbered per range: one call of the rule, and so one check, for many elements.
+  static constexpr std::int32_t rangeLength = 1024;
+
+  void generateOneByOne(std::int32_t begin, std::int32_t end) {
+    for (std::int32_t index = begin; index < end; ++index) {
+      NodeArray scratch{};
+      const ElementPtr<T> working = makeElement<T>();
+      numerator->numberNodes(index + 1, scratch);
+      working->setNodes(scratch);
+      elementList[static_cast<std::size_t>(index)] = *working;
+    }
+  }
+
+  void generateInRanges() {
+    const std::int32_t count = elementCount();
+    std::array<NodeArray, rangeLength> numbers{};
+    for (std::int32_t begin = 0; begin < count; begin += std::min(rangeLength, count - begin)) {
+      const std::int32_t length = std::min(rangeLength, count - begin);
+      const std::span<NodeArray> range(numbers.data(), static_cast<std::size_t>(length));
+      try {
+        numerator->numberElements(begin + 1, range);
+      } catch (...) {
+        // Again one by one, so that the elements before the refused one get their numbers.
+        generateOneByOne(begin, begin + length);
+        throw;
+      }
+      for (std::int32_t offset = 0; offset < length; ++offset) {
+        T working{};
+        working.setNodes(range[static_cast<std::size_t>(offset)]);
+        elementList[static_cast<std::size_t>(begin + offset)] = working;
+      }
+    }
   }
 
   [[nodiscard]] std::size_t checkedIndex(std::int32_t index) const {

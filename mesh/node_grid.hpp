@@ -13,7 +13,9 @@ namespace rectmesh {
 /// corner order. So it holds for any rule, and it checks the rule.
 ///
 /// Throws std::invalid_argument, naming the node or element and what is wrong, when a node number
-/// is outside 1 .. nodeCount(), a node stands at two grid points, or a node is used by no element.
+/// is outside 1 .. nodeCount(), two elements put different nodes at one grid point, or a node
+/// stands at two grid points (and so, with as many nodes as grid points, another is used by no
+/// element: the message names both).
 /// Empty for a mesh without elements.
 [[nodiscard]] std::vector<NodeNumber> gridPointNumbers(ConnectivityView mesh);
 

@@ -1,0 +1,61 @@
+#include <rectmesh/mesh/boundary_sets.hpp>
+
+#include <cstdint>
+
+#include <rectmesh/mesh/node_grid.hpp>
+
+namespace rectmesh {
+
+std::string_view sideName(Side side) noexcept {
+  switch (side) {
+    case Side::Bottom:
+      return "bottom";
+    case Side::Right:
+      return "right";
+    case Side::Top:
+      return "top";
+    case Side::Left:
+      return "left";
+  }
+  return "unknown";
+}
+
+namespace {
+
+// The nodes at count grid points from start, stepping by step, and the edges between them.
+BoundarySide walk(const std::vector<NodeNumber>& numbers, std::int64_t start, std::int64_t step,
+                  std::int64_t count) {
+  BoundarySide side;
+  side.nodes.reserve(static_cast<std::size_t>(count));
+  side.edges.reserve(static_cast<std::size_t>(count - 1));
+  for (std::int64_t k = 0; k < count; ++k) {
+    side.nodes.push_back(numbers[static_cast<std::size_t>(start + k * step)]);
+    if (k > 0) {
+      side.edges.push_back(Edge{side.nodes[side.nodes.size() - 2], side.nodes.back()});
+    }
+  }
+  return side;
+}
+
+}  // namespace
+
+BoundarySets boundarySets(ConnectivityView mesh) {
+  const std::vector<NodeNumber> numbers = gridPointNumbers(mesh);
+  BoundarySets sets;
+  if (numbers.empty()) {
+    return sets;
+  }
+  const std::int64_t width = std::int64_t{mesh.columns()} + 1;
+  const std::int64_t height = std::int64_t{mesh.rows()} + 1;
+  const std::int64_t lowerRight = width - 1;
+  const std::int64_t upperRight = width * height - 1;
+  const std::int64_t upperLeft = width * (height - 1);
+  // Counter-clockwise: each side starts at the corner where the one before it ends.
+  sets.sides[static_cast<std::size_t>(Side::Bottom)] = walk(numbers, 0, 1, width);
+  sets.sides[static_cast<std::size_t>(Side::Right)] = walk(numbers, lowerRight, width, height);
+  sets.sides[static_cast<std::size_t>(Side::Top)] = walk(numbers, upperRight, -1, width);
+  sets.sides[static_cast<std::size_t>(Side::Left)] = walk(numbers, upperLeft, -width, height);
+  return sets;
+}
+
+}  // namespace rectmesh
