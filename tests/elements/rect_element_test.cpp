@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -25,15 +26,23 @@ std::string printed(const Element& element) {
   return capture.take();
 }
 
-TEST(RectElement, FreshElementHoldsFourZerosAndPrintsThemWithoutLineEnd) {
-  CoutCapture capture;
+class RectElementTest : public WithCapturedCout<> {
+ protected:
+  // Exactly count reports since the last look, each line flushed as it ended and nowhere else.
+  void expectReports(std::size_t count, const char* what) {
+    EXPECT_EQ(capture.flushes(), lineEnds(capture.text())) << what;
+    EXPECT_EQ(capture.take(), sizeReports(count)) << what;
+  }
+};
+
+TEST_F(RectElementTest, FreshElementHoldsFourZerosAndPrintsThemWithoutLineEnd) {
   {
     const RectElement element;
     EXPECT_EQ(nodesOf(element), (NodeArray{0, 0, 0, 0}));
     EXPECT_EQ(printed(element), "0 0 0 0 ");
     EXPECT_EQ(capture.take(), "") << "construction writes nothing";
   }
-  EXPECT_EQ(capture.take(), SizeReport);
+  expectReports(1, "fresh element");
 }
 
 struct PrintCase {
@@ -45,10 +54,9 @@ void PrintTo(const PrintCase& printCase, std::ostream* out) {
   *out << '"' << printCase.text << '"';
 }
 
-class RectElementPrint : public ::testing::TestWithParam<PrintCase> {};
+class RectElementPrint : public WithCapturedCout<::testing::TestWithParam<PrintCase>> {};
 
 TEST_P(RectElementPrint, SetNodesIsReadBackAndPrintedEachFollowedByASpace) {
-  CoutCapture capture;
   RectElement element;
   element.setNodes(GetParam().nodes);
   EXPECT_EQ(nodesOf(element), GetParam().nodes);
@@ -64,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{{-1, 0, -20, 10}, "-1 0 -20 10 "},
                       PrintCase{{lowest, highest, 0, 1}, "-2147483648 2147483647 0 1 "}));
 
-TEST(RectElement, SetNodesReplacesEarlierNumbers) {
-  CoutCapture capture;
+TEST_F(RectElementTest, SetNodesReplacesEarlierNumbers) {
   RectElement element;
   element.setNodes(NodeArray{1, 2, 4, 3});
   element.setNodes(NodeArray{9, 8, 7, 6});
@@ -83,15 +90,13 @@ class ShiftedElement final : public RectElement {
   }
 };
 
-TEST(RectElement, PrintReadsTheNodesThroughTheInterface) {
-  CoutCapture capture;
+TEST_F(RectElementTest, PrintReadsTheNodesThroughTheInterface) {
   ShiftedElement element;
   element.setNodes(NodeArray{1, 2, 4, 3});
   EXPECT_EQ(printed(element), "101 102 104 103 ");
 }
 
-TEST(RectElement, CopiesAreIndependentAndSilent) {
-  CoutCapture capture;
+TEST_F(RectElementTest, CopiesAreIndependentAndSilent) {
   RectElement original;
   original.setNodes(NodeArray{1, 2, 4, 3});
 
@@ -109,8 +114,7 @@ TEST(RectElement, CopiesAreIndependentAndSilent) {
   EXPECT_EQ(nodesOf(constructed), (NodeArray{7, 7, 7, 7}));
 }
 
-TEST(RectElement, DestroyingOneCopyLeavesTheOtherIntact) {
-  CoutCapture capture;
+TEST_F(RectElementTest, DestroyingOneCopyLeavesTheOtherIntact) {
   RectElement survivor;
   {
     RectElement original;
@@ -122,24 +126,23 @@ TEST(RectElement, DestroyingOneCopyLeavesTheOtherIntact) {
   EXPECT_EQ(printed(survivor), "3 4 6 5 ");
 }
 
-TEST(RectElement, EveryDestructionWritesExactlyOneReport) {
-  CoutCapture capture;
+TEST_F(RectElementTest, EveryDestructionWritesExactlyOneReport) {
   { const RectElement fresh; }
-  EXPECT_EQ(capture.take(), SizeReport) << "fresh element";
+  expectReports(1, "fresh element");
   {
     RectElement filled;
     filled.setNodes(NodeArray{1, 2, 4, 3});
   }
-  EXPECT_EQ(capture.take(), SizeReport) << "filled element";
+  expectReports(1, "filled element");
   {
     RectElement original;
     const RectElement copy(original);
     original.setNodes(NodeArray{1, 2, 4, 3});
     EXPECT_EQ(nodesOf(copy), (NodeArray{0, 0, 0, 0}));
   }
-  EXPECT_EQ(capture.take(), sizeReports(2)) << "original and copy";
+  expectReports(2, "original and copy");
   { const auto owned = makeElement<RectElement>(); }
-  EXPECT_EQ(capture.take(), SizeReport) << "element released through a pointer";
+  expectReports(1, "element released through a pointer");
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-#include "grid_numbering.hpp"
 
 namespace rectmesh::test {
 namespace {
+
+constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 
 NodeArray numbered(std::int32_t rowLength, std::int32_t elementNumber) {
   NodeArray nodes{};
@@ -36,66 +36,73 @@ TEST_P(ConcreteNumeratorWorkedValues, GivesTheNodesOfTheElement) {
   EXPECT_EQ(numbered(GetParam().rowLength, GetParam().elementNumber), GetParam().nodes);
 }
 
+// The last rows reach the 32-bit limit: 1 row of 2^30 - 2 elements ends at node 2^31 - 2, and
+// rowLength 3, element 1610612732 has its upper right node at exactly 2^31 - 1.
+constexpr std::int32_t longestRow = (1 << 30) - 2;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ConcreteNumeratorWorkedValues,
     ::testing::Values(WorkedValue{1, 1, {1, 2, 4, 3}}, WorkedValue{1, 2, {3, 4, 6, 5}},
                       WorkedValue{1, 3, {5, 6, 8, 7}}, WorkedValue{2, 3, {4, 5, 8, 7}},
                       WorkedValue{3, 1, {1, 2, 6, 5}}, WorkedValue{3, 3, {3, 4, 8, 7}},
                       WorkedValue{3, 4, {5, 6, 10, 9}}, WorkedValue{3, 6, {7, 8, 12, 11}},
-                      WorkedValue{5, 5, {5, 6, 12, 11}}, WorkedValue{5, 6, {7, 8, 14, 13}}));
+                      WorkedValue{5, 5, {5, 6, 12, 11}}, WorkedValue{5, 6, {7, 8, 14, 13}},
+                      WorkedValue{
+                          longestRow,
+                          longestRow,
+                          {longestRow, longestRow + 1, 2 * longestRow + 2, 2 * longestRow + 1}},
+                      WorkedValue{3, 1610612732, {2147483642, 2147483643, highest, 2147483646}}));
 
-// Sound, and in the row-major layout of a structured grid: grid point (x, y) is node
-// y (columns + 1) + x + 1.
-void expectSoundRowByRow(std::int32_t rows, std::int32_t columns) {
-  SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
-  std::vector<NodeNumber> points;
-  ASSERT_TRUE(isSoundGridNumbering(numberGrid(ConcreteNumerator(columns), rows, columns), rows,
-                                   columns, &points));
-  for (std::size_t point = 0; point < points.size(); ++point) {
-    ASSERT_EQ(points[point], static_cast<NodeNumber>(point + 1))
-        << "grid point (" << point % static_cast<std::size_t>(columns + 1) << ", "
-        << point / static_cast<std::size_t>(columns + 1) << ")";
-  }
+struct Refusal {
+  std::int32_t rowLength;
+  std::int32_t elementNumber;
+  std::string named;  // part of the message
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << "rowLength " << refusal.rowLength << ", element " << refusal.elementNumber;
 }
 
-TEST(ConcreteNumerator, NumbersEverySmallGridSoundlyAndRowByRow) {
-  for (std::int32_t rows = 1; rows <= 12; ++rows) {
-    for (std::int32_t columns = 1; columns <= 12; ++columns) {
-      expectSoundRowByRow(rows, columns);
-    }
-  }
-}
+class ConcreteNumeratorDomain : public ::testing::TestWithParam<Refusal> {};
 
-TEST(ConcreteNumerator, NumbersLargeAndSlenderGridsSoundlyAndRowByRow) {
-  for (const auto& [rows, columns] : std::vector<std::pair<std::int32_t, std::int32_t>>{
-           {1, 5000}, {5000, 1}, {300, 400}, {2, 9999}}) {
-    expectSoundRowByRow(rows, columns);
-  }
-}
-
-TEST(ConcreteNumerator, ReachesTheLargestNodeNumberWithoutOverflow) {
-  // 1 row of 2^30 - 2 elements: the last element's upper right node is 2 (2^30 - 1) = 2^31 - 2.
-  constexpr std::int32_t columns = (1 << 30) - 2;
-  EXPECT_EQ(numbered(columns, columns),
-            (NodeArray{columns, columns + 1, 2 * columns + 2, 2 * columns + 1}));
-}
-
-TEST(ConcreteNumerator, RefusesToNumberRowsOfNoElements) {
+TEST_P(ConcreteNumeratorDomain, RefusesWhatItCannotNumberNamingTheValue) {
   NodeArray nodes{};
   try {
-    ConcreteNumerator(0).numberNodes(1, nodes);
+    ConcreteNumerator(GetParam().rowLength).numberNodes(GetParam().elementNumber, nodes);
     FAIL() << "no exception";
   } catch (const std::domain_error& error) {
-    EXPECT_NE(std::string(error.what()).find("rowLength 0"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(GetParam().named), std::string::npos) << error.what();
   }
+  EXPECT_EQ(nodes, (NodeArray{0, 0, 0, 0})) << "nothing is written";
 }
 
-TEST(ConcreteNumerator, RefusesNodeNumbersBeyondTheIntegerRange) {
-  constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+INSTANTIATE_TEST_SUITE_P(Table, ConcreteNumeratorDomain,
+                         ::testing::Values(Refusal{0, 1, "rowLength 0"},
+                                           Refusal{-1, 1, "rowLength -1"},
+                                           Refusal{lowest, 1, "rowLength -2147483648"},
+                                           Refusal{3, 0, "element number 0"},
+                                           Refusal{3, -1, "element number -1"},
+                                           Refusal{1, lowest, "element number -2147483648"}));
+
+class ConcreteNumeratorOverflow : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ConcreteNumeratorOverflow, RefusesNodeNumbersBeyondTheIntegerRange) {
   NodeArray nodes{};
-  EXPECT_THROW(ConcreteNumerator(highest).numberNodes(1, nodes), std::overflow_error);
-  EXPECT_THROW(ConcreteNumerator(1).numberNodes(highest, nodes), std::overflow_error);
+  try {
+    ConcreteNumerator(GetParam().rowLength).numberNodes(GetParam().elementNumber, nodes);
+    FAIL() << "no exception";
+  } catch (const std::overflow_error& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().named), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(nodes, (NodeArray{0, 0, 0, 0})) << "nothing is written";
 }
+
+// The first row is one node beyond the limit: rowLength 1, element 2^30 - 1 would reach 2^31.
+INSTANTIATE_TEST_SUITE_P(Table, ConcreteNumeratorOverflow,
+                         ::testing::Values(Refusal{1, (1 << 30) - 1,
+                                                   "node number 2147483648 of element 1073741823"},
+                                           Refusal{highest, 1, "with rowLength 2147483647"},
+                                           Refusal{1, highest, "of element 2147483647"}));
 
 }  // namespace
 }  // namespace rectmesh::test

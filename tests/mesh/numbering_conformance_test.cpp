@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "cout_capture.hpp"
 #include "grid_numbering.hpp"
 #include "mesh_nodes.hpp"
+#include "tracked_rule.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -46,6 +48,90 @@ class ColumnNumerator final : public Numerator {
   std::int32_t columns;
 };
 
+struct Grid {
+  std::int32_t rows;
+  std::int32_t columns;
+};
+
+// Every small grid, and large and slender ones.
+std::vector<Grid> soundnessGrids() {
+  std::vector<Grid> grids;
+  for (std::int32_t rows = 1; rows <= 12; ++rows) {
+    for (std::int32_t columns = 1; columns <= 12; ++columns) {
+      grids.push_back({rows, columns});
+    }
+  }
+  for (const Grid grid : {Grid{1, 5000}, Grid{5000, 1}, Grid{300, 400}, Grid{2, 9999}}) {
+    grids.push_back(grid);
+  }
+  return grids;
+}
+
+// Meshes, whose every element reports: fewer and smaller.
+const std::vector<Grid> meshGrids{{1, 1}, {3, 1}, {2, 3}, {5, 4}, {1, 9}, {6, 6}, {20, 30}};
+
+using RuleFactory = std::function<std::unique_ptr<Numerator>(std::int32_t, std::int32_t)>;
+// The number a rule gives grid point (x, y) of a rows × columns grid.
+using Layout = std::function<NodeNumber(std::int32_t x, std::int32_t y, Grid grid)>;
+
+struct Rule {
+  const char* name;
+  RuleFactory make;
+  Layout layout;
+};
+
+void PrintTo(const Rule& rule, std::ostream* out) { *out << rule.name; }
+
+class SoundRule : public WithCapturedCout<::testing::TestWithParam<Rule>> {};
+
+TEST_P(SoundRule, NumbersEveryGridSoundlyInItsOwnLayout) {
+  for (const Grid grid : soundnessGrids()) {
+    SCOPED_TRACE(std::to_string(grid.rows) + " x " + std::to_string(grid.columns));
+    const auto rule = GetParam().make(grid.rows, grid.columns);
+    std::vector<NodeNumber> points;
+    ASSERT_TRUE(isSoundGridNumbering(numberGrid(*rule, grid.rows, grid.columns), grid.rows,
+                                     grid.columns, &points));
+    const auto width = static_cast<std::size_t>(grid.columns) + 1;
+    for (std::size_t point = 0; point < points.size(); ++point) {
+      const auto x = static_cast<std::int32_t>(point % width);
+      const auto y = static_cast<std::int32_t>(point / width);
+      ASSERT_EQ(points[point], GetParam().layout(x, y, grid)) << "grid point " << x << ", " << y;
+    }
+  }
+}
+
+TEST_P(SoundRule, NumbersTheMeshItIsGiven) {
+  for (const Grid grid : meshGrids) {
+    ElementMesh<RectElement> mesh(grid.rows, grid.columns,
+                                  GetParam().make(grid.rows, grid.columns));
+    mesh.generate();
+    const std::vector<NodeArray> generated = nodesOf(mesh);
+    EXPECT_EQ(generated,
+              numberGrid(*GetParam().make(grid.rows, grid.columns), grid.rows, grid.columns))
+        << grid.rows << " x " << grid.columns;
+    EXPECT_TRUE(isSoundGridNumbering(generated, grid.rows, grid.columns))
+        << grid.rows << " x " << grid.columns;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SoundRule,
+    ::testing::Values(Rule{"Rows",
+                           [](std::int32_t /*rows*/, std::int32_t columns) {
+                             return std::make_unique<ConcreteNumerator>(columns);
+                           },
+                           [](std::int32_t x, std::int32_t y, Grid grid) {
+                             return y * (grid.columns + 1) + x + 1;
+                           }},
+                      Rule{"Columns",
+                           [](std::int32_t rows, std::int32_t columns) {
+                             return std::make_unique<ColumnNumerator>(rows, columns);
+                           },
+                           [](std::int32_t x, std::int32_t y, Grid grid) {
+                             return x * (grid.rows + 1) + y + 1;
+                           }}),
+    [](const ::testing::TestParamInfo<Rule>& rule) { return std::string(rule.param.name); });
+
 // The row rule with its output spoilt afterwards, as a broken rule might.
 class SpoiltRowNumerator final : public Numerator {
  public:
@@ -70,6 +156,8 @@ void fromZero(NodesOut out) {
   }
 }
 
+void cornerTwice(NodesOut out) { out[2] = out[0]; }
+
 // Forgets that every row of nodes is one longer than its row of elements.
 class UnshiftedRowsNumerator final : public Numerator {
  public:
@@ -85,85 +173,87 @@ class UnshiftedRowsNumerator final : public Numerator {
   std::int32_t length;
 };
 
-using RuleFactory = std::function<std::unique_ptr<Numerator>(std::int32_t, std::int32_t)>;
-
-struct Rule {
-  const char* name;
-  RuleFactory make;
-};
-
-void PrintTo(const Rule& rule, std::ostream* out) { *out << rule.name; }
-
-class SoundRule : public ::testing::TestWithParam<Rule> {};
-
-TEST_P(SoundRule, NumbersEveryGridUpToTwelveByTwelve) {
-  for (std::int32_t rows = 1; rows <= 12; ++rows) {
-    for (std::int32_t columns = 1; columns <= 12; ++columns) {
-      const auto rule = GetParam().make(rows, columns);
-      ASSERT_TRUE(isSoundGridNumbering(numberGrid(*rule, rows, columns), rows, columns))
-          << rows << " x " << columns;
+// Consistent from element to element, but the last grid point wraps round onto node 1.
+std::vector<NodeArray> foldedNumbering(std::int32_t rows, std::int32_t columns) {
+  const std::int32_t width = columns + 1;
+  const std::int32_t points = width * (rows + 1);
+  const auto node = [&](std::int32_t x, std::int32_t y) {
+    return (y * width + x) % (points - 1) + 1;
+  };
+  std::vector<NodeArray> nodes;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    for (std::int32_t x = 0; x < columns; ++x) {
+      nodes.push_back({node(x, y), node(x + 1, y), node(x + 1, y + 1), node(x, y + 1)});
     }
   }
+  return nodes;
 }
 
-TEST_P(SoundRule, NumbersTheMeshItIsGiven) {
-  CoutCapture capture;
-  for (const auto& [rows, columns] : std::vector<std::pair<std::int32_t, std::int32_t>>{
-           {1, 1}, {3, 1}, {2, 3}, {5, 4}, {1, 9}, {20, 30}}) {
-    ElementMesh<RectElement> mesh(rows, columns, GetParam().make(rows, columns));
-    mesh.generate();
-    const std::vector<NodeArray> generated = nodesOf(mesh);
-    EXPECT_EQ(generated, numberGrid(*GetParam().make(rows, columns), rows, columns))
-        << rows << " x " << columns;
-    EXPECT_TRUE(isSoundGridNumbering(generated, rows, columns)) << rows << " x " << columns;
-  }
-}
+struct BrokenNumbering {
+  const char* name;
+  std::function<std::vector<NodeArray>(std::int32_t, std::int32_t)> number;
+  const char* complaint;  // part of the check's message
+};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, SoundRule,
-    ::testing::Values(Rule{"Rows",
-                           [](std::int32_t /*rows*/, std::int32_t columns) {
-                             return std::make_unique<ConcreteNumerator>(columns);
-                           }},
-                      Rule{"Columns",
-                           [](std::int32_t rows, std::int32_t columns) {
-                             return std::make_unique<ColumnNumerator>(rows, columns);
-                           }}),
-    [](const ::testing::TestParamInfo<Rule>& rule) { return std::string(rule.param.name); });
+void PrintTo(const BrokenNumbering& broken, std::ostream* out) { *out << broken.name; }
 
-class BrokenRule : public ::testing::TestWithParam<Rule> {};
+class BrokenGridNumbering : public ::testing::TestWithParam<BrokenNumbering> {};
 
-TEST_P(BrokenRule, FailsTheCheck) {
+TEST_P(BrokenGridNumbering, FailsTheCheckSayingWhy) {
   constexpr std::int32_t rows = 3;
   constexpr std::int32_t columns = 4;
-  const ::testing::AssertionResult verdict = isSoundGridNumbering(
-      numberGrid(*GetParam().make(rows, columns), rows, columns), rows, columns);
+  const ::testing::AssertionResult verdict =
+      isSoundGridNumbering(GetParam().number(rows, columns), rows, columns);
   EXPECT_FALSE(verdict);
-  EXPECT_STRNE(verdict.message(), "") << "a refusal says why";
+  EXPECT_NE(std::string(verdict.message()).find(GetParam().complaint), std::string::npos)
+      << verdict.message();
 }
 
+// One row for each way the check can refuse, each reaching its own complaint.
 INSTANTIATE_TEST_SUITE_P(
-    Rules, BrokenRule,
-    ::testing::Values(Rule{"Clockwise",
-                           [](std::int32_t /*rows*/, std::int32_t columns) {
-                             return std::make_unique<SpoiltRowNumerator>(columns, clockwise);
-                           }},
-                      Rule{"UnshiftedRows",
-                           [](std::int32_t /*rows*/, std::int32_t columns) {
-                             return std::make_unique<UnshiftedRowsNumerator>(columns);
-                           }},
-                      Rule{"OffByOne",
-                           [](std::int32_t /*rows*/, std::int32_t columns) {
-                             return std::make_unique<SpoiltRowNumerator>(columns, fromZero);
-                           }},
-                      Rule{"ColumnsOfAnotherShape",
-                           [](std::int32_t rows, std::int32_t columns) {
-                             return std::make_unique<ColumnNumerator>(rows + 1, columns);
-                           }}),
-    [](const ::testing::TestParamInfo<Rule>& rule) { return std::string(rule.param.name); });
+    Numberings, BrokenGridNumbering,
+    ::testing::Values(
+        BrokenNumbering{"OneRowShort",
+                        [](std::int32_t rows, std::int32_t columns) {
+                          return numberGrid(ConcreteNumerator(columns), rows - 1, columns);
+                        },
+                        "8 elements for a grid of 3 x 4"},
+        BrokenNumbering{"OffByOne",
+                        [](std::int32_t /*rows*/, std::int32_t columns) {
+                          return numberGrid(SpoiltRowNumerator(columns, fromZero), 3, columns);
+                        },
+                        "element 0 corner 0: node 0 is outside 1..20"},
+        BrokenNumbering{"ColumnsOfAnotherShape",
+                        [](std::int32_t rows, std::int32_t columns) {
+                          return numberGrid(ColumnNumerator(rows + 1, columns), rows, columns);
+                        },
+                        "is outside 1..20"},
+        BrokenNumbering{"CornerTwice",
+                        [](std::int32_t rows, std::int32_t columns) {
+                          return numberGrid(SpoiltRowNumerator(columns, cornerTwice), rows,
+                                            columns);
+                        },
+                        "element 0 lists node 1 more than once"},
+        BrokenNumbering{
+            "Clockwise",
+            [](std::int32_t rows, std::int32_t columns) {
+              return numberGrid(SpoiltRowNumerator(columns, clockwise), rows, columns);
+            },
+            "grid point (1, 0) is node 6 in an earlier element but node 2 in element 1"},
+        BrokenNumbering{"UnshiftedRows",
+                        [](std::int32_t rows, std::int32_t columns) {
+                          return numberGrid(UnshiftedRowsNumerator(columns), rows, columns);
+                        },
+                        "in an earlier element"},
+        BrokenNumbering{"Folded", foldedNumbering,
+                        "node 1 stands at grid points (0, 0) and (4, 3)"}),
+    [](const ::testing::TestParamInfo<BrokenNumbering>& broken) {
+      return std::string(broken.param.name);
+    });
 
-TEST(ElementMeshRule, ColumnRuleGivesItsOwnNumbers) {
-  CoutCapture capture;
+class ElementMeshRule : public WithCapturedCout<> {};
+
+TEST_F(ElementMeshRule, ColumnRuleGivesItsOwnNumbers) {
   ElementMesh<RectElement> mesh(2, 3, std::make_unique<ColumnNumerator>(2, 3));
   EXPECT_EQ(capture.take(), SizeReport) << "the fill value reports, as with the built-in rule";
   mesh.generate();
@@ -173,45 +263,25 @@ TEST(ElementMeshRule, ColumnRuleGivesItsOwnNumbers) {
           {1, 4, 5, 2}, {4, 7, 8, 5}, {7, 10, 11, 8}, {2, 5, 6, 3}, {5, 8, 9, 6}, {8, 11, 12, 9}}));
 }
 
-// Counts its own releases, so ownership by the mesh can be seen.
-class TrackedRule final : public Numerator {
- public:
-  explicit TrackedRule(int& releaseCount) : releases(releaseCount) {}
-  TrackedRule(const TrackedRule&) = delete;
-  TrackedRule(TrackedRule&&) = delete;
-  TrackedRule& operator=(const TrackedRule&) = delete;
-  TrackedRule& operator=(TrackedRule&&) = delete;
-  ~TrackedRule() override { ++releases; }
-  void numberNodes(std::int32_t elementNumber, NodesOut out) const override {
-    ConcreteNumerator(1).numberNodes(elementNumber, out);
-  }
-
- private:
-  int& releases;
-};
-
-TEST(ElementMeshRule, TheMeshReleasesItsRuleOnceWhenDestroyed) {
-  CoutCapture capture;
+TEST_F(ElementMeshRule, TheMeshReleasesItsRuleOnceWhenDestroyed) {
   int releases = 0;
   {
-    ElementMesh<RectElement> mesh(3, 1, std::make_unique<TrackedRule>(releases));
+    ElementMesh<RectElement> mesh(3, 1, std::make_unique<TrackedRule>(1, releases));
     mesh.generate();
     EXPECT_EQ(releases, 0);
   }
   EXPECT_EQ(releases, 1);
 }
 
-TEST(ElementMeshRule, ARefusedMeshStillReleasesTheRuleItWasGiven) {
-  CoutCapture capture;
+TEST_F(ElementMeshRule, ARefusedMeshStillReleasesTheRuleItWasGiven) {
   int releases = 0;
-  EXPECT_THROW(ElementMesh<RectElement>(-1, 2, std::make_unique<TrackedRule>(releases)),
+  EXPECT_THROW(ElementMesh<RectElement>(-1, 2, std::make_unique<TrackedRule>(2, releases)),
                std::invalid_argument);
   EXPECT_EQ(releases, 1);
   EXPECT_EQ(capture.take(), "");
 }
 
-TEST(ElementMeshRule, ANullRuleIsRefusedBeforeAnythingIsBuilt) {
-  CoutCapture capture;
+TEST_F(ElementMeshRule, ANullRuleIsRefusedBeforeAnythingIsBuilt) {
   try {
     const ElementMesh<RectElement> mesh(2, 2, nullptr);
     FAIL() << "no exception";

@@ -45,7 +45,6 @@ std::vector<NodeArray> numberGrid(const Numerator& rule, std::int32_t rows, std:
   }
 
   std::vector<NodeNumber> numberAt(static_cast<std::size_t>(pointCount), 0);
-  std::vector<int> incidence(static_cast<std::size_t>(pointCount), 0);
   for (std::size_t index = 0; index < elementNodes.size(); ++index) {
     const NodeArray& nodes = elementNodes[index];
     const auto column = static_cast<std::int64_t>(index) % columns;
@@ -69,10 +68,11 @@ std::vector<NodeArray> numberGrid(const Numerator& rule, std::int32_t rows, std:
                << " in an earlier element but node " << number << " in element " << index;
       }
       known = number;
-      ++incidence[static_cast<std::size_t>(number - 1)];
     }
   }
 
+  // Every grid point now has one number in 1..pointCount, so the numbers are exactly those when
+  // no two points share one; and then each node lies in as many elements as its grid point does.
   std::vector<std::int64_t> pointOf(static_cast<std::size_t>(pointCount), -1);
   for (std::int64_t point = 0; point < pointCount; ++point) {
     const NodeNumber number = numberAt[static_cast<std::size_t>(point)];
@@ -83,13 +83,6 @@ std::vector<NodeArray> numberGrid(const Numerator& rule, std::int32_t rows, std:
                                            << describe({point % width, point / width});
     }
     seenAt = point;
-    const GridPoint at{point % width, point / width};
-    const int sides = (at.x == 0 || at.x == columns ? 1 : 2) * (at.y == 0 || at.y == rows ? 1 : 2);
-    if (incidence[static_cast<std::size_t>(number - 1)] != sides) {
-      return ::testing::AssertionFailure()
-             << "node " << number << " at grid point " << describe(at) << " lies in "
-             << incidence[static_cast<std::size_t>(number - 1)] << " elements, not " << sides;
-    }
   }
   if (pointNumbers != nullptr) {
     *pointNumbers = numberAt;

@@ -18,7 +18,8 @@ std::vector<NodeArray> numberGrid(const Numerator& rule, std::int32_t rows, std:
 /// - every element lists its own cell's corners counter-clockwise from the lower left,
 /// - a grid point has the same number in every element that has it as a corner,
 /// - the numbers are 1 .. (rows + 1)(columns + 1), each at exactly one grid point,
-/// - an interior node lies in four elements, a boundary node in two, a corner node in one.
+/// and so an interior node lies in four elements, a boundary node in two, a corner node in one.
+/// A refusal names the first of these that fails, where it fails.
 /// On success pointNumbers (when given) holds each grid point's number, x fastest.
 ::testing::AssertionResult isSoundGridNumbering(const std::vector<NodeArray>& elementNodes,
                                                 std::int32_t rows, std::int32_t columns,
