@@ -1,0 +1,122 @@
+#include "atomic_output.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace rectmesh::grid {
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }  // NOLINT(concurrency-mt-unsafe)
+
+// The permissions a file created the ordinary way would get.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666U & ~mask);
+}
+
+// A name in target's own folder, so that the rename stays within one filesystem.
+std::string temporaryPattern(const std::string& target) {
+  const std::filesystem::path path(target);
+  const std::filesystem::path folder = path.parent_path();
+  const std::string name = "." + path.filename().string() + ".XXXXXX";
+  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
+}
+
+}  // namespace
+
+AtomicOutputs::~AtomicOutputs() {
+  for (Output& output : outputs) {
+    if (output.ownsFd && output.fd >= 0) {
+      ::close(output.fd);
+    }
+    if (!committed && !output.temporary.empty()) {
+      ::unlink(output.temporary.c_str());
+    }
+  }
+}
+
+std::ostream& AtomicOutputs::begin(const std::string& path) {
+  Output output;
+  output.target = path;
+  struct stat status {};
+  if (path == "-") {
+    output.fd = STDOUT_FILENO;
+  } else if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (S_ISDIR(status.st_mode)) {
+      throw OutputError(path, "cannot write: it is a folder");
+    }
+    output.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (output.fd < 0) {
+      throw OutputError(path, "cannot open: " + reason(errno));
+    }
+    output.ownsFd = true;
+  } else {
+    const bool replacing = ::stat(path.c_str(), &status) == 0;
+    std::string temporary = temporaryPattern(path);
+    output.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (output.fd < 0) {
+      throw OutputError(path, "cannot create: " + reason(errno));
+    }
+    output.ownsFd = true;
+    output.temporary = temporary;
+    const mode_t mode = replacing ? static_cast<mode_t>(status.st_mode & 07777U) : newFileMode();
+    if (::fchmod(output.fd, mode) != 0) {
+      const int error = errno;
+      ::close(output.fd);
+      ::unlink(temporary.c_str());
+      throw OutputError(path, "cannot create: " + reason(error));
+    }
+  }
+  output.buffer = std::make_unique<DescriptorStreamBuffer>(output.fd);
+  output.stream = std::make_unique<std::ostream>(output.buffer.get());
+  outputs.push_back(std::move(output));
+  return *outputs.back().stream;
+}
+
+void AtomicOutputs::end() {
+  Output& output = outputs.back();
+  output.stream->flush();
+  if (output.buffer->error() != 0) {
+    throw OutputError(output.target, "cannot write: " + reason(output.buffer->error()));
+  }
+  if (!output.temporary.empty() && ::fsync(output.fd) != 0) {
+    throw OutputError(output.target, "cannot write: " + reason(errno));
+  }
+  if (output.ownsFd) {
+    const int fd = output.fd;
+    output.fd = -1;
+    // Some filesystems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && !output.temporary.empty()) {
+      throw OutputError(output.target, "cannot write: " + reason(errno));
+    }
+  }
+}
+
+int AtomicOutputs::currentError() const noexcept {
+  return outputs.empty() ? 0 : outputs.back().buffer->error();
+}
+
+void AtomicOutputs::commit() {
+  committed = true;
+  for (Output& output : outputs) {
+    if (output.temporary.empty()) {
+      continue;
+    }
+    if (::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+      const int error = errno;
+      committed = false;
+      throw OutputError(output.target, "cannot replace: " + reason(error));
+    }
+    output.temporary.clear();
+  }
+}
+
+}  // namespace rectmesh::grid

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/mesh/grid_geometry.hpp>
+
+namespace rectmesh::grid {
+
+/// How the nodes are numbered: one of the library's rules, or the narrower of the two.
+enum class RuleChoice { Rows, Columns, Narrowest };
+
+/// One file to write; the path "-" is standard output.
+struct OutputTarget {
+  std::string path;
+  io::Format format = io::Format::Vtu;
+};
+
+/// A command line that was accepted: everything a run needs, every value already checked.
+struct GridOptions {
+  std::int32_t rows = 0;
+  std::int32_t columns = 0;
+  std::vector<OutputTarget> outputs;
+  RuleChoice rule = RuleChoice::Rows;
+  Box box;
+  double gradeX = 1.0;
+  double gradeY = 1.0;
+  bool binary = false;
+  bool quiet = false;
+};
+
+/// A command line that ends the program at once: help, the version, or a refusal.
+struct EarlyExit {
+  int status = 0;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+/// The command line, read: options for a run, or what to print and the exit status.
+using CommandLine = std::variant<GridOptions, EarlyExit>;
+
+/// Reads the program's arguments (arguments[0] is the program); refusals exit with status 2 and
+/// a message naming the argument, before anything is built or any file is touched.
+[[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+}  // namespace rectmesh::grid

@@ -1,0 +1,205 @@
+#include "grid_run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/grid_geometry.hpp>
+#include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/numbering_quality.hpp>
+#include <rectmesh/mesh/numbering_rule.hpp>
+
+#include "atomic_output.hpp"
+#include "descriptor_stream.hpp"
+#include "progress_line.hpp"
+
+namespace rectmesh::grid {
+
+namespace {
+
+// Below this many elements every format is written in well under a second: no progress line.
+constexpr std::int64_t progressElements = 200'000;
+
+// Bytes a run holds per element and per node at its peak: the cells, then the positions beside
+// the library's per-node working arrays.
+constexpr std::int64_t bytesPerElement = static_cast<std::int64_t>(sizeof(QuadCell));
+constexpr std::int64_t bytesPerNode = 32;
+
+void fail(const std::string& message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
+
+std::string sizeText(const GridOptions& options) {
+  return std::to_string(options.rows) + " x " + std::to_string(options.columns);
+}
+
+// Memory the kernel can still hand out (available memory and free swap), from /proc/meminfo;
+// nothing when it cannot be read.
+std::optional<std::int64_t> availableBytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::int64_t kibibytes = 0;
+  std::string unit;
+  std::int64_t total = 0;
+  int found = 0;
+  while (meminfo >> key >> kibibytes) {
+    std::getline(meminfo, unit);
+    if (key == "MemAvailable:" || key == "SwapFree:") {
+      total += kibibytes * 1024;
+      ++found;
+    }
+  }
+  return found == 2 ? std::optional<std::int64_t>(total) : std::nullopt;
+}
+
+// Memory the kernel promises is not memory it has: a mesh larger than what is available would
+// be killed while it is built rather than refused, so it is refused first.
+void checkMemory(const GridOptions& options) {
+  const std::int64_t elements = std::int64_t{options.rows} * options.columns;
+  const std::int64_t nodes = (std::int64_t{options.rows} + 1) * (std::int64_t{options.columns} + 1);
+  const std::int64_t needed = elements * bytesPerElement + nodes * bytesPerNode;
+  const std::optional<std::int64_t> available = availableBytes();
+  if (available && needed > *available) {
+    throw std::bad_alloc();
+  }
+}
+
+NumberingRule chosenRule(const GridOptions& options) {
+  switch (options.rule) {
+    case RuleChoice::Columns:
+      return NumberingRule::Columns;
+    case RuleChoice::Narrowest:
+      return narrowestRuleFor(options.rows, options.columns);
+    case RuleChoice::Rows:
+      break;
+  }
+  return NumberingRule::Rows;
+}
+
+bool summaryOnStandardError(const GridOptions& options) {
+  return std::any_of(options.outputs.begin(), options.outputs.end(),
+                     [](const OutputTarget& output) { return output.path == "-"; });
+}
+
+struct Figures {
+  NumberingRule rule = NumberingRule::Rows;
+  std::int32_t elements = 0;
+  std::int32_t nodes = 0;
+  std::int64_t bandwidth = 0;
+  std::int64_t profile = 0;
+};
+
+std::string summary(const Figures& figures, const GridOptions& options) {
+  std::string text = "elements: " + std::to_string(figures.elements) +
+                     "\nnodes: " + std::to_string(figures.nodes) +
+                     "\nrule: " + std::string(ruleName(figures.rule)) +
+                     "\nbandwidth: " + std::to_string(figures.bandwidth) +
+                     "\nprofile: " + std::to_string(figures.profile) + "\n";
+  for (const OutputTarget& output : options.outputs) {
+    text += "wrote: " + output.path + "\n";
+  }
+  return text;
+}
+
+// The summary must reach its reader before any file is put in place, so that a summary that
+// cannot be written fails the run with every file as it was.
+void writeSummary(const std::string& text, const GridOptions& options) {
+  const bool onError = summaryOnStandardError(options);
+  DescriptorStreamBuffer buffer(onError ? STDERR_FILENO : STDOUT_FILENO);
+  std::ostream out(&buffer);
+  out << text << std::flush;
+  if (buffer.error() != 0) {
+    throw OutputError(onError ? "standard error" : "standard output",
+                      std::string("cannot write the summary: ") +
+                          std::strerror(buffer.error()));  // NOLINT(concurrency-mt-unsafe)
+  }
+}
+
+void writeOutputs(const GridOptions& options, const io::MeshData& data, AtomicOutputs& files) {
+  const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1 &&
+                            data.mesh.elementCount() >= progressElements;
+  ProgressLine progress(STDERR_FILENO);
+  for (const OutputTarget& output : options.outputs) {
+    std::ostream& stream = files.begin(output.path);
+    io::WriteOptions writeOptions;
+    writeOptions.binary = options.binary && output.format == io::Format::Vtu;
+    if (showProgress) {
+      writeOptions.progress = progress.forOutput(output.path);
+    }
+    try {
+      io::writeMesh(stream, output.format, data, writeOptions);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      if (showProgress) {
+        progress.clear();
+      }
+      const int reason = files.currentError();
+      throw OutputError(
+          output.path,
+          "cannot write: " + (reason != 0 ? std::string(std::strerror(reason))  // NOLINT
+                                          : std::string(error.what())));
+    }
+    if (showProgress) {
+      progress.clear();
+    }
+    files.end();
+  }
+}
+
+int run(const GridOptions& options) {
+  checkMemory(options);
+  const GridGeometry geometry = GridGeometry::graded(options.rows, options.columns, options.box,
+                                                     options.gradeX, options.gradeY);
+  Figures figures;
+  figures.rule = chosenRule(options);
+  ElementMesh<QuadCell> mesh(options.rows, options.columns,
+                             makeRule(figures.rule, options.rows, options.columns));
+  mesh.generate();
+  const std::vector<Point> positions = nodePositions(mesh, geometry);
+  const BoundarySets boundary = boundarySets(mesh);
+  figures.elements = mesh.elementCount();
+  figures.nodes = mesh.nodeCount();
+  figures.bandwidth = bandwidth(mesh);
+  figures.profile = profile(mesh);
+
+  const io::MeshData data{mesh, positions, &boundary};
+  AtomicOutputs files;
+  writeOutputs(options, data, files);
+  if (!options.quiet) {
+    writeSummary(summary(figures, options), options);
+  }
+  files.commit();
+  return 0;
+}
+
+}  // namespace
+
+int runGrid(const GridOptions& options) {
+  try {
+    return run(options);
+  } catch (const std::bad_alloc&) {
+    fail("not enough memory for a " + sizeText(options) + " mesh");
+  } catch (const OutputError& error) {
+    fail(error.what());
+  } catch (const std::exception& error) {
+    fail(error.what());
+  }
+  return 1;
+}
+
+}  // namespace rectmesh::grid
