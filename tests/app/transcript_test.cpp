@@ -1,4 +1,5 @@
-// Runs the built program as a user would and checks its whole console transcript.
+// Runs the built program as a user would and checks its whole console transcript; runs the
+// program's code in this process too, where every flush of standard output can be seen.
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,14 @@
 #include <chrono>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <rectmesh/elements/rect_element.hpp>
 #include "child_process.hpp"
+#include "cout_capture.hpp"
+#include "rectmesh_program.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -92,6 +97,20 @@ TEST(Transcript, WaitsForOneCharacterBeforeTearingDown) {
   EXPECT_EQ(run.out, expected().whole());
 }
 
+std::string outputName(const ::testing::TestParamInfo<Output>& output) {
+  switch (output.param) {
+    case Output::DevFull:
+      return "DevFull";
+    case Output::Closed:
+      return "Closed";
+    case Output::PipeWithoutReader:
+      return "PipeWithoutReader";
+    case Output::Pipe:
+      break;
+  }
+  return "Pipe";
+}
+
 class FailingOutput : public ::testing::TestWithParam<Output> {};
 
 TEST_P(FailingOutput, StillExitsZeroAndWritesNothingToStandardError) {
@@ -102,19 +121,33 @@ TEST_P(FailingOutput, StillExitsZeroAndWritesNothingToStandardError) {
 INSTANTIATE_TEST_SUITE_P(StandardOutput, FailingOutput,
                          ::testing::Values(Output::DevFull, Output::Closed,
                                            Output::PipeWithoutReader),
-                         [](const ::testing::TestParamInfo<Output>& output) {
-                           switch (output.param) {
-                             case Output::DevFull:
-                               return std::string("DevFull");
-                             case Output::Closed:
-                               return std::string("Closed");
-                             case Output::PipeWithoutReader:
-                               return std::string("PipeWithoutReader");
-                             case Output::Pipe:
-                               break;
-                           }
-                           return std::string("Pipe");
-                         });
+                         outputName);
+
+// With exceptions on for std::cout, a report that cannot be written throws inside the element's
+// destructor; escaping from there would terminate the program.
+class FailingReportWithExceptions : public ::testing::TestWithParam<Output> {};
+
+TEST_P(FailingReportWithExceptions, EndsNoProgram) {
+  ChildProcess child(RECTMESH_REPORT_PROGRAM, {}, Input::Empty, GetParam());
+  expectCleanExit(child.finish(deadline));
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOutput, FailingReportWithExceptions,
+                         ::testing::Values(Output::DevFull, Output::Closed), outputName);
+
+TEST(ProgramRun, WritesTheTranscriptFlushingAtEveryLineEndAndReadsOneCharacter) {
+  std::istringstream input("xy");
+  int status = -1;
+  {
+    const CoutCapture capture;
+    status = runProgram<RectElement>(input);
+    EXPECT_EQ(capture.text(), expected().whole());
+    EXPECT_EQ(capture.flushes(), lineEnds(capture.text()))
+        << "a line end is a newline and a flush, and only a line end flushes";
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(input.get(), 'y') << "the run reads exactly one character";
+}
 
 }  // namespace
 }  // namespace rectmesh::test
