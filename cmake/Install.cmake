@@ -8,7 +8,7 @@ file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_
 set_target_properties(rectmesh PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 
 set(RECTMESH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rectmesh)
-install(TARGETS rectmesh_mesh EXPORT rectmeshTargets
+install(TARGETS rectmesh_mesh rectmesh_io EXPORT rectmeshTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

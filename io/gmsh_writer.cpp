@@ -1,0 +1,181 @@
+#include <rectmesh/io/gmsh_writer.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/progress.hpp>
+
+namespace rectmesh::io {
+
+namespace {
+
+constexpr int quadType = 3;
+constexpr int lineType = 1;
+// Curve k + 1 is side k of Sides, in physical group k + 1; the surface is in group domainGroup.
+constexpr int domainGroup = 5;
+
+struct Bounds {
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = std::numeric_limits<double>::infinity();
+  double maxX = -std::numeric_limits<double>::infinity();
+  double maxY = -std::numeric_limits<double>::infinity();
+
+  void add(const Point& point) noexcept {
+    minX = std::min(minX, point.x);
+    minY = std::min(minY, point.y);
+    maxX = std::max(maxX, point.x);
+    maxY = std::max(maxY, point.y);
+  }
+};
+
+void putBounds(BlockWriter& w, const Bounds& bounds) {
+  w.shortest(bounds.minX);
+  w.character(' ');
+  w.shortest(bounds.minY);
+  w.text(" 0 ");
+  w.shortest(bounds.maxX);
+  w.character(' ');
+  w.shortest(bounds.maxY);
+  w.text(" 0");
+}
+
+void putHeader(BlockWriter& w, const MeshData& data) {
+  w.text("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$PhysicalNames\n5\n");
+  for (std::size_t side = 0; side < Sides.size(); ++side) {
+    w.text("1 ");
+    w.integer(side + 1);
+    w.text(" \"");
+    w.text(sideName(Sides[side]));
+    w.text("\"\n");
+  }
+  w.text("2 ");
+  w.integer(domainGroup);
+  w.text(" \"domain\"\n$EndPhysicalNames\n");
+
+  // No point entities: every node lies on the surface, and the curves only hold the boundary
+  // edges, so a curve needs no bounding points.
+  w.text("$Entities\n0 4 1 0\n");
+  Bounds all;
+  for (const Point& point : data.positions) {
+    all.add(point);
+  }
+  for (std::size_t side = 0; side < Sides.size(); ++side) {
+    Bounds curve;
+    for (const NodeNumber node : (*data.boundary)[Sides[side]].nodes) {
+      curve.add(data.positions[static_cast<std::size_t>(node - 1)]);
+    }
+    w.integer(side + 1);
+    w.character(' ');
+    putBounds(w, curve);
+    w.text(" 1 ");
+    w.integer(side + 1);
+    w.text(" 0\n");
+  }
+  w.text("1 ");
+  putBounds(w, all);
+  w.text(" 1 ");
+  w.integer(domainGroup);
+  w.text(" 4 1 2 3 4\n$EndEntities\n");
+}
+
+void putNodes(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
+  const std::int32_t nodes = data.mesh.nodeCount();
+  w.text("$Nodes\n1 ");
+  w.integer(nodes);
+  w.text(" 1 ");
+  w.integer(nodes);
+  w.text("\n2 1 0 ");
+  w.integer(nodes);
+  w.character('\n');
+  for (std::int32_t node = 1; node <= nodes; ++node) {
+    w.integer(node);
+    w.character('\n');
+  }
+  meter.advance(static_cast<std::uint64_t>(nodes));
+  for (const Point& point : data.positions) {
+    w.shortest(point.x);
+    w.character(' ');
+    w.shortest(point.y);
+    w.text(" 0\n");
+    meter.advance();
+  }
+  w.text("$EndNodes\n");
+}
+
+void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
+  const std::int32_t elements = data.mesh.elementCount();
+  std::int64_t total = elements;
+  for (const Side side : Sides) {
+    total += static_cast<std::int64_t>((*data.boundary)[side].edges.size());
+  }
+  w.text("$Elements\n5 ");
+  w.integer(total);
+  w.text(" 1 ");
+  w.integer(total);
+  w.text("\n2 1 ");
+  w.integer(quadType);
+  w.character(' ');
+  w.integer(elements);
+  w.character('\n');
+  for (std::int32_t index = 0; index < elements; ++index) {
+    w.integer(index + 1);
+    for (const NodeNumber node : data.mesh.nodes(index)) {
+      w.character(' ');
+      w.integer(node);
+    }
+    w.character('\n');
+    meter.advance();
+  }
+  std::int64_t tag = elements;
+  for (std::size_t side = 0; side < Sides.size(); ++side) {
+    const std::span<const Edge> edges = (*data.boundary)[Sides[side]].edges;
+    w.text("1 ");
+    w.integer(side + 1);
+    w.character(' ');
+    w.integer(lineType);
+    w.character(' ');
+    w.integer(edges.size());
+    w.character('\n');
+    for (const Edge& edge : edges) {
+      w.integer(++tag);
+      w.character(' ');
+      w.integer(edge.first);
+      w.character(' ');
+      w.integer(edge.second);
+      w.character('\n');
+    }
+    meter.advance(edges.size());
+  }
+  w.text("$EndElements\n");
+}
+
+}  // namespace
+
+void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& options) {
+  checkMeshData(data);
+  std::uint64_t edges = 0;
+  for (const Side side : Sides) {
+    edges += (*data.boundary)[side].edges.size();
+  }
+  const auto nodes = static_cast<std::uint64_t>(data.mesh.nodeCount());
+  ProgressMeter meter(options.progress,
+                      2 * nodes + static_cast<std::uint64_t>(data.mesh.elementCount()) + edges);
+  BlockWriter w(out, "msh");
+  if (data.mesh.elementCount() == 0) {
+    w.text(
+        "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n0 0 0 0\n$EndEntities\n"
+        "$Nodes\n0 0 0 0\n$EndNodes\n$Elements\n0 0 0 0\n$EndElements\n");
+  } else {
+    putHeader(w, data);
+    putNodes(w, meter, data);
+    putElements(w, meter, data);
+  }
+  w.finish();
+  meter.finish();
+}
+
+}  // namespace rectmesh::io

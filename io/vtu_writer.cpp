@@ -1,0 +1,215 @@
+#include <rectmesh/io/vtu_writer.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/progress.hpp>
+
+namespace rectmesh::io {
+
+namespace {
+
+// Connectivity and offsets share one type; 64 bits, because 4 × elements outgrows 32.
+using Index = std::int64_t;
+constexpr std::uint8_t vtkQuad = 9;
+
+// The arrays in the order they appear in the file, which is also their order in the appended
+// data.
+enum class Array { Node, Element, Points, Connectivity, Offsets, Types };
+constexpr std::array<Array, 6> arrays{Array::Node,         Array::Element, Array::Points,
+                                      Array::Connectivity, Array::Offsets, Array::Types};
+
+std::uint64_t payloadBytes(Array array, std::uint64_t nodes, std::uint64_t elements) {
+  switch (array) {
+    case Array::Node:
+      return nodes * sizeof(std::int32_t);
+    case Array::Element:
+      return elements * sizeof(std::int32_t);
+    case Array::Points:
+      return nodes * 3 * sizeof(double);
+    case Array::Connectivity:
+      return elements * 4 * sizeof(Index);
+    case Array::Offsets:
+      return elements * sizeof(Index);
+    case Array::Types:
+      return elements;
+  }
+  return 0;
+}
+
+class VtuWriter {
+ public:
+  VtuWriter(std::ostream& out, const MeshData& data, const WriteOptions& options)
+      : w(out, "vtu"),
+        source(data),
+        binary(options.binary),
+        nodes(static_cast<std::uint64_t>(data.mesh.nodeCount())),
+        elements(static_cast<std::uint64_t>(data.mesh.elementCount())),
+        meter(options.progress, 2 * nodes + 4 * elements) {}
+
+  void write() {
+    w.text(
+        "<?xml version=\"1.0\"?>\n"
+        "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
+        "header_type=\"UInt64\">\n"
+        "  <UnstructuredGrid>\n"
+        "    <Piece NumberOfPoints=\"");
+    w.integer(nodes);
+    w.text("\" NumberOfCells=\"");
+    w.integer(elements);
+    w.text("\">\n      <PointData Scalars=\"node\">\n");
+    array(Array::Node, "Int32", "node", 1);
+    w.text("      </PointData>\n      <CellData Scalars=\"element\">\n");
+    array(Array::Element, "Int32", "element", 1);
+    w.text("      </CellData>\n      <Points>\n");
+    array(Array::Points, "Float64", "Points", 3);
+    w.text("      </Points>\n      <Cells>\n");
+    array(Array::Connectivity, "Int64", "connectivity", 1);
+    array(Array::Offsets, "Int64", "offsets", 1);
+    array(Array::Types, "UInt8", "types", 1);
+    w.text("      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n");
+    if (binary) {
+      w.text("  <AppendedData encoding=\"raw\">\n   _");
+      for (const Array each : arrays) {
+        w.littleEndian(payloadBytes(each, nodes, elements));
+        values(each);
+      }
+      w.text("\n  </AppendedData>\n");
+    }
+    w.text("</VTKFile>\n");
+    w.finish();
+    meter.finish();
+  }
+
+ private:
+  void array(Array which, std::string_view type, std::string_view name, int components) {
+    w.text("        <DataArray type=\"");
+    w.text(type);
+    w.text("\" Name=\"");
+    w.text(name);
+    if (components > 1) {
+      w.text("\" NumberOfComponents=\"");
+      w.integer(components);
+    }
+    if (binary) {
+      w.text("\" format=\"appended\" offset=\"");
+      w.integer(appendedOffset);
+      w.text("\"/>\n");
+      appendedOffset += sizeof(std::uint64_t) + payloadBytes(which, nodes, elements);
+      return;
+    }
+    w.text("\" format=\"ascii\">\n");
+    values(which);
+    w.text("        </DataArray>\n");
+  }
+
+  // One array's values: raw little-endian bytes, or text with one tuple a line.
+  void values(Array which) {
+    switch (which) {
+      case Array::Node:
+        return numbers(nodes);
+      case Array::Element:
+        return numbers(elements);
+      case Array::Points:
+        return points();
+      case Array::Connectivity:
+        return connectivity();
+      case Array::Offsets:
+        return offsets();
+      case Array::Types:
+        return types();
+    }
+  }
+
+  // 1 .. count: node k is point k - 1, element k is cell k - 1.
+  void numbers(std::uint64_t count) {
+    for (std::uint64_t k = 1; k <= count; ++k) {
+      if (binary) {
+        w.littleEndian(static_cast<std::int32_t>(k));
+      } else {
+        w.integer(k);
+        w.character('\n');
+      }
+    }
+    meter.advance(count);
+  }
+
+  void points() {
+    for (const Point& point : source.positions) {
+      if (binary) {
+        w.littleEndian(point.x);
+        w.littleEndian(point.y);
+        w.littleEndian(0.0);
+      } else {
+        w.shortest(point.x);
+        w.character(' ');
+        w.shortest(point.y);
+        w.text(" 0\n");
+      }
+      meter.advance();
+    }
+  }
+
+  void connectivity() {
+    const std::int32_t count = source.mesh.elementCount();
+    for (std::int32_t index = 0; index < count; ++index) {
+      const NodeArray corners = source.mesh.nodes(index);
+      if (binary) {
+        for (const NodeNumber node : corners) {
+          w.littleEndian(static_cast<Index>(node) - 1);
+        }
+      } else {
+        w.integer(corners[0] - 1);
+        for (std::size_t corner = 1; corner < corners.size(); ++corner) {
+          w.character(' ');
+          w.integer(corners[corner] - 1);
+        }
+        w.character('\n');
+      }
+      meter.advance();
+    }
+  }
+
+  void offsets() {
+    for (std::uint64_t k = 1; k <= elements; ++k) {
+      const auto offset = static_cast<Index>(4 * k);
+      if (binary) {
+        w.littleEndian(offset);
+      } else {
+        w.integer(offset);
+        w.character('\n');
+      }
+    }
+    meter.advance(elements);
+  }
+
+  void types() {
+    for (std::uint64_t k = 0; k < elements; ++k) {
+      if (binary) {
+        w.littleEndian(vtkQuad);
+      } else {
+        w.text("9\n");
+      }
+    }
+    meter.advance(elements);
+  }
+
+  BlockWriter w;
+  const MeshData& source;
+  bool binary;
+  std::uint64_t nodes;
+  std::uint64_t elements;
+  ProgressMeter meter;
+  std::uint64_t appendedOffset = 0;
+};
+
+}  // namespace
+
+void writeVtu(std::ostream& out, const MeshData& data, const WriteOptions& options) {
+  checkMeshData(data);
+  VtuWriter(out, data, options).write();
+}
+
+}  // namespace rectmesh::io

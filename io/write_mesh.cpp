@@ -1,0 +1,48 @@
+#include <rectmesh/io/write_mesh.hpp>
+
+#include <stdexcept>
+#include <string>
+
+#include <rectmesh/io/abaqus_writer.hpp>
+#include <rectmesh/io/gmsh_writer.hpp>
+#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/vtu_writer.hpp>
+
+namespace rectmesh::io {
+
+void checkMeshData(const MeshData& data) {
+  if (data.boundary == nullptr) {
+    throw std::invalid_argument("mesh data: the boundary sets must not be null");
+  }
+  const auto nodes = static_cast<std::size_t>(data.mesh.nodeCount());
+  if (data.positions.size() != nodes) {
+    throw std::invalid_argument("mesh data: " + std::to_string(data.positions.size()) +
+                                " positions for a mesh of " + std::to_string(nodes) + " nodes");
+  }
+}
+
+void writeMesh(std::ostream& out, Format format, const MeshData& data,
+               const WriteOptions& options) {
+  switch (format) {
+    case Format::Vtu:
+      writeVtu(out, data, options);
+      return;
+    case Format::Vtk:
+      writeLegacyVtk(out, data, options);
+      return;
+    case Format::Msh:
+      writeGmsh(out, data, options);
+      return;
+    case Format::Inp:
+      writeAbaqus(out, data, options);
+      return;
+    case Format::Svg:
+      writeSvg(out, data, options);
+      return;
+  }
+  throw std::invalid_argument("writeMesh: unknown format " +
+                              std::to_string(static_cast<int>(format)));
+}
+
+}  // namespace rectmesh::io

@@ -1,0 +1,309 @@
+"""Reads every sample mesh, written in one format by write_fixture, with that format's own readers
+and holds what they return against what the library holds (the fixture's JSON): every position,
+every cell's corners in order, cell types, the node and element arrays, the boundary sets.
+
+    /usr/bin/python3 check_readers.py --fixture WRITE_FIXTURE --format FORMAT --gmsh GMSH
+        --work-dir DIR
+
+FORMAT is vtu, vtu-binary, vtk, msh, inp or svg. Exits 1 naming every mismatch, or naming the
+Debian package to install when a reader is missing.
+"""
+
+import argparse
+import importlib
+import json
+import pathlib
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+SIDES = ("bottom", "right", "top", "left")
+VTK_QUAD = 9
+GMSH_LINE = 1
+GMSH_QUAD = 4 - 1  # Gmsh's element type of a 4-node quadrangle is 3
+
+
+class Mismatch(Exception):
+    pass
+
+
+def need(module, package):
+    try:
+        return importlib.import_module(module)
+    except ImportError as error:
+        sys.exit(f"check_readers: cannot import {module} ({error}): install the Debian package "
+                 f"{package} (its modules belong to /usr/bin/python3, not to {sys.executable} "
+                 f"unless that is it)")
+
+
+def expect(condition, message):
+    if not condition:
+        raise Mismatch(message)
+
+
+def expect_equal(actual, expected, what):
+    expect(actual == expected, f"{what}: read {actual!r}, the library holds {expected!r}")
+
+
+def expect_points(points, expected, what):
+    """Exact positions: the writers' shortest forms must read back to the very same doubles."""
+    expect_equal(len(points), len(expected["points"]), f"{what}: number of points")
+    for k, (point, (x, y)) in enumerate(zip(points, expected["points"])):
+        z = point[2] if len(point) > 2 else 0.0
+        expect((float(point[0]), float(point[1]), float(z)) == (x, y, 0.0),
+               f"{what}: point {k} (node {k + 1}) read {tuple(point)}, the library holds ({x!r}, "
+               f"{y!r})")
+
+
+def expect_cells(cells, expected, what, base):
+    """Cells as node lists in corner order; base is what node 1 is called in the file."""
+    expect_equal(len(cells), len(expected["cells"]), f"{what}: number of cells")
+    for k, (cell, nodes) in enumerate(zip(cells, expected["cells"])):
+        expect_equal([int(n) - base + 1 for n in cell], nodes, f"{what}: corners of element {k + 1}")
+
+
+def expect_numbers(values, count, what):
+    expect_equal([int(v) for v in values], list(range(1, count + 1)), what)
+
+
+# VTK XML and legacy ---------------------------------------------------------------------------
+
+def check_meshio_vtk(path, expected, meshio):
+    mesh = meshio.read(path)
+    expect_points(mesh.points, expected, "meshio points")
+    expect_equal([block.type for block in mesh.cells], ["quad"], "meshio cell blocks")
+    expect_cells(mesh.cells[0].data, expected, "meshio cells", 0)
+    expect_numbers(mesh.point_data["node"], len(expected["points"]), "meshio point data node")
+    expect_numbers(mesh.cell_data["element"][0], len(expected["cells"]), "meshio cell data element")
+
+
+def check_vtk_reader(path, expected, vtk, legacy):
+    reader = vtk.vtkUnstructuredGridReader() if legacy else vtk.vtkXMLUnstructuredGridReader()
+    reader.SetFileName(str(path))
+    if legacy:
+        reader.ReadAllScalarsOn()
+    reader.Update()
+    grid = reader.GetOutput()
+    name = "vtkUnstructuredGridReader" if legacy else "vtkXMLUnstructuredGridReader"
+    expect(grid is not None and reader.GetErrorCode() == 0, f"{name}: error {reader.GetErrorCode()}")
+    points = [grid.GetPoint(k) for k in range(grid.GetNumberOfPoints())]
+    expect_points(points, expected, f"{name} points")
+    cells = []
+    for k in range(grid.GetNumberOfCells()):
+        expect_equal(grid.GetCellType(k), VTK_QUAD, f"{name}: type of cell {k}")
+        ids = grid.GetCell(k).GetPointIds()
+        cells.append([ids.GetId(i) for i in range(ids.GetNumberOfIds())])
+    expect_cells(cells, expected, f"{name} cells", 0)
+    for data, array_name, count in ((grid.GetPointData(), "node", len(expected["points"])),
+                                    (grid.GetCellData(), "element", len(expected["cells"]))):
+        array = data.GetArray(array_name)
+        expect(array is not None, f"{name}: no array {array_name}")
+        expect_equal(array.GetDataType(), vtk.VTK_INT, f"{name}: type of {array_name}")
+        expect_numbers([array.GetValue(k) for k in range(array.GetNumberOfTuples())], count,
+                       f"{name} {array_name}")
+
+
+# Gmsh -----------------------------------------------------------------------------------------
+
+def check_meshio_gmsh(path, expected, meshio):
+    mesh = meshio.read(path)
+    expect_points(mesh.points, expected, "meshio points")
+    physical = mesh.cell_data["gmsh:physical"]
+    groups = {name: (int(tag), int(dim)) for name, (tag, dim) in mesh.field_data.items()}
+    expect_equal(groups, {"bottom": (1, 1), "right": (2, 1), "top": (3, 1), "left": (4, 1),
+                          "domain": (5, 2)}, "meshio physical groups")
+    quads = [block for block in mesh.cells if block.type == "quad"]
+    expect_equal(len(quads), 1, "meshio quad blocks")
+    expect_cells(quads[0].data, expected, "meshio quads", 0)
+    lines = {}
+    for block, tags in zip(mesh.cells, physical):
+        if block.type == "line":
+            lines.setdefault(int(tags[0]), []).extend([int(a) + 1, int(b) + 1] for a, b in block.data)
+        elif block.type == "quad":
+            expect(all(int(t) == 5 for t in tags), "meshio: quads outside the domain group")
+    for tag, side in enumerate(SIDES, start=1):
+        expect_equal(lines.get(tag, []), expected["boundary"][side]["edges"], f"meshio {side} lines")
+
+
+def check_gmsh_module(path, expected, gmsh):
+    gmsh.initialize(["check_readers", "-v", "2"])
+    try:
+        gmsh.open(str(path))
+        tags, coords, _ = gmsh.model.mesh.getNodes()
+        expect_equal([int(t) for t in tags], list(range(1, len(expected["points"]) + 1)),
+                     "gmsh node tags")
+        expect_points([coords[3 * k:3 * k + 3] for k in range(len(tags))], expected, "gmsh nodes")
+        groups = {gmsh.model.getPhysicalName(dim, tag): (dim, tag)
+                  for dim, tag in gmsh.model.getPhysicalGroups()}
+        expect_equal(sorted(groups), sorted(SIDES + ("domain",)), "gmsh physical groups")
+        expect_equal(groups["domain"][0], 2, "gmsh dimension of domain")
+        (surface,) = gmsh.model.getEntitiesForPhysicalGroup(*groups["domain"])
+        types, element_tags, nodes = gmsh.model.mesh.getElements(2, surface)
+        expect_equal(list(types), [GMSH_QUAD], "gmsh element types on the surface")
+        expect_numbers(element_tags[0], len(expected["cells"]), "gmsh quad tags")
+        expect_cells([nodes[0][4 * k:4 * k + 4] for k in range(len(element_tags[0]))], expected,
+                     "gmsh quads", 1)
+        for side in SIDES:
+            dim, tag = groups[side]
+            expect_equal(dim, 1, f"gmsh dimension of {side}")
+            side_nodes, _ = gmsh.model.mesh.getNodesForPhysicalGroup(dim, tag)
+            expect_equal(sorted(int(n) for n in side_nodes),
+                         sorted(expected["boundary"][side]["nodes"]), f"gmsh {side} nodes")
+            (curve,) = gmsh.model.getEntitiesForPhysicalGroup(dim, tag)
+            types, _, nodes = gmsh.model.mesh.getElements(1, curve)
+            expect_equal(list(types), [GMSH_LINE], f"gmsh element types on {side}")
+            edges = [[int(nodes[0][2 * k]), int(nodes[0][2 * k + 1])]
+                     for k in range(len(nodes[0]) // 2)]
+            expect_equal(edges, expected["boundary"][side]["edges"], f"gmsh {side} lines")
+    finally:
+        gmsh.finalize()
+
+
+def check_gmsh_program(path, gmsh_program):
+    if not gmsh_program or gmsh_program.endswith("NOTFOUND"):
+        sys.exit("check_readers: the gmsh program was not found: install the Debian package gmsh")
+    run = subprocess.run([gmsh_program, "-check", str(path)], capture_output=True, text=True,
+                         check=False)
+    output = run.stdout + run.stderr
+    expect(run.returncode == 0, f"gmsh -check exited with {run.returncode}:\n{output}")
+    errors = [line for line in output.splitlines() if line.startswith(("Error", "Warning"))]
+    expect(not errors, "gmsh -check reports:\n" + "\n".join(errors))
+    expect("Done checking mesh coherence" in output, f"gmsh -check did not check:\n{output}")
+
+
+# Abaqus ---------------------------------------------------------------------------------------
+
+def check_meshio_abaqus(path, expected, meshio):
+    mesh = meshio.read(path, file_format="abaqus")
+    expect_points(mesh.points, expected, "meshio points")
+    expect_equal([block.type for block in mesh.cells], ["quad"], "meshio cell blocks")
+    expect_cells(mesh.cells[0].data, expected, "meshio cells", 0)
+    expect_equal(sorted(mesh.point_sets), sorted(SIDES), "meshio node sets")
+    for side in SIDES:
+        expect_equal([int(n) + 1 for n in mesh.point_sets[side]],
+                     expected["boundary"][side]["nodes"], f"meshio node set {side}")
+    expect_equal(sorted(mesh.cell_sets), ["domain"], "meshio element sets")
+    (domain,) = mesh.cell_sets["domain"]
+    expect_equal([int(k) for k in domain], list(range(len(expected["cells"]))),
+                 "meshio element set domain")
+
+
+# SVG ------------------------------------------------------------------------------------------
+
+SVG = "{http://www.w3.org/2000/svg}"
+# Which numbers each picture shows: node numbers need more room than element numbers.
+SVG_LABELS = {
+    "1x1": {"elements", "nodes"},
+    "3x1": {"elements", "nodes"},
+    "2x3": {"elements", "nodes"},
+    "graded": {"elements"},
+    "wide-columns": {"elements", "nodes"},
+    "narrowest-tall": {"elements", "nodes"},
+    "narrowest-wide": {"elements"},
+    "fine": set(),
+}
+PIXEL = 0.006  # the picture's coordinates have two decimals
+
+
+def check_svg(path, expected, mesh_name):
+    root = ElementTree.parse(path).getroot()
+    expect_equal(root.tag, SVG + "svg", "svg root")
+    width = float(root.get("width"))
+    expect_equal(width, 640.0, "svg width")
+    groups = {g.get("class"): g for g in root.iter(SVG + "g")}
+    polygons = list(groups["elements"].iter(SVG + "polygon"))
+    expect_equal(len(polygons), len(expected["cells"]), "svg polygons, one per element")
+    expect_equal(len(list(root.iter(SVG + "polygon"))), len(polygons), "svg polygons in all")
+
+    # The picture's own scale, from the whole domain's width: x to the right, y upwards.
+    xs = [x for x, _ in expected["points"]]
+    ys = [y for _, y in expected["points"]]
+    margin = 24.0
+    scale = min((width - 2 * margin) / (max(xs) - min(xs)), (1280 - 2 * margin) / (max(ys) - min(ys)))
+
+    def pixel(x, y):
+        return margin + (x - min(xs)) * scale, margin + (max(ys) - y) * scale
+
+    def near(a, b, what):
+        expect(abs(a[0] - b[0]) <= PIXEL and abs(a[1] - b[1]) <= PIXEL,
+               f"{what}: drawn at {a}, belongs at {b}")
+
+    for k, (polygon, nodes) in enumerate(zip(polygons, expected["cells"])):
+        corners = [tuple(map(float, p.split(","))) for p in polygon.get("points").split()]
+        expect_equal(len(corners), 4, f"svg corners of element {k + 1}")
+        for corner, node in zip(corners, nodes):
+            near(corner, pixel(*expected["points"][node - 1]), f"svg element {k + 1} node {node}")
+
+    labels = SVG_LABELS[mesh_name]
+    expect_equal({name for name in ("elements", "nodes") if f"{name[:-1]}-numbers" in groups},
+                 labels, "svg label groups")
+    if "elements" in labels:
+        texts = list(groups["element-numbers"].iter(SVG + "text"))
+        expect_numbers([t.text for t in texts], len(expected["cells"]), "svg element numbers")
+        for text, nodes in zip(texts, expected["cells"]):
+            corners = [pixel(*expected["points"][n - 1]) for n in nodes]
+            x, y = float(text.get("x")), float(text.get("y"))
+            expect(min(c[0] for c in corners) < x < max(c[0] for c in corners)
+                   and min(c[1] for c in corners) < y < max(c[1] for c in corners),
+                   f"svg element number {text.text} at ({x}, {y}) lies outside its element")
+    if "nodes" in labels:
+        texts = list(groups["node-numbers"].iter(SVG + "text"))
+        expect_numbers([t.text for t in texts], len(expected["points"]), "svg node numbers")
+        for text, (x, y) in zip(texts, expected["points"]):
+            px, py = pixel(x, y)
+            expect(abs(float(text.get("x")) - px) < 8 and abs(float(text.get("y")) - py) < 8,
+                   f"svg node number {text.text} is not beside its node at ({px}, {py})")
+
+
+# ----------------------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--format", required=True,
+                        choices=["vtu", "vtu-binary", "vtk", "msh", "inp", "svg"])
+    parser.add_argument("--gmsh", default="")
+    parser.add_argument("--work-dir", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+
+    checks = {
+        "vtu": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, False)),
+        "vtk": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, True)),
+        "msh": lambda p, e, m: (check_meshio_gmsh(p, e, meshio), check_gmsh_module(p, e, gmsh),
+                                check_gmsh_program(p, args.gmsh)),
+        "inp": lambda p, e, m: check_meshio_abaqus(p, e, meshio),
+        "svg": lambda p, e, m: check_svg(p, e, m),
+    }
+    file_format = args.format.removesuffix("-binary")
+    if file_format != "svg":
+        meshio = need("meshio", "python3-meshio")
+    if file_format in ("vtu", "vtk"):
+        vtk = need("vtk", "python3-vtk9")
+    if file_format == "msh":
+        gmsh = need("gmsh", "python3-gmsh")
+
+    args.work_dir.mkdir(parents=True, exist_ok=True)
+    names = subprocess.run([args.fixture, "--list"], capture_output=True, text=True,
+                           check=True).stdout.split()
+    expect(names, "write_fixture lists no meshes")
+    failures = []
+    for name in names:
+        path = args.work_dir / f"{name}.{file_format}"
+        json_path = args.work_dir / f"{name}.json"
+        command = [args.fixture, name, file_format, str(path), "--expected", str(json_path)]
+        if args.format.endswith("-binary"):
+            command.append("--binary")
+        subprocess.run(command, check=True)
+        expected = json.loads(json_path.read_text())
+        try:
+            checks[file_format](path, expected, name)
+            print(f"{name}: {args.format} read back whole")
+        except Mismatch as mismatch:
+            failures.append(f"{name}: {mismatch}")
+    for failure in failures:
+        print(f"MISMATCH {failure}", file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <rectmesh/elements/point.hpp>
+#include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
+
+namespace rectmesh::testing {
+
+/// A numbered mesh with its positions and sides, owned together so that its MeshData stays valid.
+struct SampleMesh {
+  ElementMesh<QuadCell> mesh;
+  std::vector<Point> positions;
+  BoundarySets boundary;
+
+  [[nodiscard]] io::MeshData data() const { return {mesh, positions, &boundary}; }
+};
+
+/// The meshes the writers are proven on: shapes, rules and geometries that differ in what a
+/// writer could get wrong (one element, one column, a graded box, the column rule, both choices
+/// of the narrowest rule, a mesh too fine for labels).
+[[nodiscard]] std::span<const std::string_view> sampleMeshNames() noexcept;
+
+/// The sample mesh named name; throws std::invalid_argument for an unknown name.
+[[nodiscard]] SampleMesh makeSampleMesh(std::string_view name);
+
+}  // namespace rectmesh::testing

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <ios>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/grid_geometry.hpp>
+#include <rectmesh/mesh/node_positions.hpp>
+
+#include "sample_meshes.hpp"
+
+namespace {
+
+using rectmesh::io::Format;
+using rectmesh::io::MeshData;
+using rectmesh::io::WriteOptions;
+
+struct Case {
+  Format format;
+  bool binary;
+  const char* name;
+  const char* ending;  // what a whole file ends with
+};
+
+const Case cases[] = {
+    {Format::Vtu, false, "vtu", "</VTKFile>\n"}, {Format::Vtu, true, "vtu", "</VTKFile>\n"},
+    {Format::Vtk, false, "vtk", "\n"},           {Format::Msh, false, "msh", "$EndElements\n"},
+    {Format::Inp, false, "inp", "\n"},           {Format::Svg, false, "svg", "</svg>\n"},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name << (c.binary ? " binary" : ""); }
+
+std::string written(const Case& c, const MeshData& data) {
+  std::ostringstream out;
+  rectmesh::io::writeMesh(out, c.format, data, WriteOptions{.binary = c.binary, .progress = {}});
+  return std::move(out).str();
+}
+
+// Takes limit bytes, then refuses every write; or takes everything and fails its flush.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::size_t limit, bool failFlush = false)
+      : room(limit), flushFails(failFlush) {}
+
+ protected:
+  int_type overflow(int_type character) override {
+    if (room == 0) {
+      return traits_type::eof();
+    }
+    --room;
+    return traits_type::not_eof(character);
+  }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override {
+    const auto taken = std::min(room, static_cast<std::size_t>(count));
+    room -= taken;
+    return static_cast<std::streamsize>(taken);
+  }
+  int sync() override { return flushFails ? -1 : 0; }
+
+ private:
+  std::size_t room;
+  bool flushFails;
+};
+
+class Writers : public ::testing::TestWithParam<Case> {
+ protected:
+  const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("2x3");
+
+  // The writer's error, or "" when it claims success.
+  std::string errorWriting(std::ostream& out, const MeshData& data) const {
+    try {
+      rectmesh::io::writeMesh(out, GetParam().format, data,
+                              WriteOptions{.binary = GetParam().binary, .progress = {}});
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  void expectReported(const std::string& error) const {
+    EXPECT_NE(error.find(GetParam().name), std::string::npos) << "error: '" << error << "'";
+  }
+};
+
+TEST_P(Writers, RefuseIncompleteMeshDataBeforeWriting) {
+  const MeshData whole = sample.data();
+  const std::vector<MeshData> broken{
+      {whole.mesh, whole.positions, nullptr},
+      {whole.mesh, whole.positions.first(whole.positions.size() - 1), whole.boundary},
+      {whole.mesh, {}, whole.boundary},
+  };
+  for (const MeshData& data : broken) {
+    std::ostringstream out;
+    EXPECT_THROW(rectmesh::io::writeMesh(out, GetParam().format, data,
+                                         WriteOptions{.binary = GetParam().binary, .progress = {}}),
+                 std::invalid_argument);
+    EXPECT_TRUE(out.str().empty());
+  }
+}
+
+TEST_P(Writers, ReportAStreamThatFailsAnywhere) {
+  const std::size_t size = written(GetParam(), sample.data()).size();
+  ASSERT_GT(size, 1U);
+  // Refused at once, in the middle, at the very last byte, or only at the flush.
+  const std::vector<std::pair<std::size_t, bool>> failures{
+      {0, false}, {size / 2, false}, {size - 1, false}, {size, true}};
+  for (const auto& [limit, failFlush] : failures) {
+    FailingBuffer buffer(limit, failFlush);
+    std::ostream out(&buffer);
+    expectReported(errorWriting(out, sample.data()));
+  }
+  FailingBuffer enough(size);
+  std::ostream out(&enough);
+  EXPECT_EQ(errorWriting(out, sample.data()), "");
+}
+
+TEST_P(Writers, ReportAStreamThatThrowsOrIsAlreadyBad) {
+  FailingBuffer buffer(10);
+  std::ostream throwing(&buffer);
+  throwing.exceptions(std::ios::badbit | std::ios::failbit);
+  expectReported(errorWriting(throwing, sample.data()));
+
+  std::ostringstream bad;
+  bad.setstate(std::ios::badbit);
+  expectReported(errorWriting(bad, sample.data()));
+  EXPECT_TRUE(bad.str().empty());
+}
+
+TEST_P(Writers, ReportAFullDevice) {
+  // A small file fails only at the flush; a big one already while blocks go out.
+  const rectmesh::testing::SampleMesh big = rectmesh::testing::makeSampleMesh("graded");
+  for (const MeshData& data : {sample.data(), big.data()}) {
+    std::ofstream out("/dev/full", std::ios::binary);
+    ASSERT_TRUE(out.is_open()) << "/dev/full is needed for this test";
+    expectReported(errorWriting(out, data));
+  }
+}
+
+TEST_P(Writers, ReportProgressUpToTheTotal) {
+  rectmesh::ElementMesh<rectmesh::QuadCell> mesh(60, 70);
+  mesh.generate();
+  const auto geometry = rectmesh::GridGeometry::uniform(60, 70, rectmesh::Box{});
+  const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, geometry);
+  const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  const WriteOptions options{.binary = GetParam().binary,
+                             .progress = [&calls](std::uint64_t done, std::uint64_t total) {
+                               calls.emplace_back(done, total);
+                             }};
+  std::ostringstream out;
+  rectmesh::io::writeMesh(out, GetParam().format, {mesh, positions, &boundary}, options);
+
+  ASSERT_GE(calls.size(), 10U);
+  const std::uint64_t total = calls.back().second;
+  EXPECT_GE(total, static_cast<std::uint64_t>(mesh.elementCount()));
+  EXPECT_EQ(calls.back().first, total);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    EXPECT_EQ(calls[k].second, total);
+    EXPECT_LE(calls[k].first, total);
+    if (k > 0) {
+      EXPECT_LT(calls[k - 1].first, calls[k].first);
+    }
+  }
+}
+
+TEST_P(Writers, WriteAMeshWithoutElements) {
+  const rectmesh::ElementMesh<rectmesh::QuadCell> empty(0, 0);
+  const rectmesh::BoundarySets boundary = rectmesh::boundarySets(empty);
+  const std::string text = written(GetParam(), {empty, {}, &boundary});
+  ASSERT_FALSE(text.empty());
+  EXPECT_TRUE(text.ends_with(GetParam().ending)) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Writers, ::testing::ValuesIn(cases));
+
+TEST(WriteMesh, RefusesAnUnknownFormat) {
+  const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("1x1");
+  std::ostringstream out;
+  EXPECT_THROW(rectmesh::io::writeMesh(out, static_cast<Format>(99), sample.data()),
+               std::invalid_argument);
+  EXPECT_TRUE(out.str().empty());
+}
+
+}  // namespace
