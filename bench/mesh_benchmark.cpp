@@ -1,4 +1,5 @@
-// Cost of numbering and generating meshes, and the memory a live element takes.
+// Cost of numbering, generating and tearing down meshes, and the memory a live element takes;
+// ends with a summary of the figures the README quotes, worked out from the runs.
 //
 // Element reports go to a discarding stream buffer, so the figures hold the cost of writing them
 // but not of any terminal.
@@ -16,7 +17,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -24,6 +29,8 @@
 #include <rectmesh/elements/rect_element.hpp>
 #include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+
+#include "run_recorder.hpp"
 
 namespace {
 
@@ -81,6 +88,25 @@ void generate(benchmark::State& state) {
       elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(generate)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Destruction of a generated mesh alone: every element reports as it goes.
+void teardown(benchmark::State& state) {
+  const DiscardedCout discarded;
+  const auto elements = static_cast<std::int32_t>(state.range(0));
+  std::optional<ElementMesh<RectElement>> mesh;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    state.PauseTiming();
+    mesh.emplace(elements / meshColumns, meshColumns);
+    mesh->generate();
+    state.ResumeTiming();
+    mesh.reset();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * elements);
+  state.counters["s_per_element"] = benchmark::Counter(
+      elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(teardown)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMicrosecond);
 
 // Heap bytes handed out by glibc's allocator, in small blocks and in mapped ones.
 double heapInUse() {
@@ -148,14 +174,22 @@ double freshPeakResident(std::int32_t elements) {
   return std::stod(text);
 }
 
-// What the layout cannot go below: the element itself (dispatch pointer and two lists) and the
-// allocator chunk of its 16-byte node block.
-double floorBytesPerElement() {
+// What an element carries: its four node numbers.
+constexpr double payloadBytes = rectmesh::NodesPerElement * sizeof(rectmesh::NodeNumber);
+
+// The allocator chunk that holds an element's node block.
+double nodeChunkBytes() {
   // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): measures the allocator itself
-  void* block = std::malloc(rectmesh::NodesPerElement * sizeof(rectmesh::NodeNumber));
+  void* block = std::malloc(static_cast<std::size_t>(payloadBytes));
   const std::size_t chunk = malloc_usable_size(block) + sizeof(std::size_t);
   std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
-  return static_cast<double>(sizeof(RectElement) + chunk);
+  return static_cast<double>(chunk);
+}
+
+// What the element's layout cannot go below: the element itself (dispatch pointer and two lists)
+// and the allocator chunk of its node block.
+double floorBytesPerElement() {
+  return static_cast<double>(sizeof(RectElement)) + nodeChunkBytes();
 }
 
 void bytesPerElement(benchmark::State& state) {
@@ -175,6 +209,55 @@ void bytesPerElement(benchmark::State& state) {
 }
 BENCHMARK(bytesPerElement)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Prints the README's figures as a table, each from the runs that hold its inputs; a figure
+// whose benchmarks were filtered out is left out.
+void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
+  const auto perElement = [&runs](const std::string& name) {
+    return runs.counter(name, "s_per_element");
+  };
+  const auto memory = [&runs](const std::string& kind) {
+    return runs.counter("bytesPerElement/1000000", kind + "_B_per_element");
+  };
+  const std::string floor = std::to_string(static_cast<int>(floorBytesPerElement()));
+  const std::string layout = std::to_string(sizeof(RectElement));
+  const std::string chunk = std::to_string(static_cast<int>(nodeChunkBytes()));
+  const std::string payload = std::to_string(static_cast<int>(payloadBytes));
+
+  out << "\nSummary\n\n| figure | result |\n|---|---|\n" << std::fixed;
+  const auto ratio = [&out](const std::string& figure, std::optional<double> part,
+                            std::optional<double> whole, const std::string& wholeText = "") {
+    if (!part || !whole || *whole <= 0.0) {
+      return;
+    }
+    out << "| " << figure << " | ";
+    if (wholeText.empty()) {
+      out << std::setprecision(2) << *part / *whole;
+    } else {
+      out << std::setprecision(1) << *part << " / " << wholeText << " = " << std::setprecision(2)
+          << *part / *whole;
+    }
+    out << " |\n";
+  };
+  ratio("cost per element of `generate`, 10^6 against 10^3 elements",
+        perElement("generate/1000000"), perElement("generate/1000"));
+  ratio("`numberNodes` against one element's turn in `generate` (10^3 elements)",
+        runs.seconds("numberNodes"), perElement("generate/1000"));
+  ratio("cost per element of the teardown, 10^6 against 10^3 elements",
+        perElement("teardown/1000000"), perElement("teardown/1000"));
+  ratio("teardown against `generate`, per element of 10^6", perElement("teardown/1000000"),
+        perElement("generate/1000000"));
+  ratio("heap bytes per live element against the payload", memory("heap"), payloadBytes, payload);
+  ratio("heap bytes per live element against the layout's floor", memory("heap"),
+        floorBytesPerElement(), floor);
+  ratio("resident bytes per live element against the payload", memory("resident"), payloadBytes,
+        payload);
+  ratio("resident bytes per live element against the layout's floor", memory("resident"),
+        floorBytesPerElement(), floor);
+  out << "\npayload: " << payload << " bytes (" << rectmesh::NodesPerElement
+      << " node numbers); layout's floor: " << floor << " bytes (the " << layout
+      << "-byte element and the " << chunk << "-byte allocator chunk of its node block)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -185,7 +268,10 @@ int main(int argc, char** argv) try {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  benchmark::RunSpecifiedBenchmarks();
+  rectmesh::bench::RunRecorder recorder(
+      std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter()));
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  printSummary(recorder, std::cout);
   benchmark::Shutdown();
   return 0;
 } catch (const std::exception& error) {

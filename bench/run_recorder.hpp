@@ -1,0 +1,41 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rectmesh::bench {
+
+/// Hands every run to the display reporter and keeps each benchmark's mean time and counters, so
+/// that figures across benchmarks can be worked out once all have run.
+class RunRecorder : public benchmark::BenchmarkReporter {
+ public:
+  explicit RunRecorder(std::unique_ptr<benchmark::BenchmarkReporter> displayReporter);
+
+  bool ReportContext(const Context& context) override;
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+  /// Mean real seconds per iteration of the benchmark name ("generate/1000"), if it ran.
+  [[nodiscard]] std::optional<double> seconds(const std::string& name) const;
+
+  /// Mean value of counter in the benchmark name, if it ran and set it.
+  [[nodiscard]] std::optional<double> counter(const std::string& name,
+                                              const std::string& counter) const;
+
+ private:
+  struct Totals {
+    int runs = 0;
+    double seconds = 0.0;
+    std::map<std::string, double> counters;
+  };
+
+  std::unique_ptr<benchmark::BenchmarkReporter> display;
+  std::map<std::string, Totals> totals;
+};
+
+}  // namespace rectmesh::bench
