@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/column_numerator.hpp>
 #include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/numerator.hpp>
@@ -23,30 +24,6 @@
 
 namespace rectmesh::test {
 namespace {
-
-// Numbers the nodes column by column, the leftmost column first; elements stay row by row.
-class ColumnNumerator final : public Numerator {
- public:
-  ColumnNumerator(std::int32_t rowCount, std::int32_t columnCount)
-      : rows(rowCount), columns(columnCount) {}
-
-  void numberNodes(std::int32_t elementNumber, NodesOut out) const override {
-    const std::int32_t row = (elementNumber - 1) / columns;
-    const std::int32_t column = (elementNumber - 1) % columns;
-    out[0] = node(column, row);
-    out[1] = node(column + 1, row);
-    out[2] = node(column + 1, row + 1);
-    out[3] = node(column, row + 1);
-  }
-
- private:
-  [[nodiscard]] NodeNumber node(std::int32_t x, std::int32_t y) const {
-    return x * (rows + 1) + y + 1;
-  }
-
-  std::int32_t rows;
-  std::int32_t columns;
-};
 
 struct Grid {
   std::int32_t rows;
