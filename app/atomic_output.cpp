@@ -45,7 +45,7 @@ AtomicOutputs::~AtomicOutputs() {
 
 std::ostream& AtomicOutputs::begin(const std::string& path) {
   Output output;
-  output.target = path;
+  output.target = path == "-" ? "standard output" : path;
   struct stat status {};
   if (path == "-") {
     output.fd = STDOUT_FILENO;

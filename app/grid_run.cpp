@@ -134,11 +134,12 @@ void writeOutputs(const GridOptions& options, const io::MeshData& data, AtomicOu
                             data.mesh.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
   for (const OutputTarget& output : options.outputs) {
+    const std::string name = output.path == "-" ? "standard output" : output.path;
     std::ostream& stream = files.begin(output.path);
     io::WriteOptions writeOptions;
     writeOptions.binary = options.binary && output.format == io::Format::Vtu;
     if (showProgress) {
-      writeOptions.progress = progress.forOutput(output.path);
+      writeOptions.progress = progress.forOutput(name);
     }
     try {
       io::writeMesh(stream, output.format, data, writeOptions);
@@ -148,11 +149,11 @@ void writeOutputs(const GridOptions& options, const io::MeshData& data, AtomicOu
       if (showProgress) {
         progress.clear();
       }
+      // The stream's own reason says more than the writer's account of a failed stream.
       const int reason = files.currentError();
-      throw OutputError(
-          output.path,
-          "cannot write: " + (reason != 0 ? std::string(std::strerror(reason))  // NOLINT
-                                          : std::string(error.what())));
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread
+      const std::string why = reason != 0 ? std::strerror(reason) : error.what();
+      throw OutputError(name, "cannot write: " + why);
     }
     if (showProgress) {
       progress.clear();
