@@ -15,8 +15,11 @@ namespace {
 
 constexpr int quadType = 3;
 constexpr int lineType = 1;
-// Curve k + 1 is side k of Sides, in physical group k + 1; the surface is in group domainGroup.
+// Each side is a curve of the same tag in a physical group of the same tag, 1 to 4 in the order
+// of Sides; the surface is in group domainGroup.
 constexpr int domainGroup = 5;
+
+int curveTag(Side side) noexcept { return static_cast<int>(side) + 1; }
 
 struct Bounds {
   double minX = std::numeric_limits<double>::infinity();
@@ -45,11 +48,11 @@ void putBounds(BlockWriter& w, const Bounds& bounds) {
 
 void putHeader(BlockWriter& w, const MeshData& data) {
   w.text("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$PhysicalNames\n5\n");
-  for (std::size_t side = 0; side < Sides.size(); ++side) {
+  for (const Side side : Sides) {
     w.text("1 ");
-    w.integer(side + 1);
+    w.integer(curveTag(side));
     w.text(" \"");
-    w.text(sideName(Sides[side]));
+    w.text(sideName(side));
     w.text("\"\n");
   }
   w.text("2 ");
@@ -63,16 +66,16 @@ void putHeader(BlockWriter& w, const MeshData& data) {
   for (const Point& point : data.positions) {
     all.add(point);
   }
-  for (std::size_t side = 0; side < Sides.size(); ++side) {
+  for (const Side side : Sides) {
     Bounds curve;
-    for (const NodeNumber node : (*data.boundary)[Sides[side]].nodes) {
+    for (const NodeNumber node : (*data.boundary)[side].nodes) {
       curve.add(data.positions[static_cast<std::size_t>(node - 1)]);
     }
-    w.integer(side + 1);
+    w.integer(curveTag(side));
     w.character(' ');
     putBounds(w, curve);
     w.text(" 1 ");
-    w.integer(side + 1);
+    w.integer(curveTag(side));
     w.text(" 0\n");
   }
   w.text("1 ");
@@ -131,10 +134,10 @@ void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
     meter.advance();
   }
   std::int64_t tag = elements;
-  for (std::size_t side = 0; side < Sides.size(); ++side) {
-    const std::span<const Edge> edges = (*data.boundary)[Sides[side]].edges;
+  for (const Side side : Sides) {
+    const std::span<const Edge> edges = (*data.boundary)[side].edges;
     w.text("1 ");
-    w.integer(side + 1);
+    w.integer(curveTag(side));
     w.character(' ');
     w.integer(lineType);
     w.character(' ');

@@ -94,7 +94,7 @@ class SvgWriter {
     const bool numberElements = elements > 0 && side >= std::max(elementLabel, 2 * elementFont);
     const bool numberNodes = numberElements && side >= elementLabel + 2 * nodeLabel;
 
-    std::uint64_t total = static_cast<std::uint64_t>(elements);
+    auto total = static_cast<std::uint64_t>(elements);
     total += numberElements ? static_cast<std::uint64_t>(elements) : 0;
     total += numberNodes ? static_cast<std::uint64_t>(nodes) : 0;
     ProgressMeter meter(progress, total);
@@ -126,8 +126,9 @@ class SvgWriter {
     w.text("</g>\n");
 
     if (numberElements) {
-      w.text("<g class=\"element-numbers\" font-family=\"sans-serif\" font-size=\"14\"");
-      w.text(" text-anchor=\"middle\" fill=\"#24292f\">\n");
+      w.text(R"(<g class="element-numbers" font-family="sans-serif" font-size="14")");
+      w.text(R"( text-anchor="middle" fill="#24292f">)"
+             "\n");
       for (std::int32_t index = 0; index < elements; ++index) {
         const NodeArray corners = source.mesh.nodes(index);
         double x = 0.0;
@@ -144,8 +145,9 @@ class SvgWriter {
     }
 
     if (numberNodes) {
-      w.text("<g class=\"node-numbers\" font-family=\"sans-serif\" font-size=\"10\"");
-      w.text(" fill=\"#0b57d0\">\n");
+      w.text(R"(<g class="node-numbers" font-family="sans-serif" font-size="10")");
+      w.text(R"( fill="#0b57d0">)"
+             "\n");
       for (std::int32_t node = 1; node <= nodes; ++node) {
         label(frame.px(at(node).x) + 3.0, frame.py(at(node).y) - 3.0, node);
         meter.advance();

@@ -94,9 +94,10 @@ class VtuWriter {
       w.integer(components);
     }
     if (binary) {
-      w.text("\" format=\"appended\" offset=\"");
+      w.text(R"(" format="appended" offset=")");
       w.integer(appendedOffset);
-      w.text("\"/>\n");
+      w.text(R"("/>)"
+             "\n");
       appendedOffset += sizeof(std::uint64_t) + payloadBytes(which, nodes, elements);
       return;
     }

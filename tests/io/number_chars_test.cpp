@@ -19,7 +19,7 @@ using rectmesh::io::MaxNumberChars;
 std::string shortest(double value) {
   std::array<char, MaxNumberChars> buffer{};
   char* end = rectmesh::io::putShortest(buffer.data(), value);
-  return std::string(buffer.data(), end);
+  return {buffer.data(), end};
 }
 
 double readBack(const std::string& text) {
@@ -49,7 +49,8 @@ TEST(NumberChars, DoublesTakeTheirShortestExactForm) {
 }
 
 TEST(NumberChars, EveryFiniteDoubleReadsBackExactly) {
-  std::mt19937_64 random(20261222);
+  // A fixed seed, so that a failure can be repeated.
+  std::mt19937_64 random(20261222);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   for (int k = 0; k < 100000; ++k) {
     const auto value = std::bit_cast<double>(random());
     if (!std::isfinite(value)) {

@@ -73,28 +73,30 @@ class FailingBuffer : public std::streambuf {
   bool flushFails;
 };
 
+// The writer's error, or "" when it claims success.
+std::string errorWriting(const Case& c, std::ostream& out, const MeshData& data) {
+  try {
+    rectmesh::io::writeMesh(out, c.format, data, WriteOptions{.binary = c.binary, .progress = {}});
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+void expectReported(const Case& c, const std::string& error) {
+  EXPECT_NE(error.find(c.name), std::string::npos) << "error: '" << error << "'";
+}
+
 class Writers : public ::testing::TestWithParam<Case> {
- protected:
-  const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("2x3");
+ public:
+  [[nodiscard]] MeshData data() const { return sample.data(); }
 
-  // The writer's error, or "" when it claims success.
-  std::string errorWriting(std::ostream& out, const MeshData& data) const {
-    try {
-      rectmesh::io::writeMesh(out, GetParam().format, data,
-                              WriteOptions{.binary = GetParam().binary, .progress = {}});
-    } catch (const std::runtime_error& error) {
-      return error.what();
-    }
-    return "";
-  }
-
-  void expectReported(const std::string& error) const {
-    EXPECT_NE(error.find(GetParam().name), std::string::npos) << "error: '" << error << "'";
-  }
+ private:
+  rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("2x3");
 };
 
 TEST_P(Writers, RefuseIncompleteMeshDataBeforeWriting) {
-  const MeshData whole = sample.data();
+  const MeshData whole = data();
   const std::vector<MeshData> broken{
       {whole.mesh, whole.positions, nullptr},
       {whole.mesh, whole.positions.first(whole.positions.size() - 1), whole.boundary},
@@ -110,7 +112,7 @@ TEST_P(Writers, RefuseIncompleteMeshDataBeforeWriting) {
 }
 
 TEST_P(Writers, ReportAStreamThatFailsAnywhere) {
-  const std::size_t size = written(GetParam(), sample.data()).size();
+  const std::size_t size = written(GetParam(), data()).size();
   ASSERT_GT(size, 1U);
   // Refused at once, in the middle, at the very last byte, or only at the flush.
   const std::vector<std::pair<std::size_t, bool>> failures{
@@ -118,32 +120,32 @@ TEST_P(Writers, ReportAStreamThatFailsAnywhere) {
   for (const auto& [limit, failFlush] : failures) {
     FailingBuffer buffer(limit, failFlush);
     std::ostream out(&buffer);
-    expectReported(errorWriting(out, sample.data()));
+    expectReported(GetParam(), errorWriting(GetParam(), out, data()));
   }
   FailingBuffer enough(size);
   std::ostream out(&enough);
-  EXPECT_EQ(errorWriting(out, sample.data()), "");
+  EXPECT_EQ(errorWriting(GetParam(), out, data()), "");
 }
 
 TEST_P(Writers, ReportAStreamThatThrowsOrIsAlreadyBad) {
   FailingBuffer buffer(10);
   std::ostream throwing(&buffer);
   throwing.exceptions(std::ios::badbit | std::ios::failbit);
-  expectReported(errorWriting(throwing, sample.data()));
+  expectReported(GetParam(), errorWriting(GetParam(), throwing, data()));
 
   std::ostringstream bad;
   bad.setstate(std::ios::badbit);
-  expectReported(errorWriting(bad, sample.data()));
+  expectReported(GetParam(), errorWriting(GetParam(), bad, data()));
   EXPECT_TRUE(bad.str().empty());
 }
 
 TEST_P(Writers, ReportAFullDevice) {
   // A small file fails only at the flush; a big one already while blocks go out.
   const rectmesh::testing::SampleMesh big = rectmesh::testing::makeSampleMesh("graded");
-  for (const MeshData& data : {sample.data(), big.data()}) {
+  for (const MeshData& each : {data(), big.data()}) {
     std::ofstream out("/dev/full", std::ios::binary);
     ASSERT_TRUE(out.is_open()) << "/dev/full is needed for this test";
-    expectReported(errorWriting(out, data));
+    expectReported(GetParam(), errorWriting(GetParam(), out, each));
   }
 }
 

@@ -62,11 +62,11 @@ void writeExpected(std::ostream& out, const rectmesh::testing::SampleMesh& sampl
     putNumbers(w, sample.mesh.elements()[k].nodes);
   }
   w.text("],\"boundary\":{");
-  for (std::size_t side = 0; side < rectmesh::Sides.size(); ++side) {
-    const rectmesh::BoundarySide& sets = sample.boundary[rectmesh::Sides[side]];
-    w.text(side > 0 ? ",\"" : "\"");
-    w.text(rectmesh::sideName(rectmesh::Sides[side]));
-    w.text("\":{\"nodes\":");
+  for (const rectmesh::Side side : rectmesh::Sides) {
+    const rectmesh::BoundarySide& sets = sample.boundary[side];
+    w.text(side != rectmesh::Sides.front() ? ",\"" : "\"");
+    w.text(rectmesh::sideName(side));
+    w.text(R"(":{"nodes":)");
     putNumbers(w, sets.nodes);
     w.text(",\"edges\":[");
     for (std::size_t k = 0; k < sets.edges.size(); ++k) {
