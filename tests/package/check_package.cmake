@@ -3,7 +3,8 @@
 #   MODE          installed (BUILD_DIR installed, then find_package), subdirectory, fetch-source
 #                 or fetch-url (FetchContent from a clean local copy of SOURCE_DIR)
 #   SOURCE_DIR, BUILD_DIR, CONSUMER_DIR, WORK_DIR, GENERATOR, COMPILER (a name on PATH),
-#   CXX_FLAGS, LINKER_FLAGS, VERSION (the project's)
+#   CXX_FLAGS, LINKER_FLAGS, VERSION (the project's), ASKED_INSTALL (ON: also check that a parent
+#   that sets RECTMESH_INSTALL=ON gets the library installed, which builds all of it)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package_support.cmake)
 
@@ -18,21 +19,25 @@ if(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/install)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
   run(${configure} -DRECTMESH_CONSUME=package -DCMAKE_PREFIX_PATH=${prefix})
-elseif(MODE STREQUAL "subdirectory" OR MODE STREQUAL "fetch-source")
-  run(${configure} -DRECTMESH_CONSUME=${MODE} -DRECTMESH_SOURCE=${SOURCE_DIR})
-elseif(MODE STREQUAL "fetch-url")
-  # A local folder as a download: the tree without its build folders and history, which
-  # FetchContent copies in turn.
-  set(copy ${WORK_DIR}/source)
-  file(GLOB entries LIST_DIRECTORIES true ${SOURCE_DIR}/*)
-  list(FILTER entries EXCLUDE REGEX "/(build|\\.git)$")
-  file(COPY ${entries} DESTINATION ${copy})
-  run(${configure} -DRECTMESH_CONSUME=${MODE} -DRECTMESH_SOURCE=${copy})
+  # The consumer and every installed header alone.
+  run(${CMAKE_COMMAND} --build ${build})
 else()
-  message(FATAL_ERROR "MODE: unknown way '${MODE}'")
+  set(source ${SOURCE_DIR})
+  if(MODE STREQUAL "fetch-url")
+    # A local folder as a download: the tree without its build folders and history, which
+    # FetchContent copies in turn.
+    set(source ${WORK_DIR}/source)
+    file(GLOB entries LIST_DIRECTORIES true ${SOURCE_DIR}/*)
+    list(FILTER entries EXCLUDE REGEX "/(build|\\.git)$")
+    file(COPY ${entries} DESTINATION ${source})
+  elseif(NOT MODE STREQUAL "subdirectory" AND NOT MODE STREQUAL "fetch-source")
+    message(FATAL_ERROR "MODE: unknown way '${MODE}'")
+  endif()
+  # A parent that asks for the library's tests must still get none.
+  run(${configure} -DRECTMESH_CONSUME=${MODE} -DRECTMESH_SOURCE=${source}
+    -DRECTMESH_BUILD_TESTS=ON)
+  run(${CMAKE_COMMAND} --build ${build} --target consumer)
 endif()
-
-run(${CMAKE_COMMAND} --build ${build})
 run_capturing(reports ${build}/consumer)
 
 # A consumer's own header of a library name must not stand in for the library's (shadow/ is
@@ -80,14 +85,14 @@ if(NOT installed STREQUAL "bin/consumer")
   message(FATAL_ERROR "the library installed into its parent's prefix: ${installed}")
 endif()
 
-# A parent that asks for the library's tests still gets none; one that asks for its install
-# gets it.
-run(${configure} -DRECTMESH_BUILD_TESTS=ON -DRECTMESH_INSTALL=ON)
-run(${CMAKE_COMMAND} --build ${build})
-expect_no_library_tests()
-set(prefix ${WORK_DIR}/install-asked)
-run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
-expect_installed(${prefix} bin/consumer bin/rectmesh include/rectmesh/version.hpp
-  include/rectmesh/mesh/element_mesh.hpp lib/cmake/rectmesh/rectmeshConfig.cmake
-  lib/cmake/rectmesh/rectmeshConfigVersion.cmake lib/cmake/rectmesh/rectmeshTargets.cmake)
+if(ASKED_INSTALL)
+  run(${configure} -DRECTMESH_INSTALL=ON)
+  run(${CMAKE_COMMAND} --build ${build})
+  expect_no_library_tests()
+  set(prefix ${WORK_DIR}/install-asked)
+  run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+  expect_installed(${prefix} bin/consumer bin/rectmesh include/rectmesh/version.hpp
+    include/rectmesh/mesh/element_mesh.hpp lib/cmake/rectmesh/rectmeshConfig.cmake
+    lib/cmake/rectmesh/rectmeshConfigVersion.cmake lib/cmake/rectmesh/rectmeshTargets.cmake)
+endif()
 message(STATUS "the consumer built and ran with the library as ${MODE}, with ${COMPILER}")
