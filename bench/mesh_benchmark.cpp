@@ -25,6 +25,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <rectmesh/elements/rect_element.hpp>
 #include <rectmesh/mesh/concrete_numerator.hpp>
@@ -268,8 +269,8 @@ int main(int argc, char** argv) try {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  rectmesh::bench::RunRecorder recorder(
-      std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter()));
+  std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+  rectmesh::bench::RunRecorder recorder(std::move(display));
   benchmark::RunSpecifiedBenchmarks(&recorder);
   printSummary(recorder, std::cout);
   benchmark::Shutdown();
