@@ -1,6 +1,7 @@
 #include <rectmesh/mesh/column_numerator.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -68,15 +69,20 @@ void ColumnNumerator::numberElements(std::int32_t firstElement, std::span<NodeAr
   const std::int32_t nodeColumn = rowCount + 1;
   std::int32_t row = (firstElement - 1) / columnCount;
   std::int32_t column = (firstElement - 1) % columnCount;
-  NodeNumber lowerLeft = column * nodeColumn + row + 1;
-  for (NodeArray& nodes : out) {
-    nodes = {lowerLeft, lowerLeft + nodeColumn, lowerLeft + nodeColumn + 1, lowerLeft + 1};
-    lowerLeft += nodeColumn;
-    if (++column == columnCount) {
-      column = 0;
-      ++row;
-      lowerLeft = row + 1;
+  std::size_t next = 0;
+  // Row by row, so that the inner loop runs without a branch.
+  while (next < out.size()) {
+    const std::size_t inRow =
+        std::min(out.size() - next, static_cast<std::size_t>(columnCount - column));
+    NodeNumber lowerLeft = column * nodeColumn + row + 1;
+    for (std::size_t offset = 0; offset < inRow; ++offset) {
+      out[next + offset] = {lowerLeft, lowerLeft + nodeColumn, lowerLeft + nodeColumn + 1,
+                            lowerLeft + 1};
+      lowerLeft += nodeColumn;
     }
+    next += inRow;
+    column = 0;
+    ++row;
   }
 }
 

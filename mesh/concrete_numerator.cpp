@@ -1,6 +1,7 @@
 #include <rectmesh/mesh/concrete_numerator.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -57,17 +58,21 @@ void ConcreteNumerator::numberElements(std::int32_t firstElement, std::span<Node
     Numerator::numberElements(firstElement, out);
     return;
   }
-  const std::int32_t lengthOf32 = rowLength;
-  std::int32_t column = (firstElement - 1) % lengthOf32;
-  NodeNumber lowerLeft = firstElement + (firstElement - 1) / lengthOf32;
-  for (NodeArray& nodes : out) {
-    nodes = {lowerLeft, lowerLeft + 1, lowerLeft + lengthOf32 + 2, lowerLeft + lengthOf32 + 1};
-    ++lowerLeft;
-    if (++column == lengthOf32) {
-      // The row's last node column starts no element.
-      column = 0;
-      ++lowerLeft;
+  // Row by row, so that the inner loop runs without a branch.
+  std::int32_t column = (firstElement - 1) % rowLength;
+  NodeNumber lowerLeft = firstElement + (firstElement - 1) / rowLength;
+  std::size_t next = 0;
+  while (next < out.size()) {
+    const std::size_t inRow =
+        std::min(out.size() - next, static_cast<std::size_t>(rowLength - column));
+    for (std::size_t offset = 0; offset < inRow; ++offset) {
+      const auto node = lowerLeft + static_cast<NodeNumber>(offset);
+      out[next + offset] = {node, node + 1, node + rowLength + 2, node + rowLength + 1};
     }
+    next += inRow;
+    // The row's last node column starts no element.
+    lowerLeft += static_cast<NodeNumber>(inRow) + 1;
+    column = 0;
   }
 }
 

@@ -17,7 +17,13 @@ constexpr std::array<std::array<std::int32_t, 2>, NodesPerElement> cornerOffsets
     {{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
 std::string describePoint(std::int32_t point, std::int32_t width) {
-  return "(" + std::to_string(point % width) + ", " + std::to_string(point / width) + ")";
+  // Appended piece by piece: g++ 12 -O3 sees a false overlap in "(" + std::to_string(...).
+  std::string text = "(";
+  text += std::to_string(point % width);
+  text += ", ";
+  text += std::to_string(point / width);
+  text += ")";
+  return text;
 }
 
 std::string describeCorner(std::int32_t index, std::size_t corner) {
