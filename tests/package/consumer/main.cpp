@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -73,8 +74,8 @@ void checkMesh() {
   expect(index == 6, "elements() holds every element");
 
   Mesh moved(std::move(mesh));
-  expect(mesh.elementCount() == 0 && mesh.elements().empty(),  // NOLINT(bugprone-use-after-move)
-         "a moved-from mesh is empty");
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the state under test
+  expect(mesh.elementCount() == 0 && mesh.elements().empty(), "a moved-from mesh is empty");
   Mesh assigned(1, 1);
   assigned = std::move(moved);
   const Mesh& view = assigned;
@@ -84,8 +85,11 @@ void checkMesh() {
 
 }  // namespace
 
-int main() {
+int main() try {
   checkVersion();
   checkMesh();
   return failures == 0 ? 0 : 1;
+} catch (const std::exception& error) {
+  std::cerr << "consumer: " << error.what() << std::endl;
+  return 1;
 }
