@@ -14,6 +14,10 @@ install(TARGETS rectmesh_mesh rectmesh_io EXPORT rectmeshTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS rectmesh RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET rectmesh-grid)
+  set_target_properties(rectmesh-grid PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+  install(TARGETS rectmesh-grid RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(EXPORT rectmeshTargets NAMESPACE rectmesh:: DESTINATION ${RECTMESH_CMAKE_DIR})
 configure_package_config_file(cmake/rectmeshConfig.cmake.in
   ${PROJECT_BINARY_DIR}/rectmeshConfig.cmake INSTALL_DESTINATION ${RECTMESH_CMAKE_DIR})

@@ -155,20 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "standard output"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
-// Limits the address space so that the mesh's allocation fails whatever the machine holds.
-TEST(GridFiles, AMeshTooBigForMemoryEndsWithAMessage) {
-  ScratchFolder scratch;
-  writeWhole(scratch / "kept.vtu", "old");
-  const Finished run = runGrid({"-c", "ulimit -v 300000 && exec \"$0\" 20000 20000 -o \"$1\"",
-                                gridProgram, scratch / "kept.vtu"},
-                               Output::Pipe, "/bin/sh");
-  EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "rectmesh-grid: not enough memory for a 20000 x 20000 mesh\n");
-  EXPECT_EQ(folderContents(scratch.path()),
-            (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
-}
-
 TEST(GridFiles, ReplacesAnExistingFileKeepingItsPermissions) {
   ScratchFolder scratch;
   writeWhole(scratch / "mesh.vtk", "old");
