@@ -74,9 +74,16 @@ class BlockWriter {
   template <typename T>
   requires std::integral<T> || std::floating_point<T>
   void littleEndian(T value) {
-    char* start = room(sizeof(T));
+    storeLittleEndian(room(sizeof(T)), value);
+    used += sizeof(T);
+  }
+
+  /// Stores value's bytes at out, least significant first; for records filled in place.
+  template <typename T>
+  requires std::integral<T> || std::floating_point<T>
+  static void storeLittleEndian(char* out, T value) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(start, &value, sizeof(T));
+      std::memcpy(out, &value, sizeof(T));
     } else {
       using Bits = std::conditional_t<
           sizeof(T) == 8, std::uint64_t,
@@ -84,12 +91,18 @@ class BlockWriter {
                              std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
       auto bits = std::bit_cast<Bits>(value);
       for (std::size_t i = 0; i < sizeof(T); ++i) {
-        start[i] = static_cast<char>(bits & 0xffU);
+        out[i] = static_cast<char>(bits & 0xffU);
         bits = static_cast<Bits>(bits >> 8U);
       }
     }
-    used += sizeof(T);
   }
+
+  /// Room for count bytes (at most BlockSize) that the caller fills and then hands to commit,
+  /// so that a run of fixed-size records costs one check.
+  [[nodiscard]] char* reserve(std::size_t count) { return room(count); }
+
+  /// Takes count bytes filled at reserve's pointer.
+  void commit(std::size_t count) noexcept { used += count; }
 
   /// Sends what is collected, flushes the stream and throws unless every byte has gone through.
   void finish();

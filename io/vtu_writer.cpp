@@ -1,5 +1,6 @@
 #include <rectmesh/io/vtu_writer.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -108,6 +109,64 @@ class VtuWriter {
 
   // One array's values: raw little-endian bytes, or text with one tuple a line.
   void values(Array which) {
+    if (binary) {
+      rawValues(which);
+    } else {
+      textValues(which);
+    }
+  }
+
+  void rawValues(Array which) {
+    using Out = char*;
+    switch (which) {
+      case Array::Node:
+      case Array::Element:
+        // Node k is point k - 1 and element k is cell k - 1: the arrays are 1 .. count.
+        return records(which == Array::Node ? nodes : elements, sizeof(std::int32_t),
+                       [](std::uint64_t k, Out out) {
+                         BlockWriter::storeLittleEndian(out, static_cast<std::int32_t>(k + 1));
+                       });
+      case Array::Points:
+        return records(nodes, 3 * sizeof(double), [this](std::uint64_t k, Out out) {
+          const Point& point = source.positions[k];
+          BlockWriter::storeLittleEndian(out, point.x);
+          BlockWriter::storeLittleEndian(out + sizeof(double), point.y);
+          BlockWriter::storeLittleEndian(out + 2 * sizeof(double), 0.0);
+        });
+      case Array::Connectivity:
+        return records(elements, 4 * sizeof(Index), [this](std::uint64_t k, Out out) {
+          const NodeArray corners = source.mesh.nodes(static_cast<std::int32_t>(k));
+          for (const NodeNumber node : corners) {
+            BlockWriter::storeLittleEndian(out, static_cast<Index>(node) - 1);
+            out += sizeof(Index);
+          }
+        });
+      case Array::Offsets:
+        return records(elements, sizeof(Index), [](std::uint64_t k, Out out) {
+          BlockWriter::storeLittleEndian(out, static_cast<Index>(4 * (k + 1)));
+        });
+      case Array::Types:
+        return records(elements, 1, [](std::uint64_t /*k*/, Out out) { *out = vtkQuad; });
+    }
+  }
+
+  // count records of size bytes each, filled in place by fill(k, where) a block at a time.
+  template <typename Fill>
+  void records(std::uint64_t count, std::size_t size, Fill fill) {
+    const std::uint64_t perBlock = BlockWriter::BlockSize / size;
+    for (std::uint64_t first = 0; first < count;) {
+      const std::uint64_t run = std::min(perBlock, count - first);
+      char* out = w.reserve(run * size);
+      for (std::uint64_t k = 0; k < run; ++k) {
+        fill(first + k, out + k * size);
+      }
+      w.commit(run * size);
+      first += run;
+      meter.advance(run);
+    }
+  }
+
+  void textValues(Array which) {
     switch (which) {
       case Array::Node:
         return numbers(nodes);
@@ -124,31 +183,20 @@ class VtuWriter {
     }
   }
 
-  // 1 .. count: node k is point k - 1, element k is cell k - 1.
   void numbers(std::uint64_t count) {
     for (std::uint64_t k = 1; k <= count; ++k) {
-      if (binary) {
-        w.littleEndian(static_cast<std::int32_t>(k));
-      } else {
-        w.integer(k);
-        w.character('\n');
-      }
+      w.integer(k);
+      w.character('\n');
     }
     meter.advance(count);
   }
 
   void points() {
     for (const Point& point : source.positions) {
-      if (binary) {
-        w.littleEndian(point.x);
-        w.littleEndian(point.y);
-        w.littleEndian(0.0);
-      } else {
-        w.shortest(point.x);
-        w.character(' ');
-        w.shortest(point.y);
-        w.text(" 0\n");
-      }
+      w.shortest(point.x);
+      w.character(' ');
+      w.shortest(point.y);
+      w.text(" 0\n");
       meter.advance();
     }
   }
@@ -157,42 +205,27 @@ class VtuWriter {
     const std::int32_t count = source.mesh.elementCount();
     for (std::int32_t index = 0; index < count; ++index) {
       const NodeArray corners = source.mesh.nodes(index);
-      if (binary) {
-        for (const NodeNumber node : corners) {
-          w.littleEndian(static_cast<Index>(node) - 1);
-        }
-      } else {
-        w.integer(corners[0] - 1);
-        for (std::size_t corner = 1; corner < corners.size(); ++corner) {
-          w.character(' ');
-          w.integer(corners[corner] - 1);
-        }
-        w.character('\n');
+      w.integer(corners[0] - 1);
+      for (std::size_t corner = 1; corner < corners.size(); ++corner) {
+        w.character(' ');
+        w.integer(corners[corner] - 1);
       }
+      w.character('\n');
       meter.advance();
     }
   }
 
   void offsets() {
     for (std::uint64_t k = 1; k <= elements; ++k) {
-      const auto offset = static_cast<Index>(4 * k);
-      if (binary) {
-        w.littleEndian(offset);
-      } else {
-        w.integer(offset);
-        w.character('\n');
-      }
+      w.integer(4 * k);
+      w.character('\n');
     }
     meter.advance(elements);
   }
 
   void types() {
     for (std::uint64_t k = 0; k < elements; ++k) {
-      if (binary) {
-        w.littleEndian(vtkQuad);
-      } else {
-        w.text("9\n");
-      }
+      w.text("9\n");
     }
     meter.advance(elements);
   }

@@ -150,9 +150,9 @@ TEST_P(Writers, ReportAFullDevice) {
 }
 
 TEST_P(Writers, ReportProgressUpToTheTotal) {
-  rectmesh::ElementMesh<rectmesh::QuadCell> mesh(60, 70);
+  rectmesh::ElementMesh<rectmesh::QuadCell> mesh(300, 300);
   mesh.generate();
-  const auto geometry = rectmesh::GridGeometry::uniform(60, 70, rectmesh::Box{});
+  const auto geometry = rectmesh::GridGeometry::uniform(300, 300, rectmesh::Box{});
   const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, geometry);
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;

@@ -1,0 +1,178 @@
+// Speed of the file writers: 10^6 QuadCell elements in every format, against the floor of
+// handing the stream the same number of bytes in one call.
+//
+// Both go to a stream buffer that copies every byte into a small scratch block and counts it, so
+// that the bytes are moved but no device's speed enters the figures.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/grid_geometry.hpp>
+#include <rectmesh/mesh/node_positions.hpp>
+
+#include "run_recorder.hpp"
+
+namespace {
+
+namespace io = rectmesh::io;
+
+constexpr std::int32_t side = 1000;  // side × side elements
+
+struct Case {
+  const char* name;
+  io::Format format;
+  bool binary;
+};
+
+constexpr std::array<Case, 6> cases{{{"vtu-binary", io::Format::Vtu, true},
+                                     {"vtu", io::Format::Vtu, false},
+                                     {"vtk", io::Format::Vtk, false},
+                                     {"msh", io::Format::Msh, false},
+                                     {"inp", io::Format::Inp, false},
+                                     {"svg", io::Format::Svg, false}}};
+
+// Copies what it is given into a scratch block, a piece at a time, and counts it.
+class CopyingSink : public std::streambuf {
+ public:
+  [[nodiscard]] std::uint64_t bytes() const noexcept { return count; }
+
+ protected:
+  int_type overflow(int_type character) override {
+    if (!traits_type::eq_int_type(character, traits_type::eof())) {
+      scratch[0] = traits_type::to_char_type(character);
+      ++count;
+    }
+    return traits_type::not_eof(character);
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    auto left = static_cast<std::size_t>(size);
+    while (left > 0) {
+      const std::size_t piece = std::min(left, scratch.size());
+      std::memcpy(scratch.data(), text, piece);
+      benchmark::DoNotOptimize(scratch.data());
+      text += piece;
+      left -= piece;
+    }
+    count += static_cast<std::uint64_t>(size);
+    return size;
+  }
+
+ private:
+  std::array<char, std::size_t{1} << 16> scratch{};
+  std::uint64_t count = 0;
+};
+
+struct Mesh {
+  rectmesh::ElementMesh<rectmesh::QuadCell> mesh{side, side};
+  std::vector<rectmesh::Point> positions;
+  rectmesh::BoundarySets boundary;
+
+  Mesh() {
+    mesh.generate();
+    positions =
+        rectmesh::nodePositions(mesh, rectmesh::GridGeometry::uniform(side, side, rectmesh::Box{}));
+    boundary = rectmesh::boundarySets(mesh);
+  }
+
+  [[nodiscard]] io::MeshData data() const { return {mesh, positions, &boundary}; }
+};
+
+const Mesh& sharedMesh() {
+  static const Mesh mesh;
+  return mesh;
+}
+
+std::uint64_t writeOnce(const Case& c, CopyingSink& sink) {
+  std::ostream out(&sink);
+  io::writeMesh(out, c.format, sharedMesh().data(), {.binary = c.binary, .progress = {}});
+  return sink.bytes();
+}
+
+void writeFile(benchmark::State& state) {
+  const Case& c = cases.at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(c.name);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    CopyingSink sink;
+    bytes = writeOnce(c, sink);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void writeFloor(benchmark::State& state) {
+  const Case& c = cases.at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(c.name);
+  CopyingSink measure;
+  const std::uint64_t bytes = writeOnce(c, measure);
+  const std::vector<char> block(bytes, 'x');
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    CopyingSink sink;
+    std::ostream out(&sink);
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    benchmark::DoNotOptimize(sink.bytes());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+BENCHMARK(writeFile)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeFloor)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
+
+// The README's table: each writer's speed and its time against the floor's.
+void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
+  out << "\nSummary (10^6 elements)\n\n| format | MB | MB/s | floor MB/s | time against the floor "
+         "|\n|---|---|---|---|---|\n"
+      << std::fixed;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    // Appended, not concatenated: g++ 12 sees a false overlap in "/" + std::to_string(k).
+    std::string arg = "/";
+    arg += std::to_string(k);
+    const std::optional<double> writer = runs.seconds("writeFile" + arg);
+    const std::optional<double> floor = runs.seconds("writeFloor" + arg);
+    const std::optional<double> bytes = runs.counter("writeFile" + arg, "bytes");
+    if (!writer || !floor || !bytes || *writer <= 0.0 || *floor <= 0.0) {
+      continue;
+    }
+    const double megabytes = *bytes / 1e6;
+    out << "| " << cases.at(k).name << " | " << std::setprecision(1) << megabytes << " | "
+        << std::setprecision(0) << megabytes / *writer << " | " << megabytes / *floor << " | "
+        << std::setprecision(2) << *writer / *floor << " |\n";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+  rectmesh::bench::RunRecorder recorder(std::move(display));
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  printSummary(recorder, std::cout);
+  benchmark::Shutdown();
+  return 0;
+} catch (const std::exception& error) {
+  std::cerr << "rectmesh_io_benchmark: " << error.what() << std::endl;
+  return 2;
+}
