@@ -18,12 +18,14 @@ TEST(GridMemory, AMeshTooBigForMemoryEndsWithAMessage) {
     SCOPED_TRACE(size);
     ScratchFolder scratch;
     writeWhole(scratch / "kept.vtu", "old");
-    const Finished run = runGrid({"-c", "ulimit -v 300000 && exec \"$0\" $1 $1 -o \"$2\"",
+    const Finished run = runGrid({"-c", R"(ulimit -v 300000 && exec "$0" $1 $1 -o "$2")",
                                   gridProgram, size, scratch / "kept.vtu"},
                                  Output::Pipe, "/bin/sh");
     EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "rectmesh-grid: not enough memory for a " + size + " x " + size + " mesh\n");
+    std::string expected = "rectmesh-grid: not enough memory for a ";
+    expected.append(size).append(" x ").append(size).append(" mesh\n");
+    EXPECT_EQ(run.err, expected);
     EXPECT_EQ(folderContents(scratch.path()),
               (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
   }
