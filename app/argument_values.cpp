@@ -8,7 +8,12 @@ namespace rectmesh::grid {
 
 namespace {
 
-std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Appended, not concatenated: g++ 12 at -O3 sees a false overlap in "'" + text.
+std::string inQuotes(std::string_view text) {
+  std::string quoted = "'";
+  quoted.append(text).append("'");
+  return quoted;
+}
 
 }  // namespace
 

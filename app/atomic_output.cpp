@@ -26,7 +26,8 @@ mode_t newFileMode() {
 std::string temporaryPattern(const std::string& target) {
   const std::filesystem::path path(target);
   const std::filesystem::path folder = path.parent_path();
-  const std::string name = "." + path.filename().string() + ".XXXXXX";
+  std::string name = ".";
+  name.append(path.filename().string()).append(".XXXXXX");
   return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
 }
 
