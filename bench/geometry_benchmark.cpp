@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
@@ -174,8 +175,8 @@ int main(int argc, char** argv) try {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  rectmesh::bench::RunRecorder recorder(
-      std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter()));
+  std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+  rectmesh::bench::RunRecorder recorder(std::move(display));
   benchmark::RunSpecifiedBenchmarks(&recorder);
   printSummary(recorder, std::cout);
   benchmark::Shutdown();

@@ -39,6 +39,8 @@ struct BoundarySets {
   std::array<BoundarySide, 4> sides;
 
   [[nodiscard]] const BoundarySide& operator[](Side side) const noexcept {
+    // A Side is one of the four enumerators, each a valid index.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return sides[static_cast<std::size_t>(side)];
   }
 };

@@ -182,7 +182,7 @@ class ElementMesh {
       for (std::int32_t offset = 0; offset < length; ++offset) {
         T working{};
         working.setNodes(range[static_cast<std::size_t>(offset)]);
-        elementList[static_cast<std::size_t>(begin + offset)] = working;
+        elementList[static_cast<std::size_t>(begin) + static_cast<std::size_t>(offset)] = working;
       }
     }
   }

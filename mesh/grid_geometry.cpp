@@ -63,13 +63,20 @@ void requireLines(const std::string& what, const std::vector<double>& lines, std
     refuse(what + " has " + std::to_string(lines.size()) + " values; " + std::to_string(cells) +
            " " + cellName + " need " + std::to_string(wanted));
   }
+  const auto entry = [&what](std::size_t index) {
+    std::string name = what;
+    name += "[";
+    name += std::to_string(index);
+    name += "]";
+    return name;
+  };
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    const std::string name = what + "[" + std::to_string(index) + "]";
-    requireFinite(name, lines[index]);
+    if (!std::isfinite(lines[index])) {
+      requireFinite(entry(index), lines[index]);
+    }
     if (index > 0 && !(lines[index] > lines[index - 1])) {
-      refuse(name + " = " + describe(lines[index]) + " is not above " + what + "[" +
-             std::to_string(index - 1) + "] = " + describe(lines[index - 1]) +
-             "; node lines must be strictly increasing");
+      refuse(entry(index) + " = " + describe(lines[index]) + " is not above " + entry(index - 1) +
+             " = " + describe(lines[index - 1]) + "; node lines must be strictly increasing");
     }
   }
 }

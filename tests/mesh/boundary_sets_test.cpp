@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
@@ -83,6 +84,7 @@ TEST(BoundarySets, RefuseARuleThatDoesNotFitTheMesh) {
 
 TEST(BoundarySets, SidesAreNamedInOrder) {
   std::vector<std::string_view> names;
+  names.reserve(Sides.size());
   for (const Side side : Sides) {
     names.push_back(sideName(side));
   }

@@ -74,7 +74,9 @@ TEST(NodePositions, PutEachElementsCornersCounterClockwiseAroundItsCell) {
   ASSERT_EQ(positions.size(), 30U);
   for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
     const NodeArray& nodes = mesh.at(index).nodes;
-    const auto at = [&](std::size_t corner) { return positions.at(nodes.at(corner) - 1U); };
+    const auto at = [&](std::size_t corner) {
+      return positions.at(static_cast<std::size_t>(nodes.at(corner)) - 1);
+    };
     const auto column = static_cast<std::size_t>(index % 5);
     const auto row = static_cast<std::size_t>(index / 5);
     EXPECT_EQ(at(0).x, geometry.xs()[column]) << index;
