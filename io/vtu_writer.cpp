@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -135,10 +136,21 @@ class VtuWriter {
         });
       case Array::Connectivity:
         return records(elements, 4 * sizeof(Index), [this](std::uint64_t k, Out out) {
-          const NodeArray corners = source.mesh.nodes(static_cast<std::int32_t>(k));
-          for (const NodeNumber node : corners) {
-            BlockWriter::storeLittleEndian(out, static_cast<Index>(node) - 1);
-            out += sizeof(Index);
+          // Taken apart as two 64-bit halves: loaded as one vector, the returned array waits
+          // on a store that cannot be forwarded, which cost more than the rest of the file.
+          const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(
+              source.mesh.nodes(static_cast<std::int32_t>(k)));
+          for (const std::uint64_t half : halves) {
+            const auto low = std::bit_cast<NodeNumber>(static_cast<std::uint32_t>(half));
+            const auto high = std::bit_cast<NodeNumber>(static_cast<std::uint32_t>(half >> 32U));
+            if constexpr (std::endian::native == std::endian::little) {
+              BlockWriter::storeLittleEndian(out, static_cast<Index>(low) - 1);
+              BlockWriter::storeLittleEndian(out + sizeof(Index), static_cast<Index>(high) - 1);
+            } else {
+              BlockWriter::storeLittleEndian(out, static_cast<Index>(high) - 1);
+              BlockWriter::storeLittleEndian(out + sizeof(Index), static_cast<Index>(low) - 1);
+            }
+            out += 2 * sizeof(Index);
           }
         });
       case Array::Offsets:
