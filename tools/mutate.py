@@ -38,9 +38,11 @@ TARGET_PATTERNS = [
     "app/rectmesh_program.*",
 ]
 
-# Everything but the valgrind runs (slow, and they repeat what the program tests see) and the
-# package consumer (it installs; a mutant that breaks the build is already stillborn).
-TEST_EXCLUDE = r"^(memcheck|package)\."
+# The unit, program and fault tests, by label; not the valgrind runs (slow, and they repeat what
+# the program tests see) nor the package consumers (a mutant that breaks a build is stillborn).
+TEST_LABELS = "^(unit|program|fault)$"
+BUILD_TARGETS = ["rectmesh", "rectmesh_unit_tests", "rectmesh_program_tests",
+                 "rectmesh_fault_tests", "rectmesh_report_with_exceptions"]
 
 COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
 
@@ -75,7 +77,7 @@ WORD_REPLACEMENTS = {"true": "false", "false": "true", "std::endl": "'\\n'"}
 
 TOKEN = re.compile(
     r"""(?P<string>"(?:\\.|[^"\\])*")|(?P<char>'(?:\\.|[^'\\])*')|(?P<comment>//.*)"""
-    r"""|(?P<number>\b\d+\b(?![.'\w]))|(?P<word>std::endl\b|\btrue\b|\bfalse\b)"""
+    r"""|(?P<number>(?<![.\w])\d+\b(?![.'\w]))|(?P<word>std::endl\b|\btrue\b|\bfalse\b)"""
     r"""|(?P<op>""" + "|".join(re.escape(op) for op in OPERATORS) + r""")""")
 
 
@@ -239,12 +241,13 @@ class Worker:
 
     def compile(self):
         status, self.last_output = run(["cmake", "--build", str(self.build), "-j",
-                                        str(self.threads)], self.folder, 900)
+                                        str(self.threads), "--target", *BUILD_TARGETS],
+                                       self.folder, 900)
         return status == 0
 
     def tests_pass(self):
         status, self.last_output = run(
-            ["ctest", "--test-dir", str(self.build), "-j", str(self.threads), "-E", TEST_EXCLUDE,
+            ["ctest", "--test-dir", str(self.build), "-j", str(self.threads), "-L", TEST_LABELS,
              "--timeout", str(self.test_timeout), "--no-tests=error", "--stop-on-failure"],
             self.folder, self.test_timeout * 4)
         if status is None:

@@ -3,7 +3,9 @@
 
 #include "allocation_faults.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace rectmesh::test {
@@ -18,6 +20,7 @@ struct FaultPlan {
   std::size_t allocations = 0;
   bool injected = false;
   long live = 0;
+  long mismatched = 0;
 };
 
 FaultPlan plan;
@@ -33,21 +36,30 @@ bool shouldFail() noexcept {
   return fail;
 }
 
+// Each block is preceded by a header, one alignment long, whose last bytes hold the size asked
+// for, so that a sized release can be checked against it.
+std::size_t headerFor(std::size_t alignment) noexcept {
+  return std::max(alignment, alignof(std::max_align_t));
+}
+
 void* tryAllocate(std::size_t size, std::size_t alignment) noexcept {
   if (shouldFail()) {
     return nullptr;
   }
-  const std::size_t bytes = size == 0 ? 1 : size;
-  void* block = nullptr;
+  const std::size_t header = headerFor(alignment);
+  const std::size_t bytes = header + (size == 0 ? 1 : size);
+  void* base = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
-    block = std::malloc(bytes);  // NOLINT(cppcoreguidelines-no-malloc)
+    base = std::malloc(bytes);  // NOLINT(cppcoreguidelines-no-malloc)
   } else {
-    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-    block = std::aligned_alloc(alignment, rounded);
+    base = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
   }
-  if (block != nullptr) {
-    ++plan.live;
+  if (base == nullptr) {
+    return nullptr;
   }
+  ++plan.live;
+  auto* block = static_cast<unsigned char*>(base) + header;
+  std::memcpy(block - sizeof(std::size_t), &size, sizeof(std::size_t));
   return block;
 }
 
@@ -59,11 +71,19 @@ void* allocate(std::size_t size, std::size_t alignment) {
   return block;
 }
 
-void release(void* block) noexcept {
-  if (block != nullptr) {
-    --plan.live;
-    std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
+// sized is false for the releases that are not told the size.
+void release(void* block, std::size_t alignment, bool sized, std::size_t size) noexcept {
+  if (block == nullptr) {
+    return;
   }
+  auto* start = static_cast<unsigned char*>(block);
+  std::size_t allocated = 0;
+  std::memcpy(&allocated, start - sizeof(std::size_t), sizeof(std::size_t));
+  if (sized && size != allocated) {
+    ++plan.mismatched;
+  }
+  --plan.live;
+  std::free(start - headerFor(alignment));  // NOLINT(cppcoreguidelines-no-malloc)
 }
 
 constexpr std::size_t plain = alignof(std::max_align_t);
@@ -71,6 +91,8 @@ constexpr std::size_t plain = alignof(std::max_align_t);
 }  // namespace
 
 long liveBlocks() noexcept { return plan.live; }
+
+long mismatchedReleases() noexcept { return plan.mismatched; }
 
 ArmedFaults::ArmedFaults(std::size_t failAt, FaultMode mode) noexcept {
   plan.armed = true;
@@ -120,26 +142,36 @@ void* operator new[](std::size_t size, std::align_val_t alignment,
   return tryAllocate(size, static_cast<std::size_t>(alignment));
 }
 
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/) noexcept { release(block); }
-void operator delete[](void* block, std::size_t /*size*/) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  release(block);
+void operator delete(void* block) noexcept { release(block, plain, false, 0); }
+void operator delete[](void* block) noexcept { release(block, plain, false, 0); }
+void operator delete(void* block, std::size_t size) noexcept { release(block, plain, true, size); }
+void operator delete[](void* block, std::size_t size) noexcept {
+  release(block, plain, true, size);
 }
-void operator delete[](void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  release(block);
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
+  release(block, plain, false, 0);
 }
-void operator delete(void* block, std::align_val_t /*alignment*/,
+void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
+  release(block, plain, false, 0);
+}
+void operator delete(void* block, std::align_val_t alignment) noexcept {
+  release(block, static_cast<std::size_t>(alignment), false, 0);
+}
+void operator delete[](void* block, std::align_val_t alignment) noexcept {
+  release(block, static_cast<std::size_t>(alignment), false, 0);
+}
+void operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept {
+  release(block, static_cast<std::size_t>(alignment), true, size);
+}
+void operator delete[](void* block, std::size_t size, std::align_val_t alignment) noexcept {
+  release(block, static_cast<std::size_t>(alignment), true, size);
+}
+void operator delete(void* block, std::align_val_t alignment,
                      const std::nothrow_t& /*tag*/) noexcept {
-  release(block);
+  release(block, static_cast<std::size_t>(alignment), false, 0);
 }
-void operator delete[](void* block, std::align_val_t /*alignment*/,
+void operator delete[](void* block, std::align_val_t alignment,
                        const std::nothrow_t& /*tag*/) noexcept {
-  release(block);
+  release(block, static_cast<std::size_t>(alignment), false, 0);
 }
 // NOLINTEND(cert-dcl54-cpp,misc-new-delete-overloads,readability-inconsistent-declaration-parameter-name)

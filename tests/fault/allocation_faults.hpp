@@ -13,6 +13,9 @@ enum class FaultMode {
 /// Blocks allocated through the global operator new and not yet released, armed or not.
 [[nodiscard]] long liveBlocks() noexcept;
 
+/// Sized releases whose size differs from the one allocated, armed or not, since the start.
+[[nodiscard]] long mismatchedReleases() noexcept;
+
 /// While alive, counts the allocations made through the global operator new and fails the
 /// failAt-th of them (1-based). Only the code inside its scope is affected, so the test framework's
 /// own allocations neither fail nor count.

@@ -157,6 +157,7 @@ TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
     CountedElement::built = 0;
     CountedElement::destroyed = 0;
     const long liveBefore = liveBlocks();
+    const long mismatchedBefore = mismatchedReleases();
     const std::type_info* escaped = nullptr;
     bool injected = false;
     FixedCapture capture;
@@ -173,6 +174,8 @@ TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
     }
     ASSERT_FALSE(capture.truncated());
     EXPECT_EQ(liveBlocks(), liveBefore) << "blocks leaked";
+    EXPECT_EQ(mismatchedReleases(), mismatchedBefore)
+        << "blocks released with another size than they were allocated with";
     EXPECT_EQ(CountedElement::built, CountedElement::destroyed) << "elements left alive";
     EXPECT_EQ(reportsIn(capture.text()), CountedElement::built)
         << "reports differ from completely built elements in:\n"
@@ -222,6 +225,15 @@ TEST(AllocationFaults, FailedAllocationsAreCountedAndReleasedBlocksBalance) {
     EXPECT_EQ(liveBlocks(), liveBefore + 2);
   }
   EXPECT_EQ(liveBlocks(), liveBefore);
+}
+
+TEST(AllocationFaults, SizedReleasesAreCheckedAgainstTheSizeAllocated) {
+  const long mismatchedBefore = mismatchedReleases();
+  ::operator delete(::operator new(24), 24);
+  ::operator delete (::operator new (40, std::align_val_t{64}), 40, std::align_val_t{64});
+  EXPECT_EQ(mismatchedReleases(), mismatchedBefore);
+  ::operator delete(::operator new(24), 16);
+  EXPECT_EQ(mismatchedReleases(), mismatchedBefore + 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/element_allocator.hpp>
 #include "cout_capture.hpp"
 #include "mesh_nodes.hpp"
 #include "tracked_rule.hpp"
@@ -44,7 +45,9 @@ class ElementMeshTest : public WithCapturedCout<> {
  protected:
   void SetUp() override { LoggingElement::destroyed.clear(); }
 
-  // What a moved-from mesh must be: empty, and safe and silent to use.
+  // What a moved-from mesh must be: empty, and safe and silent to use. Using it after the move is
+  // the point, which the analyzer's moved-from check cannot know.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.Move)
   template <typename T>
   void expectEmptyAndSilent(ElementMesh<T>& mesh) {
     capture.take();
@@ -57,6 +60,7 @@ class ElementMeshTest : public WithCapturedCout<> {
     EXPECT_NO_THROW(mesh.generate()) << "generate must not ask the rule it no longer has";
     EXPECT_EQ(capture.take(), "");
   }
+  // NOLINTEND(clang-analyzer-cplusplus.Move)
 };
 
 TEST_F(ElementMeshTest, ThreeByOneReportsOnceWhenBuiltAndOncePerElementWhenNumbered) {
@@ -348,6 +352,25 @@ TEST_F(ElementMeshTest, MoveAssignmentDestroysTheOldElementsAndRuleThenTakesTheO
   EXPECT_EQ(capture.take(), "") << "assigning a mesh to itself changes nothing";
   EXPECT_EQ(nodesOf(target), numbers);
   EXPECT_EQ(newReleases, 0);
+}
+
+#ifndef NDEBUG
+// The standard library's own checks (_GLIBCXX_ASSERTIONS) would stop a stray index one step later;
+// the mesh must stop it first, in element itself.
+TEST(ElementMeshDeathTest, ElementAssertsItsIndexConstAndNot) {
+  const CoutCapture capture;
+  ElementMesh<RectElement> mesh(2, 1);
+  const ElementMesh<RectElement>& view = mesh;
+  for (const std::int32_t index : {2, -1, lowest}) {
+    EXPECT_DEATH(static_cast<void>(mesh.element(index)), "ElementMesh<.*>::element\\(") << index;
+    EXPECT_DEATH(static_cast<void>(view.element(index)), "ElementMesh<.*>::element\\(") << index;
+  }
+}
+#endif
+
+TEST(ElementAllocator, AnyTwoCompareEqualForEachReleasesWhatTheOtherGave) {
+  EXPECT_TRUE(ElementAllocator<RectElement>() == ElementAllocator<int>());
+  EXPECT_TRUE(ElementAllocator<int>() == ElementAllocator<int>());
 }
 
 }  // namespace
