@@ -70,4 +70,8 @@ SampleMesh makeSampleMesh(std::string_view name) {
   throw std::invalid_argument("no sample mesh named '" + std::string(name) + "'");
 }
 
+SampleMesh makeSquareMesh(std::int32_t side) {
+  return rowRule(side, side, GridGeometry::uniform(side, side, Box{}));
+}
+
 }  // namespace rectmesh::testing

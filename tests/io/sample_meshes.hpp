@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,9 @@ struct SampleMesh {
 
 /// The sample mesh named name; throws std::invalid_argument for an unknown name.
 [[nodiscard]] SampleMesh makeSampleMesh(std::string_view name);
+
+/// side × side elements over the unit square under the row rule: files larger than the
+/// writers' blocks.
+[[nodiscard]] SampleMesh makeSquareMesh(std::int32_t side);
 
 }  // namespace rectmesh::testing

@@ -15,8 +15,6 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/grid_geometry.hpp>
-#include <rectmesh/mesh/node_positions.hpp>
 
 #include "sample_meshes.hpp"
 
@@ -141,7 +139,7 @@ TEST_P(Writers, ReportAStreamThatThrowsOrIsAlreadyBad) {
 
 TEST_P(Writers, ReportAFullDevice) {
   // A small file fails only at the flush; a big one already while blocks go out.
-  const rectmesh::testing::SampleMesh big = rectmesh::testing::makeSampleMesh("graded");
+  const rectmesh::testing::SampleMesh big = rectmesh::testing::makeSquareMesh(300);
   for (const MeshData& each : {data(), big.data()}) {
     std::ofstream out("/dev/full", std::ios::binary);
     ASSERT_TRUE(out.is_open()) << "/dev/full is needed for this test";
@@ -150,22 +148,18 @@ TEST_P(Writers, ReportAFullDevice) {
 }
 
 TEST_P(Writers, ReportProgressUpToTheTotal) {
-  rectmesh::ElementMesh<rectmesh::QuadCell> mesh(300, 300);
-  mesh.generate();
-  const auto geometry = rectmesh::GridGeometry::uniform(300, 300, rectmesh::Box{});
-  const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, geometry);
-  const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
+  const rectmesh::testing::SampleMesh big = rectmesh::testing::makeSquareMesh(300);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   const WriteOptions options{.binary = GetParam().binary,
                              .progress = [&calls](std::uint64_t done, std::uint64_t total) {
                                calls.emplace_back(done, total);
                              }};
   std::ostringstream out;
-  rectmesh::io::writeMesh(out, GetParam().format, {mesh, positions, &boundary}, options);
+  rectmesh::io::writeMesh(out, GetParam().format, big.data(), options);
 
   ASSERT_GE(calls.size(), 10U);
   const std::uint64_t total = calls.back().second;
-  EXPECT_GE(total, static_cast<std::uint64_t>(mesh.elementCount()));
+  EXPECT_GE(total, static_cast<std::uint64_t>(big.mesh.elementCount()));
   EXPECT_EQ(calls.back().first, total);
   for (std::size_t k = 0; k < calls.size(); ++k) {
     EXPECT_EQ(calls[k].second, total);
