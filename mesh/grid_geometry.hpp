@@ -29,8 +29,8 @@ class GridGeometry {
   /// Cells in geometric progression over box: each cell gradeX times as wide as the one to its
   /// left and gradeY times as high as the one below it, the first and last node lines exactly on
   /// the box. A grading of 1 is uniform.
-  [[nodiscard]] static GridGeometry graded(std::int32_t rows, std::int32_t columns,
-                                           const Box& box, double gradeX, double gradeY);
+  [[nodiscard]] static GridGeometry graded(std::int32_t rows, std::int32_t columns, const Box& box,
+                                           double gradeX, double gradeY);
 
   /// Node lines given one by one: columns + 1 x values and rows + 1 y values.
   [[nodiscard]] static GridGeometry explicitLines(std::int32_t rows, std::int32_t columns,
