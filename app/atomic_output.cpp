@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#include "temporary_cleanup.hpp"
 
 namespace rectmesh::grid {
 
@@ -31,6 +34,20 @@ std::string temporaryPattern(const std::string& target) {
   return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
 }
 
+// The file a link names, so that replacing it keeps the link; path itself when it is no link.
+std::string resolved(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+    return path;
+  }
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) {
+    throw OutputError(path, "cannot follow the link: " + error.message());
+  }
+  return target.string();
+}
+
 }  // namespace
 
 AtomicOutputs::~AtomicOutputs() {
@@ -40,6 +57,7 @@ AtomicOutputs::~AtomicOutputs() {
     }
     if (!committed && !output.temporary.empty()) {
       ::unlink(output.temporary.c_str());
+      untrackTemporary(output.temporary);
     }
   }
 }
@@ -61,18 +79,21 @@ std::ostream& AtomicOutputs::begin(const std::string& path) {
     output.ownsFd = true;
   } else {
     const bool replacing = ::stat(path.c_str(), &status) == 0;
-    std::string temporary = temporaryPattern(path);
+    output.destination = replacing ? resolved(path) : path;
+    std::string temporary = temporaryPattern(output.destination);
     output.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (output.fd < 0) {
       throw OutputError(path, "cannot create: " + reason(errno));
     }
     output.ownsFd = true;
     output.temporary = temporary;
+    trackTemporary(temporary);
     const mode_t mode = replacing ? static_cast<mode_t>(status.st_mode & 07777U) : newFileMode();
     if (::fchmod(output.fd, mode) != 0) {
       const int error = errno;
       ::close(output.fd);
       ::unlink(temporary.c_str());
+      untrackTemporary(temporary);
       throw OutputError(path, "cannot create: " + reason(error));
     }
   }
@@ -111,11 +132,12 @@ void AtomicOutputs::commit() {
     if (output.temporary.empty()) {
       continue;
     }
-    if (::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+    if (::rename(output.temporary.c_str(), output.destination.c_str()) != 0) {
       const int error = errno;
       committed = false;
       throw OutputError(output.target, "cannot replace: " + reason(error));
     }
+    untrackTemporary(output.temporary);
     output.temporary.clear();
   }
 }

@@ -52,7 +52,8 @@ class AtomicOutputs {
  private:
   struct Output {
     std::string target;
-    std::string temporary;  // empty when written in place
+    std::string destination;  // what the temporary replaces: target, or the file it links to
+    std::string temporary;    // empty when written in place
     int fd = -1;
     bool ownsFd = false;
     std::unique_ptr<DescriptorStreamBuffer> buffer;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -167,6 +171,39 @@ TEST(GridFiles, ReplacesAnExistingFileKeepingItsPermissions) {
   ASSERT_EQ(::stat((scratch / "mesh.vtk").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777U, 0640U);
   EXPECT_EQ(folderContents(scratch.path()).size(), 1U);
+}
+
+TEST(GridFiles, ReplacesTheFileALinkNamesKeepingTheLink) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "real.vtk", "old");
+  std::filesystem::create_symlink("real.vtk", scratch.path() / "link.vtk");
+  const Finished run = runGrid({"2", "3", "--quiet", "-o", scratch / "link.vtk"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "link.vtk"));
+  EXPECT_EQ(readWhole(scratch.path() / "real.vtk").rfind("# vtk DataFile", 0), 0U);
+  EXPECT_EQ(folderContents(scratch.path()).size(), 2U);
+}
+
+// Synchronised on the temporary's appearance, not on time: the signal comes while it is written.
+TEST(GridFiles, ARunEndedBySignalLeavesNoTemporary) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ScratchFolder scratch;
+    writeWhole(scratch / "kept.vtu", "old");
+    ChildProcess child(gridProgram, {"1500", "1500", "-o", scratch / "kept.vtu"}, Input::Empty,
+                       Output::Pipe);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (folderContents(scratch.path()).size() < 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(folderContents(scratch.path()).size(), 2U) << "no temporary appeared";
+    ASSERT_EQ(::kill(child.processId(), signal), 0);
+    const Finished run = child.finish(std::chrono::seconds(60));
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_EQ(folderContents(scratch.path()),
+              (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
+  }
 }
 
 TEST(GridFiles, WritesADeviceInPlaceInsteadOfReplacingIt) {

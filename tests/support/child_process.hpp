@@ -62,6 +62,9 @@ class ChildProcess {
   /// Waits until the child sits in a read of descriptor 0; false if timeout passes first.
   [[nodiscard]] bool waitUntilReadingInput(std::chrono::milliseconds timeout) const;
 
+  /// The child's process id, for a test that signals it.
+  [[nodiscard]] pid_t processId() const noexcept { return pid; }
+
   /// Reads both outputs to their end and reaps the child, killing it once timeout passes.
   Finished finish(std::chrono::milliseconds timeout);
 
