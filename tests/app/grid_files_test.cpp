@@ -214,6 +214,21 @@ TEST(GridFiles, WritesADeviceInPlaceInsteadOfReplacingIt) {
   EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null was replaced";
 }
 
+TEST(GridFiles, WritesAPipeInPlace) {
+  ScratchFolder scratch;
+  const std::string pipe = scratch / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readWhole(pipe); });
+  const Finished run = runGrid({"2", "3", "--quiet", "--format", "vtk", "-o", pipe});
+  reader.join();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(received.rfind("# vtk DataFile", 0), 0U) << received.substr(0, 40);
+  struct stat status {};
+  ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+}
+
 TEST(GridFiles, MeshOnStandardOutputMovesTheSummaryToStandardError) {
   ScratchFolder scratch;
   const Finished run = runGrid({"2", "3", "-o", scratch / "a.msh", "--format", "vtk", "-o", "-"});
