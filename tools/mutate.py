@@ -7,7 +7,8 @@ it is, is copied to a temporary folder (one copy per worker), each with its own 
 that is rebuilt incrementally after each change.
 
     tools/mutate.py [-j WORKERS] [--sample N] [--seed S] [--only SUBSTRING] [--list]
-                    [--commit REF | --working-tree] [--report FILE] [--keep]
+                    [--commit REF | --working-tree] [--report FILE] [--survivors-of REPORT]
+                    [--keep]
 
 Exit status: 0 when no mutant survived, 1 when some did, 2 when the unmutated tree fails its tests
 or cannot be built.
@@ -275,6 +276,18 @@ class Worker:
         return "survived" if verdict else "killed"
 
 
+def survivors_listed(report):
+    """The (path, before, after) of each survivor in a report written by an earlier run; lines
+    are left out, so that edits elsewhere in a file do not lose them."""
+    wanted = set()
+    lines = report.read_text().split("\n")
+    for index, line in enumerate(lines[:-2]):
+        heading = re.match(r"(\S+):\d+: ", line)
+        if heading and lines[index + 1].startswith("    - ") and lines[index + 2].startswith("    + "):
+            wanted.add((heading.group(1), lines[index + 1][6:], lines[index + 2][6:]))
+    return wanted
+
+
 def write_report(path, survivors, counts):
     lines = [f"{name}: {count}" for name, count in sorted(counts.items())]
     lines += ["", "survivors:"] + [mutant.describe() for mutant in survivors]
@@ -302,6 +315,8 @@ def main():
     parser.add_argument("--commit", default="HEAD", help="the commit to mutate (default HEAD)")
     parser.add_argument("--working-tree", action="store_true",
                         help="mutate the working tree as it is, uncommitted changes included")
+    parser.add_argument("--survivors-of", metavar="REPORT",
+                        help="judge again only the survivors listed in an earlier --report")
     parser.add_argument("--keep", action="store_true", help="keep the temporary copies")
     arguments = parser.parse_args()
 
@@ -318,6 +333,10 @@ def main():
             subprocess.run(["tar", "-x", "-C", str(base)], input=archive.stdout, check=True)
 
         mutants = all_mutants(base, arguments.only)
+        if arguments.survivors_of:
+            wanted = survivors_listed(Path(arguments.survivors_of))
+            mutants = [mutant for mutant in mutants
+                       if (mutant.path, mutant.before, mutant.after) in wanted]
         if arguments.sample and arguments.sample < len(mutants):
             mutants = random.Random(arguments.seed).sample(mutants, arguments.sample)
             mutants.sort(key=lambda mutant: (mutant.path, mutant.line))

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -37,6 +38,12 @@ class LoggingElement final : public RectElement {
 
   static inline std::vector<NodeNumber> destroyed;
 };
+
+// Copying would release the rule twice; moving hands it over.
+static_assert(!std::is_copy_constructible_v<ElementMesh<RectElement>> &&
+              !std::is_copy_assignable_v<ElementMesh<RectElement>>);
+static_assert(std::is_nothrow_move_constructible_v<ElementMesh<RectElement>> &&
+              std::is_nothrow_move_assignable_v<ElementMesh<RectElement>>);
 
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
