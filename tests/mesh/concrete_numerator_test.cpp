@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace rectmesh::test {
 namespace {
@@ -103,6 +105,44 @@ INSTANTIATE_TEST_SUITE_P(Table, ConcreteNumeratorOverflow,
                                                    "node number 2147483648 of element 1073741823"},
                                            Refusal{highest, 1, "with rowLength 2147483647"},
                                            Refusal{1, highest, "of element 2147483647"}));
+
+struct Range {
+  std::int32_t rowLength;
+  std::int32_t first;
+  std::int32_t count;
+  bool refused;
+};
+
+void PrintTo(const Range& range, std::ostream* out) {
+  *out << "rowLength " << range.rowLength << ", " << range.count << " from " << range.first;
+}
+
+class ConcreteNumeratorRangeAtTheLimit : public ::testing::TestWithParam<Range> {};
+
+// A range is numbered at once only when all of it fits; one node too far must still be refused.
+TEST_P(ConcreteNumeratorRangeAtTheLimit, NumbersAsOneByOneOrRefuses) {
+  const Range& range = GetParam();
+  std::vector<NodeArray> nodes(static_cast<std::size_t>(range.count));
+  bool refused = false;
+  try {
+    ConcreteNumerator(range.rowLength).numberElements(range.first, nodes);
+  } catch (const std::overflow_error&) {
+    refused = true;
+  }
+  ASSERT_EQ(refused, range.refused);
+  for (std::int32_t offset = 0; !refused && offset < range.count; ++offset) {
+    EXPECT_EQ(nodes[static_cast<std::size_t>(offset)],
+              numbered(range.rowLength, range.first + offset))
+        << "element " << range.first + offset;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConcreteNumeratorRangeAtTheLimit,
+                         ::testing::Values(Range{1, (1 << 30) - 3, 2, false},
+                                           Range{1, (1 << 30) - 2, 2, true},
+                                           Range{1, (1 << 30) - 1, 1, true},
+                                           Range{3, 1610612731, 2, false},
+                                           Range{3, 1610612732, 2, true}));
 
 }  // namespace
 }  // namespace rectmesh::test
