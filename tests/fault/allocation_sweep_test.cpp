@@ -227,6 +227,9 @@ TEST(AllocationFaults, FailedAllocationsAreCountedAndReleasedBlocksBalance) {
   EXPECT_EQ(liveBlocks(), liveBefore);
 }
 
+// Only where the compiler releases with sizes (g++ does by default; clang 14 needs
+// -fsized-deallocation) is there a size to check.
+#ifdef __cpp_sized_deallocation
 TEST(AllocationFaults, SizedReleasesAreCheckedAgainstTheSizeAllocated) {
   const long mismatchedBefore = mismatchedReleases();
   ::operator delete(::operator new(24), 24);
@@ -235,6 +238,7 @@ TEST(AllocationFaults, SizedReleasesAreCheckedAgainstTheSizeAllocated) {
   ::operator delete(::operator new(24), 16);
   EXPECT_EQ(mismatchedReleases(), mismatchedBefore + 1);
 }
+#endif
 
 }  // namespace
 }  // namespace rectmesh::test
