@@ -1,8 +1,21 @@
 #include "run_recorder.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace rectmesh::bench {
+
+namespace {
+
+// The middle value (the mean of the middle two for an even count); values is not empty.
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+}  // namespace
 
 RunRecorder::RunRecorder(std::unique_ptr<benchmark::BenchmarkReporter> displayReporter)
     : display(std::move(displayReporter)) {}
@@ -19,11 +32,10 @@ void RunRecorder::ReportRuns(const std::vector<Run>& runs) {
     if (!run.run_name.args.empty()) {
       name += "/" + run.run_name.args;
     }
-    Totals& total = totals[name];
-    ++total.runs;
-    total.seconds += run.real_accumulated_time / static_cast<double>(run.iterations);
+    Measurements& measurements = measured[name];
+    measurements.seconds.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
     for (const auto& [counterName, value] : run.counters) {
-      total.counters[counterName] += value.value;
+      measurements.counters[counterName].push_back(value.value);
     }
   }
   display->ReportRuns(runs);
@@ -32,24 +44,24 @@ void RunRecorder::ReportRuns(const std::vector<Run>& runs) {
 void RunRecorder::Finalize() { display->Finalize(); }
 
 std::optional<double> RunRecorder::seconds(const std::string& name) const {
-  const auto found = totals.find(name);
-  if (found == totals.end()) {
+  const auto found = measured.find(name);
+  if (found == measured.end()) {
     return std::nullopt;
   }
-  return found->second.seconds / found->second.runs;
+  return median(found->second.seconds);
 }
 
 std::optional<double> RunRecorder::counter(const std::string& name,
                                            const std::string& counter) const {
-  const auto found = totals.find(name);
-  if (found == totals.end()) {
+  const auto found = measured.find(name);
+  if (found == measured.end()) {
     return std::nullopt;
   }
-  const auto value = found->second.counters.find(counter);
-  if (value == found->second.counters.end()) {
+  const auto values = found->second.counters.find(counter);
+  if (values == found->second.counters.end()) {
     return std::nullopt;
   }
-  return value->second / found->second.runs;
+  return median(values->second);
 }
 
 }  // namespace rectmesh::bench

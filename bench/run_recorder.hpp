@@ -10,8 +10,9 @@
 
 namespace rectmesh::bench {
 
-/// Hands every run to the display reporter and keeps each benchmark's mean time and counters, so
-/// that figures across benchmarks can be worked out once all have run.
+/// Hands every run to the display reporter and keeps each benchmark's times and counters, so that
+/// figures across benchmarks can be worked out once all have run. Of repeated runs
+/// (--benchmark_repetitions) the median counts, which a busy machine's stray slow run leaves be.
 class RunRecorder : public benchmark::BenchmarkReporter {
  public:
   explicit RunRecorder(std::unique_ptr<benchmark::BenchmarkReporter> displayReporter);
@@ -20,22 +21,21 @@ class RunRecorder : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
   void Finalize() override;
 
-  /// Mean real seconds per iteration of the benchmark name ("generate/1000"), if it ran.
+  /// Median real seconds per iteration of the benchmark name ("generate/1000"), if it ran.
   [[nodiscard]] std::optional<double> seconds(const std::string& name) const;
 
-  /// Mean value of counter in the benchmark name, if it ran and set it.
+  /// Median value of counter in the benchmark name, if it ran and set it.
   [[nodiscard]] std::optional<double> counter(const std::string& name,
                                               const std::string& counter) const;
 
  private:
-  struct Totals {
-    int runs = 0;
-    double seconds = 0.0;
-    std::map<std::string, double> counters;
+  struct Measurements {
+    std::vector<double> seconds;
+    std::map<std::string, std::vector<double>> counters;
   };
 
   std::unique_ptr<benchmark::BenchmarkReporter> display;
-  std::map<std::string, Totals> totals;
+  std::map<std::string, Measurements> measured;
 };
 
 }  // namespace rectmesh::bench
