@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "temporary_cleanup.hpp"
 
@@ -79,6 +82,7 @@ std::ostream& AtomicOutputs::begin(const std::string& path) {
     output.ownsFd = true;
   } else {
     const bool replacing = ::stat(path.c_str(), &status) == 0;
+    output.replacing = replacing;
     output.destination = replacing ? resolved(path) : path;
     std::string temporary = temporaryPattern(output.destination);
     output.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -127,19 +131,61 @@ int AtomicOutputs::currentError() const noexcept {
 }
 
 void AtomicOutputs::commit() {
-  committed = true;
+  std::vector<Output*> placed;
   for (Output& output : outputs) {
     if (output.temporary.empty()) {
       continue;
     }
-    if (::rename(output.temporary.c_str(), output.destination.c_str()) != 0) {
-      const int error = errno;
-      committed = false;
+    const int error = place(output);
+    if (error != 0) {
+      std::for_each(placed.rbegin(), placed.rend(), [](Output* undone) { unplace(*undone); });
       throw OutputError(output.target, "cannot replace: " + reason(error));
     }
-    untrackTemporary(output.temporary);
-    output.temporary.clear();
+    placed.push_back(&output);
   }
+  committed = true;
+  // Every temporary name now holds a replaced file's old content, or nothing.
+  for (Output* output : placed) {
+    if (output->placement == Placement::Swapped) {
+      ::unlink(output->temporary.c_str());
+    }
+    untrackTemporary(output->temporary);
+    output->temporary.clear();
+  }
+}
+
+// The old file stays under the temporary's name until the whole set is in place, so that a later
+// failure can put it back. A file that appeared since begin is not overwritten.
+int AtomicOutputs::place(Output& output) {
+  const char* const temporary = output.temporary.c_str();
+  const char* const destination = output.destination.c_str();
+  const unsigned flags = output.replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, destination, flags) == 0) {
+    output.placement = output.replacing ? Placement::Swapped : Placement::New;
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return errno;
+  }
+  // A filesystem without these renames gets a plain one, which cannot be undone.
+  if (::rename(temporary, destination) != 0) {
+    return errno;
+  }
+  output.placement = output.replacing ? Placement::Replaced : Placement::New;
+  return 0;
+}
+
+void AtomicOutputs::unplace(Output& output) {
+  const char* const temporary = output.temporary.c_str();
+  const char* const destination = output.destination.c_str();
+  // Undoing a rename that just worked in the same folder fails only if someone else meddles;
+  // there is nothing better to do then than to report the first failure.
+  if (output.placement == Placement::Swapped) {
+    static_cast<void>(::renameat2(AT_FDCWD, temporary, AT_FDCWD, destination, RENAME_EXCHANGE));
+  } else if (output.placement == Placement::New) {
+    static_cast<void>(::rename(destination, temporary));
+  }
+  output.placement = Placement::None;
 }
 
 }  // namespace rectmesh::grid

@@ -41,8 +41,9 @@ class AtomicOutputs {
   /// Throws OutputError naming the file when any of its writes failed.
   void end();
 
-  /// Renames every temporary over its target, in the order begun. Throws OutputError for a
-  /// rename that fails.
+  /// Puts every temporary in place of its target, in the order begun. Throws OutputError for one
+  /// that cannot be put in place, once those before it are back as they were (on filesystems
+  /// without Linux's exchanging rename, a replaced file cannot be put back).
   void commit();
 
   /// The errno of the current output's first failed write, 0 if none: the reason a writer's
@@ -50,15 +51,28 @@ class AtomicOutputs {
   [[nodiscard]] int currentError() const noexcept;
 
  private:
+  // Where a temporary is during commit.
+  enum class Placement {
+    None,      // still under its own name
+    New,       // at the destination, which did not exist
+    Swapped,   // at the destination, whose old file is under the temporary's name
+    Replaced,  // at the destination, whose old file is gone
+  };
+
   struct Output {
     std::string target;
     std::string destination;  // what the temporary replaces: target, or the file it links to
     std::string temporary;    // empty when written in place
+    bool replacing = false;   // the destination existed at begin
+    Placement placement = Placement::None;
     int fd = -1;
     bool ownsFd = false;
     std::unique_ptr<DescriptorStreamBuffer> buffer;
     std::unique_ptr<std::ostream> stream;
   };
+
+  static int place(Output& output);
+  static void unplace(Output& output);
 
   std::vector<Output> outputs;
   bool committed = false;
