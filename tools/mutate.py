@@ -42,8 +42,9 @@ TARGET_PATTERNS = [
 # The unit, program and fault tests, by label; not the valgrind runs (slow, and they repeat what
 # the program tests see) nor the package consumers (a mutant that breaks a build is stillborn).
 TEST_LABELS = "^(unit|program|fault)$"
+# What those tests run. A test program missing here fails the unmutated run, which says so.
 BUILD_TARGETS = ["rectmesh", "rectmesh_unit_tests", "rectmesh_program_tests",
-                 "rectmesh_fault_tests", "rectmesh_report_with_exceptions"]
+                 "rectmesh_fault_tests", "rectmesh_report_with_exceptions", "rectmesh_graded_lines"]
 
 COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -14,8 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_allocator.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 #include "cout_capture.hpp"
 #include "mesh_nodes.hpp"
 #include "tracked_rule.hpp"
@@ -359,6 +364,48 @@ TEST_F(ElementMeshTest, MoveAssignmentDestroysTheOldElementsAndRuleThenTakesTheO
   EXPECT_EQ(capture.take(), "") << "assigning a mesh to itself changes nothing";
   EXPECT_EQ(nodesOf(target), numbers);
   EXPECT_EQ(newReleases, 0);
+}
+
+// Numbers one element at a time like the row rule, but fails every range: a failure of the range
+// numbering alone, as an allocation inside it might be.
+class RangeFailingRule final : public Numerator {
+ public:
+  explicit RangeFailingRule(std::int32_t rowLength) : rule(rowLength) {}
+  void numberNodes(std::int32_t elementNumber, NodesOut out) const override {
+    rule.numberNodes(elementNumber, out);
+  }
+  void numberElements(std::int32_t /*firstElement*/, std::span<NodeArray> /*out*/) const override {
+    throw std::runtime_error("RangeFailingRule: no ranges");
+  }
+
+ private:
+  ConcreteNumerator rule;
+};
+
+// Destroyed trivially, but copied by its own constructor: not a type for range numbering.
+struct CopyingCell {
+  NodeArray nodes{};
+  CopyingCell() = default;
+  CopyingCell(const CopyingCell& other) : nodes(other.nodes) {}
+  CopyingCell& operator=(const CopyingCell& other) = default;
+  void getNodes(NodesOut out) const { std::copy(nodes.begin(), nodes.end(), out.begin()); }
+  void setNodes(NodesIn in) { std::copy(in.begin(), in.end(), nodes.begin()); }
+};
+
+TEST(ElementMeshRanges, AFailedRangeEscapesFromGenerate) {
+  ElementMesh<QuadCell> mesh(2, 3, std::make_unique<RangeFailingRule>(3));
+  EXPECT_THROW(mesh.generate(), std::runtime_error);
+}
+
+TEST(ElementMeshRanges, OnlyTypesWithTrivialCopiesAndDestructionAreNumberedInRanges) {
+  ElementMesh<CopyingCell> mesh(2, 3, std::make_unique<RangeFailingRule>(3));
+  EXPECT_NO_THROW(mesh.generate()) << "a CopyingCell is numbered one by one";
+  ElementMesh<RectElement> expected(2, 3);
+  {
+    const CoutCapture capture;
+    expected.generate();
+  }
+  EXPECT_EQ(nodesOf(mesh), nodesOf(expected));
 }
 
 #ifndef NDEBUG
