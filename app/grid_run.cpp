@@ -90,6 +90,12 @@ NumberingRule chosenRule(const GridOptions& options) {
   return NumberingRule::Rows;
 }
 
+bool needsBoundary(const GridOptions& options) {
+  return std::any_of(options.outputs.begin(), options.outputs.end(), [](const OutputTarget& out) {
+    return out.format == io::Format::Msh || out.format == io::Format::Inp;
+  });
+}
+
 bool summaryOnStandardError(const GridOptions& options) {
   return std::any_of(options.outputs.begin(), options.outputs.end(),
                      [](const OutputTarget& output) { return output.path == "-"; });
@@ -172,11 +178,15 @@ int run(const GridOptions& options) {
                              makeRule(figures.rule, options.rows, options.columns));
   mesh.generate();
   const std::vector<Point> positions = nodePositions(mesh, geometry);
-  const BoundarySets boundary = boundarySets(mesh);
+  // Only Gmsh and Abaqus files hold the sides; the other writers are given none to skip a pass.
+  const BoundarySets boundary = needsBoundary(options) ? boundarySets(mesh) : BoundarySets{};
   figures.elements = mesh.elementCount();
   figures.nodes = mesh.nodeCount();
-  figures.bandwidth = bandwidth(mesh);
-  figures.profile = profile(mesh);
+  // Only the summary shows the figures.
+  if (!options.quiet) {
+    figures.bandwidth = bandwidth(mesh);
+    figures.profile = profile(mesh);
+  }
 
   const io::MeshData data{mesh, positions, &boundary};
   AtomicOutputs files;

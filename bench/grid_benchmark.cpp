@@ -1,6 +1,6 @@
-// rectmesh-grid on 10^6 elements: the whole run (parse, build, number, positions, boundary sets,
-// figures, write) against the writing alone, both into /dev/null through the program's own
-// stream buffer, so that no device's speed enters the ratio.
+// rectmesh-grid on 10^6 elements: the whole run (parse, build, number, positions, boundary sets
+// where the format holds them, figures, write, summary) against the writing alone, both into
+// /dev/null through the program's own stream buffer, so that no device's speed enters the ratio.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -72,13 +72,17 @@ void wholeRun(benchmark::State& state) {
   const Case& c = cases.at(static_cast<std::size_t>(state.range(0)));
   state.SetLabel(c.name);
   const std::string size = std::to_string(side);
-  std::vector<const char*> arguments{"rectmesh-grid", size.c_str(), size.c_str(), "--quiet",
-                                     "--format",      c.name,       "-o",         "/dev/null"};
+  std::vector<const char*> arguments{
+      "rectmesh-grid",           size.c_str(), size.c_str(), "--format",
+      c.binary ? "vtu" : c.name, "-o",         "/dev/null"};
   if (c.binary) {
-    arguments.back() = "/dev/null";
-    arguments[5] = "vtu";
     arguments.push_back("--binary");
   }
+  // The run as users get it, summary and figures included, with the summary sent to /dev/null.
+  const NullDevice null;
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  std::cout.flush();
+  ::dup2(null.descriptor(), STDOUT_FILENO);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     const auto commandLine = rectmesh::grid::parseCommandLine(arguments);
     const auto* options = std::get_if<rectmesh::grid::GridOptions>(&commandLine);
@@ -87,15 +91,19 @@ void wholeRun(benchmark::State& state) {
       break;
     }
   }
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedOutput);
 }
 
 void writingAlone(benchmark::State& state) {
   const Case& c = cases.at(static_cast<std::size_t>(state.range(0)));
   state.SetLabel(c.name);
+  // The program's default box, so that both write the same numbers.
+  const rectmesh::Box unitCells{0, 0, side, side};
   rectmesh::ElementMesh<rectmesh::QuadCell> mesh(side, side);
   mesh.generate();
   const std::vector<rectmesh::Point> positions =
-      rectmesh::nodePositions(mesh, rectmesh::GridGeometry::uniform(side, side, {0, 0, 1, 1}));
+      rectmesh::nodePositions(mesh, rectmesh::GridGeometry::uniform(side, side, unitCells));
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
   const io::MeshData data{mesh, positions, &boundary};
   io::WriteOptions options;
