@@ -386,8 +386,10 @@ class RangeFailingRule final : public Numerator {
 struct CopyingCell {
   NodeArray nodes{};
   CopyingCell() = default;
+  // NOLINTNEXTLINE(modernize-use-equals-default): a copy of its own is what this type is for
   CopyingCell(const CopyingCell& other) : nodes(other.nodes) {}
   CopyingCell& operator=(const CopyingCell& other) = default;
+  ~CopyingCell() = default;
   void getNodes(NodesOut out) const { std::copy(nodes.begin(), nodes.end(), out.begin()); }
   void setNodes(NodesIn in) { std::copy(in.begin(), in.end(), nodes.begin()); }
 };
