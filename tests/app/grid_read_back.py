@@ -4,7 +4,8 @@
     grid_read_back.py FILE
 
 prints "points N", then "quads M" and one line per quad: its four corners' x and y, in the
-order the file gives them, each as repr() prints it (which reads back to the same double).
+order the file gives them, each as repr() prints it (which reads back to the same double). For an
+SVG: "polygons N" and the line "element-numbers 1 2 ..." of the numbers drawn in the elements.
 """
 import sys
 
@@ -14,7 +15,23 @@ except ImportError:
     sys.exit("grid_read_back.py: meshio is missing: install Debian's python3-meshio")
 
 
+def read_svg(path):
+    """An SVG is read by an XML parser: its polygons and the element numbers drawn in them."""
+    import xml.etree.ElementTree as ElementTree
+    root = ElementTree.parse(path).getroot()
+    svg = "{http://www.w3.org/2000/svg}"
+    if root.tag != svg + "svg":
+        sys.exit("grid_read_back.py: the root is %s, not svg" % root.tag)
+    print("polygons", len(root.findall(".//%spolygon" % svg)))
+    for group in root.iter(svg + "g"):
+        if group.get("class") == "element-numbers":
+            print("element-numbers", " ".join(text.text for text in group.iter(svg + "text")))
+
+
 def main():
+    if sys.argv[1].endswith(".svg"):
+        read_svg(sys.argv[1])
+        return
     mesh = meshio.read(sys.argv[1])
     quads = [block.data for block in mesh.cells if block.type == "quad"]
     if len(quads) != 1:

@@ -133,6 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
              {"--box=0.5,-2,4.5,1", "--grade", "1.5,0.75"}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
+// Gmsh's own check of the program's file, and the picture parsed as XML: one polygon and one
+// number per element.
+TEST(GridReaders, GmshChecksTheMeshAndTheSvgParses) {
+  ScratchFolder scratch;
+  ASSERT_EQ(runGrid({"3", "4", "--quiet", "--rule", "columns", "-o", scratch / "m.msh", "-o",
+                     scratch / "m.svg"})
+                .exitCode,
+            0);
+  const Finished check = runGrid({"-check", scratch / "m.msh"}, Output::Pipe, "/usr/bin/gmsh");
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err << " (gmsh is Debian's gmsh)";
+  EXPECT_EQ((check.out + check.err).find("Error"), std::string::npos) << check.out << check.err;
+
+  const Finished svg =
+      runGrid({RECTMESH_READ_BACK, scratch / "m.svg"}, Output::Pipe, "/usr/bin/python3");
+  ASSERT_EQ(svg.exitCode, 0) << svg.err;
+  EXPECT_EQ(svg.out, "polygons 12\nelement-numbers 1 2 3 4 5 6 7 8 9 10 11 12\n");
+}
+
 // The README shows this picture; it must be what the tool draws today.
 TEST(GridPicture, TheReadmesPictureIsWhatTheToolWritesNow) {
   ScratchFolder scratch;
