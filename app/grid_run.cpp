@@ -20,6 +20,7 @@
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
+#include <rectmesh/mesh/node_grid.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
 #include <rectmesh/mesh/numbering_quality.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
@@ -176,9 +177,11 @@ int run(const GridOptions& options) {
   ElementMesh<QuadCell> mesh(options.rows, options.columns,
                              makeRule(figures.rule, options.rows, options.columns));
   mesh.generate();
-  const std::vector<Point> positions = nodePositions(mesh, geometry);
-  // Only Gmsh and Abaqus files hold the sides; the other writers are given none to skip a pass.
-  const BoundarySets boundary = needsBoundary(options) ? boundarySets(mesh) : BoundarySets{};
+  const std::vector<NodeNumber> gridPoints = gridPointNumbers(mesh);
+  const std::vector<Point> positions = nodePositions(mesh, gridPoints, geometry);
+  // Only Gmsh and Abaqus files hold the sides; the other writers are given none.
+  const BoundarySets boundary =
+      needsBoundary(options) ? boundarySets(mesh, gridPoints) : BoundarySets{};
   figures.elements = mesh.elementCount();
   figures.nodes = mesh.nodeCount();
   // Only the summary shows the figures.

@@ -1,6 +1,9 @@
 #include <rectmesh/mesh/boundary_sets.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include <rectmesh/mesh/node_grid.hpp>
 
@@ -23,7 +26,7 @@ std::string_view sideName(Side side) noexcept {
 namespace {
 
 // The nodes at count grid points from start, stepping by step, and the edges between them.
-BoundarySide walk(const std::vector<NodeNumber>& numbers, std::int64_t start, std::int64_t step,
+BoundarySide walk(std::span<const NodeNumber> numbers, std::int64_t start, std::int64_t step,
                   std::int64_t count) {
   BoundarySide side;
   side.nodes.reserve(static_cast<std::size_t>(count));
@@ -40,7 +43,15 @@ BoundarySide walk(const std::vector<NodeNumber>& numbers, std::int64_t start, st
 }  // namespace
 
 BoundarySets boundarySets(ConnectivityView mesh) {
-  const std::vector<NodeNumber> numbers = gridPointNumbers(mesh);
+  return boundarySets(mesh, gridPointNumbers(mesh));
+}
+
+BoundarySets boundarySets(ConnectivityView mesh, std::span<const NodeNumber> numbers) {
+  if (numbers.size() != static_cast<std::size_t>(mesh.nodeCount())) {
+    throw std::invalid_argument("boundarySets: " + std::to_string(numbers.size()) +
+                                " grid point numbers for a mesh of " +
+                                std::to_string(mesh.nodeCount()) + " nodes");
+  }
   BoundarySets sets;
   if (numbers.empty()) {
     return sets;

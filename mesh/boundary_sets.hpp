@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +49,10 @@ struct BoundarySets {
 /// The boundary sets of the mesh, from its connectivity (see gridPointNumbers), so they hold for
 /// any rule; throws as gridPointNumbers does. Empty sides for a mesh without elements.
 [[nodiscard]] BoundarySets boundarySets(ConnectivityView mesh);
+
+/// As above, from the mesh's gridPointNumbers already at hand. Throws std::invalid_argument when
+/// gridPoints is not of the mesh's size.
+[[nodiscard]] BoundarySets boundarySets(ConnectivityView mesh,
+                                        std::span<const NodeNumber> gridPoints);
 
 }  // namespace rectmesh

@@ -2,8 +2,10 @@
 
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 
 namespace rectmesh {
@@ -26,11 +28,19 @@ class ConnectivityView {
       : entries(mesh.elements().data()),
         read(&readEntry<T>),
         rowCount(mesh.rows()),
-        columnCount(mesh.columns()) {}
+        columnCount(mesh.columns()) {
+    // Cells are read in place: every pass over a big mesh reads each element once, and an
+    // indirect call per element costs more than the reading.
+    if constexpr (std::is_same_v<T, QuadCell>) {
+      cells = mesh.elements().data();
+    }
+  }
 
   /// The node numbers of the element at index (0-based); unchecked, keep index below
   /// elementCount().
-  [[nodiscard]] NodeArray nodes(std::int32_t index) const { return read(entries, index); }
+  [[nodiscard]] NodeArray nodes(std::int32_t index) const {
+    return cells != nullptr ? cells[index].nodes : read(entries, index);
+  }
 
   [[nodiscard]] std::int32_t rows() const noexcept { return rowCount; }
   [[nodiscard]] std::int32_t columns() const noexcept { return columnCount; }
@@ -50,6 +60,7 @@ class ConnectivityView {
 
   const void* entries;
   NodeArray (*read)(const void*, std::int32_t);
+  const QuadCell* cells = nullptr;
   std::int32_t rowCount;
   std::int32_t columnCount;
 };

@@ -31,7 +31,8 @@ struct ElementAllocator : std::allocator<T> {
 };
 
 template <typename T, typename U>
-bool operator==(const ElementAllocator<T>& /*left*/, const ElementAllocator<U>& /*right*/) noexcept {
+bool operator==(const ElementAllocator<T>& /*left*/,
+                const ElementAllocator<U>& /*right*/) noexcept {
   return true;
 }
 

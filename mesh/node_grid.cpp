@@ -58,29 +58,33 @@ std::vector<NodeNumber> gridPointNumbers(ConnectivityView mesh) {
   std::vector<NodeNumber> numberAt(static_cast<std::size_t>(nodes), 0);
   std::vector<std::int32_t> pointOf(static_cast<std::size_t>(nodes), -1);
   std::optional<SecondPoint> twice;
-  for (std::int32_t index = 0; index < elements; ++index) {
-    const NodeArray corners = mesh.nodes(index);
-    const std::int32_t lowerLeft = index / columns * width + index % columns;
-    for (std::size_t corner = 0; corner < NodesPerElement; ++corner) {
-      const NodeNumber node = corners.at(corner);
-      if (node < 1 || node > nodes) {
-        refuse(describeCorner(index, corner) + ": node " + std::to_string(node) +
-               " is outside 1 .. " + std::to_string(nodes));
-      }
-      const std::int32_t point =
-          lowerLeft + cornerOffsets.at(corner)[1] * width + cornerOffsets.at(corner)[0];
-      NodeNumber& known = numberAt[static_cast<std::size_t>(point)];
-      if (known != 0 && known != node) {
-        refuse(describeCorner(index, corner) + ": grid point " + describePoint(point, width) +
-               " is node " + std::to_string(node) + " here but node " + std::to_string(known) +
-               " in an earlier element");
-      }
-      known = node;
-      std::int32_t& seenAt = pointOf[static_cast<std::size_t>(node - 1)];
-      if (seenAt < 0) {
-        seenAt = point;
-      } else if (seenAt != point && !twice) {
-        twice = SecondPoint{node, seenAt, point, index, corner};
+  // Row by row, so that the lower left grid point of each element follows without a division.
+  std::int32_t index = 0;
+  for (std::int32_t row = 0; row < mesh.rows(); ++row) {
+    for (std::int32_t column = 0; column < columns; ++column, ++index) {
+      const NodeArray corners = mesh.nodes(index);
+      const std::int32_t lowerLeft = row * width + column;
+      for (std::size_t corner = 0; corner < NodesPerElement; ++corner) {
+        const NodeNumber node = corners.at(corner);
+        if (node < 1 || node > nodes) {
+          refuse(describeCorner(index, corner) + ": node " + std::to_string(node) +
+                 " is outside 1 .. " + std::to_string(nodes));
+        }
+        const std::int32_t point =
+            lowerLeft + cornerOffsets.at(corner)[1] * width + cornerOffsets.at(corner)[0];
+        NodeNumber& known = numberAt[static_cast<std::size_t>(point)];
+        if (known != 0 && known != node) {
+          refuse(describeCorner(index, corner) + ": grid point " + describePoint(point, width) +
+                 " is node " + std::to_string(node) + " here but node " + std::to_string(known) +
+                 " in an earlier element");
+        }
+        known = node;
+        std::int32_t& seenAt = pointOf[static_cast<std::size_t>(node - 1)];
+        if (seenAt < 0) {
+          seenAt = point;
+        } else if (seenAt != point && !twice) {
+          twice = SecondPoint{node, seenAt, point, index, corner};
+        }
       }
     }
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/connectivity_view.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
@@ -14,5 +16,12 @@ namespace rectmesh {
 /// Throws std::invalid_argument when geometry is not of the mesh's rows and columns, and as
 /// gridPointNumbers does for a numbering that does not fit the mesh.
 [[nodiscard]] std::vector<Point> nodePositions(ConnectivityView mesh, const GridGeometry& geometry);
+
+/// As above, from the mesh's gridPointNumbers already at hand, so that a caller who also wants the
+/// boundary sets derives the grid once. Throws std::invalid_argument also when gridPoints is not
+/// of the mesh's size.
+[[nodiscard]] std::vector<Point> nodePositions(ConnectivityView mesh,
+                                               std::span<const NodeNumber> gridPoints,
+                                               const GridGeometry& geometry);
 
 }  // namespace rectmesh

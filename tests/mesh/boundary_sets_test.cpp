@@ -13,6 +13,7 @@
 #include <rectmesh/mesh/column_numerator.hpp>
 #include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/node_grid.hpp>
 
 namespace rectmesh::test {
 namespace {
@@ -89,6 +90,24 @@ TEST(BoundarySets, SidesAreNamedInOrder) {
     names.push_back(sideName(side));
   }
   EXPECT_EQ(names, (std::vector<std::string_view>{"bottom", "right", "top", "left"}));
+}
+
+TEST(BoundarySets, FromTheGridAtHandAreThoseFromTheMesh) {
+  ElementMesh<QuadCell> mesh(2, 3, std::make_unique<ColumnNumerator>(2, 3));
+  mesh.generate();
+  const BoundarySets fromMesh = boundarySets(mesh);
+  const BoundarySets fromGrid = boundarySets(mesh, gridPointNumbers(mesh));
+  for (const Side side : Sides) {
+    EXPECT_EQ(fromGrid[side].nodes, fromMesh[side].nodes) << sideName(side);
+    EXPECT_EQ(fromGrid[side].edges, fromMesh[side].edges) << sideName(side);
+  }
+}
+
+TEST(BoundarySets, RefuseAGridOfAnotherSize) {
+  ElementMesh<QuadCell> mesh(2, 3);
+  mesh.generate();
+  const std::vector<NodeNumber> grid(13, 1);
+  EXPECT_THROW(static_cast<void>(boundarySets(mesh, grid)), std::invalid_argument);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <rectmesh/mesh/column_numerator.hpp>
 #include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/node_grid.hpp>
 
 namespace rectmesh::test {
 namespace {
@@ -111,6 +112,34 @@ TEST(NodePositions, RefuseARuleThatDoesNotFitTheMesh) {
   mesh.generate();
   EXPECT_THROW(static_cast<void>(nodePositions(mesh, GridGeometry::uniform(3, 2, Box{}))),
                std::invalid_argument);
+}
+
+TEST(NodePositions, FromTheGridAtHandAreThoseFromTheMesh) {
+  ElementMesh<QuadCell> mesh(2, 3, std::make_unique<ColumnNumerator>(2, 3));
+  mesh.generate();
+  const std::vector<NodeNumber> grid = gridPointNumbers(mesh);
+  const std::vector<Point> fromMesh = nodePositions(mesh, twoByThree);
+  const std::vector<Point> fromGrid = nodePositions(mesh, grid, twoByThree);
+  ASSERT_EQ(fromGrid.size(), fromMesh.size());
+  for (std::size_t node = 0; node < fromMesh.size(); ++node) {
+    EXPECT_EQ(fromGrid[node].x, fromMesh[node].x) << "node " << node + 1;
+    EXPECT_EQ(fromGrid[node].y, fromMesh[node].y) << "node " << node + 1;
+  }
+}
+
+TEST(NodePositions, RefuseAGridOfAnotherSize) {
+  ElementMesh<QuadCell> mesh(2, 3);
+  mesh.generate();
+  std::vector<NodeNumber> grid = gridPointNumbers(mesh);
+  grid.pop_back();
+  try {
+    static_cast<void>(nodePositions(mesh, grid, twoByThree));
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find("11 grid point numbers for a mesh of 12 nodes"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 }  // namespace
