@@ -139,18 +139,6 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) try {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-  rectmesh::bench::RunRecorder recorder(std::move(display));
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  printSummary(recorder, std::cout);
-  benchmark::Shutdown();
-  return 0;
-} catch (const std::exception& error) {
-  std::cerr << "rectmesh_grid_benchmark: " << error.what() << std::endl;
-  return 2;
+int main(int argc, char** argv) {
+  return rectmesh::bench::runBenchmarks(argc, argv, "rectmesh_grid_benchmark", printSummary);
 }

@@ -261,21 +261,15 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) try {
+int main(int argc, char** argv) {
+  // The benchmark starts this program again as the probe of a fresh process's peak memory.
   if (argc == 2 && std::string_view(argv[1]).rfind(probeFlag, 0) == 0) {
-    return probePeakResident(std::stoi(std::string(argv[1] + probeFlag.size())));
+    try {
+      return probePeakResident(std::stoi(std::string(argv[1] + probeFlag.size())));
+    } catch (const std::exception& error) {
+      std::cerr << "rectmesh_benchmark: " << error.what() << std::endl;
+      return 2;
+    }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-  rectmesh::bench::RunRecorder recorder(std::move(display));
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  printSummary(recorder, std::cout);
-  benchmark::Shutdown();
-  return 0;
-} catch (const std::exception& error) {
-  std::cerr << "rectmesh_benchmark: " << error.what() << std::endl;
-  return 2;
+  return rectmesh::bench::runBenchmarks(argc, argv, "rectmesh_benchmark", printSummary);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <iostream>
 #include <utility>
 
 namespace rectmesh::bench {
@@ -62,6 +64,25 @@ std::optional<double> RunRecorder::counter(const std::string& name,
     return std::nullopt;
   }
   return median(values->second);
+}
+
+int runBenchmarks(int argc, char** argv, std::string_view program,
+                  const SummaryPrinter& printSummary) {
+  try {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+      return 1;
+    }
+    RunRecorder recorder{
+        std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter())};
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    printSummary(recorder, std::cout);
+    benchmark::Shutdown();
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << program << ": " << error.what() << std::endl;
+    return 2;
+  }
 }
 
 }  // namespace rectmesh::bench

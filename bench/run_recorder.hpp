@@ -2,10 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rectmesh::bench {
@@ -37,5 +40,14 @@ class RunRecorder : public benchmark::BenchmarkReporter {
   std::unique_ptr<benchmark::BenchmarkReporter> display;
   std::map<std::string, Measurements> measured;
 };
+
+/// Writes a summary of the recorded runs, such as the README's table.
+using SummaryPrinter = std::function<void(const RunRecorder& runs, std::ostream& out)>;
+
+/// The main of every benchmark program: runs the benchmarks the command line selects, shows
+/// them, then prints the summary on standard output. Returns the exit status: 1 for arguments
+/// Google Benchmark does not know, 2 (with a message naming program) when a benchmark throws.
+int runBenchmarks(int argc, char** argv, std::string_view program,
+                  const SummaryPrinter& printSummary);
 
 }  // namespace rectmesh::bench
