@@ -46,14 +46,14 @@ BoundarySets boundarySets(ConnectivityView mesh) {
   return boundarySets(mesh, gridPointNumbers(mesh));
 }
 
-BoundarySets boundarySets(ConnectivityView mesh, std::span<const NodeNumber> numbers) {
-  if (numbers.size() != static_cast<std::size_t>(mesh.nodeCount())) {
-    throw std::invalid_argument("boundarySets: " + std::to_string(numbers.size()) +
-                                " grid point numbers for a mesh of " +
+BoundarySets boundarySets(ConnectivityView mesh, std::span<const NodeNumber> gridPoints) {
+  if (gridPoints.size() != static_cast<std::size_t>(mesh.nodeCount())) {
+    throw std::invalid_argument("boundarySets: " + std::to_string(gridPoints.size()) +
+                                " grid point gridPoints for a mesh of " +
                                 std::to_string(mesh.nodeCount()) + " nodes");
   }
   BoundarySets sets;
-  if (numbers.empty()) {
+  if (gridPoints.empty()) {
     return sets;
   }
   const std::int64_t width = std::int64_t{mesh.columns()} + 1;
@@ -62,10 +62,10 @@ BoundarySets boundarySets(ConnectivityView mesh, std::span<const NodeNumber> num
   const std::int64_t upperRight = width * height - 1;
   const std::int64_t upperLeft = width * (height - 1);
   // Counter-clockwise: each side starts at the corner where the one before it ends.
-  sets.sides[static_cast<std::size_t>(Side::Bottom)] = walk(numbers, 0, 1, width);
-  sets.sides[static_cast<std::size_t>(Side::Right)] = walk(numbers, lowerRight, width, height);
-  sets.sides[static_cast<std::size_t>(Side::Top)] = walk(numbers, upperRight, -1, width);
-  sets.sides[static_cast<std::size_t>(Side::Left)] = walk(numbers, upperLeft, -width, height);
+  sets.sides[static_cast<std::size_t>(Side::Bottom)] = walk(gridPoints, 0, 1, width);
+  sets.sides[static_cast<std::size_t>(Side::Right)] = walk(gridPoints, lowerRight, width, height);
+  sets.sides[static_cast<std::size_t>(Side::Top)] = walk(gridPoints, upperRight, -1, width);
+  sets.sides[static_cast<std::size_t>(Side::Left)] = walk(gridPoints, upperLeft, -width, height);
   return sets;
 }
 

@@ -28,21 +28,21 @@ std::vector<Point> nodePositions(ConnectivityView mesh, const GridGeometry& geom
   return nodePositions(mesh, gridPointNumbers(mesh), geometry);
 }
 
-std::vector<Point> nodePositions(ConnectivityView mesh, std::span<const NodeNumber> numbers,
+std::vector<Point> nodePositions(ConnectivityView mesh, std::span<const NodeNumber> gridPoints,
                                  const GridGeometry& geometry) {
   requireFit(mesh, geometry);
-  if (numbers.size() != static_cast<std::size_t>(mesh.nodeCount())) {
-    throw std::invalid_argument("nodePositions: " + std::to_string(numbers.size()) +
-                                " grid point numbers for a mesh of " +
+  if (gridPoints.size() != static_cast<std::size_t>(mesh.nodeCount())) {
+    throw std::invalid_argument("nodePositions: " + std::to_string(gridPoints.size()) +
+                                " grid point gridPoints for a mesh of " +
                                 std::to_string(mesh.nodeCount()) + " nodes");
   }
   const std::span<const double> xs = geometry.xs();
   const std::span<const double> ys = geometry.ys();
-  std::vector<Point> positions(numbers.size());
+  std::vector<Point> positions(gridPoints.size());
   std::size_t point = 0;
   for (const double y : ys) {
     for (const double x : xs) {
-      positions[static_cast<std::size_t>(numbers[point]) - 1] = Point{x, y};
+      positions[static_cast<std::size_t>(gridPoints[point]) - 1] = Point{x, y};
       ++point;
     }
   }
