@@ -49,7 +49,7 @@ BoundarySets boundarySets(ConnectivityView mesh) {
 BoundarySets boundarySets(ConnectivityView mesh, std::span<const NodeNumber> gridPoints) {
   if (gridPoints.size() != static_cast<std::size_t>(mesh.nodeCount())) {
     throw std::invalid_argument("boundarySets: " + std::to_string(gridPoints.size()) +
-                                " grid point gridPoints for a mesh of " +
+                                " grid point numbers for a mesh of " +
                                 std::to_string(mesh.nodeCount()) + " nodes");
   }
   BoundarySets sets;

@@ -33,7 +33,7 @@ std::vector<Point> nodePositions(ConnectivityView mesh, std::span<const NodeNumb
   requireFit(mesh, geometry);
   if (gridPoints.size() != static_cast<std::size_t>(mesh.nodeCount())) {
     throw std::invalid_argument("nodePositions: " + std::to_string(gridPoints.size()) +
-                                " grid point gridPoints for a mesh of " +
+                                " grid point numbers for a mesh of " +
                                 std::to_string(mesh.nodeCount()) + " nodes");
   }
   const std::span<const double> xs = geometry.xs();
