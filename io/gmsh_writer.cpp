@@ -7,6 +7,7 @@
 #include <span>
 
 #include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/point_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
@@ -99,13 +100,7 @@ void putNodes(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
     w.character('\n');
   }
   meter.advance(static_cast<std::uint64_t>(nodes));
-  for (const Point& point : data.positions) {
-    w.shortest(point.x);
-    w.character(' ');
-    w.shortest(point.y);
-    w.text(" 0\n");
-    meter.advance();
-  }
+  writePointLines(w, meter, data.positions);
   w.text("$EndNodes\n");
 }
 

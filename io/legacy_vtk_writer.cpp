@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/point_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
@@ -40,13 +41,7 @@ void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions&
   w.text(" quadrilaterals\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS ");
   w.integer(nodes);
   w.text(" double\n");
-  for (const Point& point : data.positions) {
-    w.shortest(point.x);
-    w.character(' ');
-    w.shortest(point.y);
-    w.text(" 0\n");
-    meter.advance();
-  }
+  writePointLines(w, meter, data.positions);
 
   w.text("CELLS ");
   w.integer(elements);

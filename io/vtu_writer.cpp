@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/point_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
@@ -203,15 +204,7 @@ class VtuWriter {
     meter.advance(count);
   }
 
-  void points() {
-    for (const Point& point : source.positions) {
-      w.shortest(point.x);
-      w.character(' ');
-      w.shortest(point.y);
-      w.text(" 0\n");
-      meter.advance();
-    }
-  }
+  void points() { writePointLines(w, meter, source.positions); }
 
   void connectivity() {
     const std::int32_t count = source.mesh.elementCount();
