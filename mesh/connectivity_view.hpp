@@ -28,7 +28,8 @@ class ConnectivityView {
       : entries(mesh.elements().data()),
         read(&readEntry<T>),
         rowCount(mesh.rows()),
-        columnCount(mesh.columns()) {
+        columnCount(mesh.columns()),
+        nodeTotal(mesh.nodeCount()) {
     // Cells are read in place: every pass over a big mesh reads each element once, and an
     // indirect call per element costs more than the reading.
     if constexpr (std::is_same_v<T, QuadCell>) {
@@ -46,9 +47,7 @@ class ConnectivityView {
   [[nodiscard]] std::int32_t columns() const noexcept { return columnCount; }
   [[nodiscard]] std::int32_t elementCount() const noexcept { return rowCount * columnCount; }
   /// (rows + 1) × (columns + 1); 0 for a mesh without elements.
-  [[nodiscard]] std::int32_t nodeCount() const noexcept {
-    return elementCount() == 0 ? 0 : (rowCount + 1) * (columnCount + 1);
-  }
+  [[nodiscard]] std::int32_t nodeCount() const noexcept { return nodeTotal; }
 
  private:
   template <typename T>
@@ -63,6 +62,7 @@ class ConnectivityView {
   const QuadCell* cells = nullptr;
   std::int32_t rowCount;
   std::int32_t columnCount;
+  std::int32_t nodeTotal;
 };
 
 }  // namespace rectmesh
