@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/mesh_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
@@ -40,11 +41,9 @@ void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& op
                       data.positions.size() + static_cast<std::uint64_t>(elements) + sideNodes);
   BlockWriter w(out, "inp");
 
-  w.text("*Heading\nrectmesh: ");
-  w.integer(data.mesh.rows());
-  w.text(" x ");
-  w.integer(data.mesh.columns());
-  w.text(" quadrilaterals\n*Node\n");
+  w.text("*Heading\n");
+  writeTitle(w, data.mesh);
+  w.text("\n*Node\n");
   NodeNumber node = 0;
   for (const Point& point : data.positions) {
     w.integer(++node);
@@ -58,15 +57,7 @@ void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& op
   // An element keyword needs at least one element under it.
   if (elements > 0) {
     w.text("*Element, type=CPS4\n");
-    for (std::int32_t index = 0; index < elements; ++index) {
-      w.integer(index + 1);
-      for (const NodeNumber corner : data.mesh.nodes(index)) {
-        w.text(", ");
-        w.integer(corner);
-      }
-      w.character('\n');
-      meter.advance();
-    }
+    writeElementLines(w, meter, data.mesh, ", ");
     w.text("*Elset, elset=domain, generate\n1, ");
     w.integer(elements);
     w.text(", 1\n");

@@ -7,7 +7,7 @@
 #include <span>
 
 #include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/point_lines.hpp>
+#include <rectmesh/io/mesh_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
@@ -119,15 +119,7 @@ void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
   w.character(' ');
   w.integer(elements);
   w.character('\n');
-  for (std::int32_t index = 0; index < elements; ++index) {
-    w.integer(index + 1);
-    for (const NodeNumber node : data.mesh.nodes(index)) {
-      w.character(' ');
-      w.integer(node);
-    }
-    w.character('\n');
-    meter.advance();
-  }
+  writeElementLines(w, meter, data.mesh, " ");
   std::int64_t tag = elements;
   for (const Side side : Sides) {
     const std::span<const Edge> edges = (*data.boundary)[side].edges;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/point_lines.hpp>
+#include <rectmesh/io/mesh_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
@@ -34,11 +34,9 @@ void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions&
 
   // Version 4.2 keeps the classic CELLS layout (count, then size with each cell's length), which
   // readers of VTK 8 and 9 both take; 5.1 would need OFFSETS and CONNECTIVITY.
-  w.text("# vtk DataFile Version 4.2\nrectmesh: ");
-  w.integer(data.mesh.rows());
-  w.text(" x ");
-  w.integer(data.mesh.columns());
-  w.text(" quadrilaterals\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS ");
+  w.text("# vtk DataFile Version 4.2\n");
+  writeTitle(w, data.mesh);
+  w.text("\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS ");
   w.integer(nodes);
   w.text(" double\n");
   writePointLines(w, meter, data.positions);

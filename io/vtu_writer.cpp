@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/point_lines.hpp>
+#include <rectmesh/io/mesh_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {

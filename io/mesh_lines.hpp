@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include <rectmesh/elements/node_numbers.hpp>
+#include <rectmesh/elements/point.hpp>
+#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/progress.hpp>
+#include <rectmesh/mesh/connectivity_view.hpp>
+
+// The pieces of text that several formats share, written the same way in each.
+
+namespace rectmesh::io {
+
+/// "rectmesh: ROWS x COLUMNS quadrilaterals", the title of the formats that carry one, without a
+/// line end.
+inline void writeTitle(BlockWriter& w, ConnectivityView mesh) {
+  w.text("rectmesh: ");
+  w.integer(mesh.rows());
+  w.text(" x ");
+  w.integer(mesh.columns());
+  w.text(" quadrilaterals");
+}
+
+/// One line "x y 0" per position, in node order, the z of the plane being 0: the point lines of
+/// the VTK and Gmsh formats.
+inline void writePointLines(BlockWriter& w, ProgressMeter& meter,
+                            std::span<const Point> positions) {
+  for (const Point& point : positions) {
+    w.shortest(point.x);
+    w.character(' ');
+    w.shortest(point.y);
+    w.text(" 0\n");
+    meter.advance();
+  }
+}
+
+/// One line per element: its number (from 1), then its corners' node numbers, each after
+/// separator.
+inline void writeElementLines(BlockWriter& w, ProgressMeter& meter, ConnectivityView mesh,
+                              std::string_view separator) {
+  for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
+    w.integer(index + 1);
+    for (const NodeNumber node : mesh.nodes(index)) {
+      w.text(separator);
+      w.integer(node);
+    }
+    w.character('\n');
+    meter.advance();
+  }
+}
+
+}  // namespace rectmesh::io
