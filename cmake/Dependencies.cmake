@@ -3,6 +3,11 @@
 option(RECTMESH_INSTALL_DEPENDENCIES
   "Install missing Debian packages the chosen build needs (tools/install-deps.sh), at configure time"
   OFF)
+# RECTMESH_INSTALL_DEPENDENCIES=OFF in the environment overrides the presets: nothing is installed,
+# and a missing package shows as the configure error of whatever needs it.
+if(DEFINED ENV{RECTMESH_INSTALL_DEPENDENCIES})
+  set(RECTMESH_INSTALL_DEPENDENCIES "$ENV{RECTMESH_INSTALL_DEPENDENCIES}")
+endif()
 
 if(RECTMESH_INSTALL_DEPENDENCIES AND PROJECT_IS_TOP_LEVEL)
   set(groups build)

@@ -92,6 +92,7 @@ if(ASKED_INSTALL)
   set(prefix ${WORK_DIR}/install-asked)
   run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
   expect_installed(${prefix} bin/consumer bin/rectmesh include/rectmesh/version.hpp
+    include/rectmesh/rectmesh.hpp
     include/rectmesh/mesh/element_mesh.hpp lib/cmake/rectmesh/rectmeshConfig.cmake
     lib/cmake/rectmesh/rectmeshConfigVersion.cmake lib/cmake/rectmesh/rectmeshTargets.cmake)
 endif()
