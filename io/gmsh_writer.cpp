@@ -140,9 +140,9 @@ void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& opti
                       2 * nodes + static_cast<std::uint64_t>(data.mesh.elementCount()) + edges);
   BlockWriter w(out, "msh");
   if (data.mesh.elementCount() == 0) {
-    w.text(
-        "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n0 0 0 0\n$EndEntities\n"
-        "$Nodes\n0 0 0 0\n$EndNodes\n$Elements\n0 0 0 0\n$EndElements\n");
+    // What gmsh writes of an empty model: empty $Nodes and $Elements sections would need minimum
+    // and maximum tags that gmsh takes for wrong whatever they are.
+    w.text("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n0 0 0 0\n$EndEntities\n");
   } else {
     putHeader(w, data);
     putNodes(w, meter, data);

@@ -35,10 +35,10 @@ const Case cases[] = {
     {Format::Vtu, false, "vtu", "</VTKFile>\n"},
     {Format::Vtu, true, "vtu", "</VTKFile>\n"},
     {Format::Vtk, false, "vtk", "\n"},
-    {Format::Msh, false, "msh", "$EndElements\n"},
+    {Format::Msh, false, "msh", "$EndEntities\n"},
+    {Format::Msh2, false, "msh2", "$EndElements\n"},
     {Format::Inp, false, "inp", "\n"},
     {Format::Svg, false, "svg", "</svg>\n"},
-    {Format::Msh2, false, "msh2", "$EndElements\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name << (c.binary ? " binary" : ""); }
