@@ -150,11 +150,16 @@ def check_meshio_gmsh(path, expected, meshio, version):
     side_edges = {side: expected["boundary"][side]["edges"] for side in SIDES}
 
     for data_name, tags in (("gmsh:physical", GMSH_GROUPS), ("gmsh:geometrical", GMSH_ENTITIES)):
-        expect_equal(meshio_cells_by_tag(mesh, "quad", data_name),
-                     {tags["domain"][1]: quad_cells}, f"meshio {data_name} of the quads")
-        lines = meshio_cells_by_tag(mesh, "line", data_name)
-        expect_equal(lines, {tags[side][1]: side_edges[side] for side in SIDES if side_edges[side]},
+        # The tags first, so that a wrong tag shows as that and not as every cell.
+        quads_by_tag = meshio_cells_by_tag(mesh, "quad", data_name)
+        expect_equal(sorted(quads_by_tag), [tags["domain"][1]], f"meshio {data_name} of the quads")
+        expect_equal(quads_by_tag[tags["domain"][1]], quad_cells, f"meshio {data_name} quads")
+        lines_by_tag = meshio_cells_by_tag(mesh, "line", data_name)
+        expect_equal(sorted(lines_by_tag), sorted(tags[side][1] for side in SIDES),
                      f"meshio {data_name} of the lines")
+        for side in SIDES:
+            expect_equal(lines_by_tag[tags[side][1]], side_edges[side],
+                         f"meshio lines of {data_name} {tags[side][1]} ({side})")
     expect(GMSH_ENTITIES["domain"][1] not in meshio_cells_by_tag(mesh, "line", "gmsh:geometrical"),
            "meshio: the quads' gmsh:geometrical tag is also a curve's")
 
