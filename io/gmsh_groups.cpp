@@ -28,7 +28,10 @@ std::int64_t writeEdgeLines(BlockWriter& w, ProgressMeter& meter, std::span<cons
                             std::int64_t last, std::string_view afterNumber) {
   for (const Edge& edge : edges) {
     w.integer(++last);
-    w.text(afterNumber);
+    // An empty view may have no data, which BlockWriter::text must not copy from.
+    if (!afterNumber.empty()) {
+      w.text(afterNumber);
+    }
     w.character(' ');
     w.integer(edge.first);
     w.character(' ');

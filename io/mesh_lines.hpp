@@ -59,7 +59,10 @@ inline void writeElementLines(BlockWriter& w, ProgressMeter& meter, Connectivity
                               std::string_view separator, std::string_view afterNumber = {}) {
   for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
     w.integer(index + 1);
-    w.text(afterNumber);
+    // An empty view may have no data, which BlockWriter::text must not copy from.
+    if (!afterNumber.empty()) {
+      w.text(afterNumber);
+    }
     for (const NodeNumber node : mesh.nodes(index)) {
       w.text(separator);
       w.integer(node);
