@@ -1,6 +1,7 @@
 #include <rectmesh/io/gmsh2_writer.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <rectmesh/io/block_writer.hpp>
@@ -12,10 +13,17 @@ namespace rectmesh::io {
 
 namespace {
 
+// Each element's tags: its physical group's, then its entity's.
+constexpr int tagCount = 2;
+
 // What follows an element's number on its line: " TYPE 2 PHYSICAL ELEMENTARY".
 std::string typeAndTags(int type, int physical, int elementary) {
-  return " " + std::to_string(type) + " 2 " + std::to_string(physical) + " " +
-         std::to_string(elementary);
+  std::string text;
+  for (const int value : {type, tagCount, physical, elementary}) {
+    text += ' ';
+    text += std::to_string(value);
+  }
+  return text;
 }
 
 }  // namespace
