@@ -42,10 +42,11 @@ struct Case {
   bool binary;
 };
 
-constexpr std::array<Case, 6> cases{{{"vtu-binary", io::Format::Vtu, true},
+constexpr std::array<Case, 7> cases{{{"vtu-binary", io::Format::Vtu, true},
                                      {"vtu", io::Format::Vtu, false},
                                      {"vtk", io::Format::Vtk, false},
                                      {"msh", io::Format::Msh, false},
+                                     {"msh2", io::Format::Msh2, false},
                                      {"inp", io::Format::Inp, false},
                                      {"svg", io::Format::Svg, false}}};
 

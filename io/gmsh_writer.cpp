@@ -7,6 +7,7 @@
 #include <span>
 
 #include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/gmsh_groups.hpp>
 #include <rectmesh/io/mesh_lines.hpp>
 #include <rectmesh/io/progress.hpp>
 
@@ -14,13 +15,7 @@ namespace rectmesh::io {
 
 namespace {
 
-constexpr int quadType = 3;
-constexpr int lineType = 1;
-// Each side is a curve of the same tag in a physical group of the same tag, 1 to 4 in the order
-// of Sides; the surface is in group domainGroup.
-constexpr int domainGroup = 5;
-
-int curveTag(Side side) noexcept { return static_cast<int>(side) + 1; }
+using gmsh::sideTag;
 
 struct Bounds {
   double minX = std::numeric_limits<double>::infinity();
@@ -48,17 +43,8 @@ void putBounds(BlockWriter& w, const Bounds& bounds) {
 }
 
 void putHeader(BlockWriter& w, const MeshData& data) {
-  w.text("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$PhysicalNames\n5\n");
-  for (const Side side : Sides) {
-    w.text("1 ");
-    w.integer(curveTag(side));
-    w.text(" \"");
-    w.text(sideName(side));
-    w.text("\"\n");
-  }
-  w.text("2 ");
-  w.integer(domainGroup);
-  w.text(" \"domain\"\n$EndPhysicalNames\n");
+  w.text("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n");
+  gmsh::writePhysicalNames(w);
 
   // No point entities: every node lies on the surface, and the curves only hold the boundary
   // edges, so a curve needs no bounding points.
@@ -72,18 +58,25 @@ void putHeader(BlockWriter& w, const MeshData& data) {
     for (const NodeNumber node : (*data.boundary)[side].nodes) {
       curve.add(data.positions[static_cast<std::size_t>(node - 1)]);
     }
-    w.integer(curveTag(side));
+    w.integer(sideTag(side));
     w.character(' ');
     putBounds(w, curve);
     w.text(" 1 ");
-    w.integer(curveTag(side));
+    w.integer(sideTag(side));
     w.text(" 0\n");
   }
-  w.text("1 ");
+  // The curves run counter-clockwise, so the surface is bounded by all four unreversed.
+  w.integer(gmsh::SurfaceTag);
+  w.character(' ');
   putBounds(w, all);
   w.text(" 1 ");
-  w.integer(domainGroup);
-  w.text(" 4 1 2 3 4\n$EndEntities\n");
+  w.integer(gmsh::DomainGroup);
+  w.text(" 4");
+  for (const Side side : Sides) {
+    w.character(' ');
+    w.integer(sideTag(side));
+  }
+  w.text("\n$EndEntities\n");
 }
 
 void putNodes(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
@@ -92,7 +85,9 @@ void putNodes(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
   w.integer(nodes);
   w.text(" 1 ");
   w.integer(nodes);
-  w.text("\n2 1 0 ");
+  w.text("\n2 ");
+  w.integer(gmsh::SurfaceTag);
+  w.text(" 0 ");
   w.integer(nodes);
   w.character('\n');
   for (std::int32_t node = 1; node <= nodes; ++node) {
@@ -106,16 +101,16 @@ void putNodes(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
 
 void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
   const std::int32_t elements = data.mesh.elementCount();
-  std::int64_t total = elements;
-  for (const Side side : Sides) {
-    total += static_cast<std::int64_t>((*data.boundary)[side].edges.size());
-  }
+  const std::uint64_t total =
+      static_cast<std::uint64_t>(elements) + gmsh::edgeCount(*data.boundary);
   w.text("$Elements\n5 ");
   w.integer(total);
   w.text(" 1 ");
   w.integer(total);
-  w.text("\n2 1 ");
-  w.integer(quadType);
+  w.text("\n2 ");
+  w.integer(gmsh::SurfaceTag);
+  w.character(' ');
+  w.integer(gmsh::QuadType);
   w.character(' ');
   w.integer(elements);
   w.character('\n');
@@ -124,21 +119,13 @@ void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
   for (const Side side : Sides) {
     const std::span<const Edge> edges = (*data.boundary)[side].edges;
     w.text("1 ");
-    w.integer(curveTag(side));
+    w.integer(sideTag(side));
     w.character(' ');
-    w.integer(lineType);
+    w.integer(gmsh::LineType);
     w.character(' ');
     w.integer(edges.size());
     w.character('\n');
-    for (const Edge& edge : edges) {
-      w.integer(++tag);
-      w.character(' ');
-      w.integer(edge.first);
-      w.character(' ');
-      w.integer(edge.second);
-      w.character('\n');
-    }
-    meter.advance(edges.size());
+    tag = gmsh::writeEdgeLines(w, meter, edges, tag, {});
   }
   w.text("$EndElements\n");
 }
@@ -147,18 +134,15 @@ void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
 
 void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& options) {
   checkMeshData(data);
-  std::uint64_t edges = 0;
-  for (const Side side : Sides) {
-    edges += (*data.boundary)[side].edges.size();
-  }
+  const std::uint64_t edges = gmsh::edgeCount(*data.boundary);
   const auto nodes = static_cast<std::uint64_t>(data.mesh.nodeCount());
   ProgressMeter meter(options.progress,
                       2 * nodes + static_cast<std::uint64_t>(data.mesh.elementCount()) + edges);
   BlockWriter w(out, "msh");
   if (data.mesh.elementCount() == 0) {
-    w.text(
-        "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n0 0 0 0\n$EndEntities\n"
-        "$Nodes\n0 0 0 0\n$EndNodes\n$Elements\n0 0 0 0\n$EndElements\n");
+    // What gmsh writes of an empty model: empty $Nodes and $Elements sections would need minimum
+    // and maximum tags that gmsh takes for wrong whatever they are.
+    w.text("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n0 0 0 0\n$EndEntities\n");
   } else {
     putHeader(w, data);
     putNodes(w, meter, data);

@@ -32,9 +32,10 @@ void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions&
                                             3 * static_cast<std::uint64_t>(elements));
   BlockWriter w(out, "vtk");
 
-  // Version 4.2 keeps the classic CELLS layout (count, then size with each cell's length), which
-  // readers of VTK 8 and 9 both take; 5.1 would need OFFSETS and CONNECTIVITY.
-  w.text("# vtk DataFile Version 4.2\n");
+  // Version 3.0: the file uses nothing of a later version (the classic CELLS layout of a count,
+  // then the size with each cell's length; 5.1 would need OFFSETS and CONNECTIVITY), and some
+  // finite element readers take no other header. VTK 8 and 9 read it as they read 4.2.
+  w.text("# vtk DataFile Version 3.0\n");
   writeTitle(w, data.mesh);
   w.text("\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS ");
   w.integer(nodes);

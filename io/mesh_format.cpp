@@ -2,35 +2,52 @@
 
 #include <array>
 #include <string>
-#include <utility>
 
 namespace rectmesh::io {
 
 namespace {
 
-constexpr std::array<std::pair<Format, std::string_view>, 5> names{{
-    {Format::Vtu, "vtu"},
-    {Format::Vtk, "vtk"},
-    {Format::Msh, "msh"},
-    {Format::Inp, "inp"},
-    {Format::Svg, "svg"},
+struct Known {
+  Format format;
+  std::string_view name;
+  std::string_view extension;
+};
+
+// An extension shared by several formats belongs to the first of them.
+constexpr std::array<Known, 6> known{{
+    {Format::Vtu, "vtu", "vtu"},
+    {Format::Vtk, "vtk", "vtk"},
+    {Format::Msh, "msh", "msh"},
+    {Format::Msh2, "msh2", "msh"},
+    {Format::Inp, "inp", "inp"},
+    {Format::Svg, "svg", "svg"},
 }};
+
+constexpr const Known* find(Format format) noexcept {
+  for (const Known& each : known) {
+    if (each.format == format) {
+      return &each;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 std::string_view formatName(Format format) noexcept {
-  for (const auto& [known, name] : names) {
-    if (known == format) {
-      return name;
-    }
-  }
-  return "unknown";
+  const Known* each = find(format);
+  return each != nullptr ? each->name : "unknown";
+}
+
+std::string_view formatExtension(Format format) noexcept {
+  const Known* each = find(format);
+  return each != nullptr ? each->extension : "";
 }
 
 std::optional<Format> formatFromName(std::string_view name) noexcept {
-  for (const auto& [format, known] : names) {
-    if (known == name) {
-      return format;
+  for (const Known& each : known) {
+    if (each.name == name) {
+      return each.format;
     }
   }
   return std::nullopt;
@@ -41,7 +58,12 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
   if (extension.size() < 2) {
     return std::nullopt;
   }
-  return formatFromName(std::string_view(extension).substr(1));
+  for (const Known& each : known) {
+    if (each.extension == std::string_view(extension).substr(1)) {
+      return each.format;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace rectmesh::io

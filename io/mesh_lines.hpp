@@ -24,25 +24,45 @@ inline void writeTitle(BlockWriter& w, ConnectivityView mesh) {
   w.text(" quadrilaterals");
 }
 
-/// One line "x y 0" per position, in node order, the z of the plane being 0: the point lines of
-/// the VTK and Gmsh formats.
+/// "x y 0" and the line's end: a position in the plane, the z of the plane being 0.
+inline void writePointLine(BlockWriter& w, const Point& point) {
+  w.shortest(point.x);
+  w.character(' ');
+  w.shortest(point.y);
+  w.text(" 0\n");
+}
+
+/// One line "x y 0" per position, in node order: the point lines of the VTK and Gmsh 4.1 formats.
 inline void writePointLines(BlockWriter& w, ProgressMeter& meter,
                             std::span<const Point> positions) {
   for (const Point& point : positions) {
-    w.shortest(point.x);
-    w.character(' ');
-    w.shortest(point.y);
-    w.text(" 0\n");
+    writePointLine(w, point);
     meter.advance();
   }
 }
 
-/// One line per element: its number (from 1), then its corners' node numbers, each after
-/// separator.
+/// One line "k x y 0" per position, k being the node number (from 1): the node lines of Gmsh 2.2.
+inline void writeNumberedPointLines(BlockWriter& w, ProgressMeter& meter,
+                                    std::span<const Point> positions) {
+  NodeNumber node = 0;
+  for (const Point& point : positions) {
+    w.integer(++node);
+    w.character(' ');
+    writePointLine(w, point);
+    meter.advance();
+  }
+}
+
+/// One line per element: its number (from 1), afterNumber, then its corners' node numbers, each
+/// after separator.
 inline void writeElementLines(BlockWriter& w, ProgressMeter& meter, ConnectivityView mesh,
-                              std::string_view separator) {
+                              std::string_view separator, std::string_view afterNumber = {}) {
   for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
     w.integer(index + 1);
+    // An empty view may have no data, which BlockWriter::text must not copy from.
+    if (!afterNumber.empty()) {
+      w.text(afterNumber);
+    }
     for (const NodeNumber node : mesh.nodes(index)) {
       w.text(separator);
       w.integer(node);

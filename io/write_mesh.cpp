@@ -4,6 +4,7 @@
 #include <string>
 
 #include <rectmesh/io/abaqus_writer.hpp>
+#include <rectmesh/io/gmsh2_writer.hpp>
 #include <rectmesh/io/gmsh_writer.hpp>
 #include <rectmesh/io/legacy_vtk_writer.hpp>
 #include <rectmesh/io/svg_writer.hpp>
@@ -33,6 +34,9 @@ void writeMesh(std::ostream& out, Format format, const MeshData& data,
       return;
     case Format::Msh:
       writeGmsh(out, data, options);
+      return;
+    case Format::Msh2:
+      writeGmsh2(out, data, options);
       return;
     case Format::Inp:
       writeAbaqus(out, data, options);

@@ -5,7 +5,8 @@ every cell's corners in order, cell types, the node and element arrays, the boun
     /usr/bin/python3 check_readers.py --fixture WRITE_FIXTURE --format FORMAT --gmsh GMSH
         --work-dir DIR
 
-FORMAT is vtu, vtu-binary, vtk, msh, inp or svg. Exits 1 naming every mismatch, or naming the
+FORMAT is vtu, vtu-binary, vtk, msh, msh2, inp or svg; each file has its format's extension (.msh for
+msh2 too, as users write it). Exits 1 naming every mismatch, or naming the
 Debian package to install when a reader is missing.
 """
 
@@ -105,61 +106,128 @@ def check_vtk_reader(path, expected, vtk, legacy):
 
 # Gmsh -----------------------------------------------------------------------------------------
 
-def check_meshio_gmsh(path, expected, meshio):
+# Every physical group as (dimension, tag), and the entity (dimension, elementary tag) that holds
+# its elements: the same in MSH 4.1 and 2.2. No two entities share a tag, whatever their
+# dimensions, so that readers that number regions by entity tag alone find each group apart.
+GMSH_GROUPS = {"bottom": (1, 1), "right": (1, 2), "top": (1, 3), "left": (1, 4), "domain": (2, 5)}
+GMSH_ENTITIES = {"bottom": (1, 1), "right": (1, 2), "top": (1, 3), "left": (1, 4),
+                 "domain": (2, 5)}
+GMSH_VERSIONS = {"msh": "4.1", "msh2": "2.2"}
+# The formats whose extension is not their name.
+EXTENSIONS = {"msh2": "msh"}
+
+
+def meshio_cells_by_tag(mesh, cell_type, data_name):
+    """{tag: [cell as 1-based node numbers, ...]} over all blocks of cell_type, in file order: one
+    block per entity in MSH 4.1, one per run of a type in 2.2."""
+    cells = {}
+    for block, tags in zip(mesh.cells, mesh.cell_data[data_name]):
+        if block.type == cell_type:
+            expect_equal(len(tags), len(block.data), f"meshio {data_name} of a {cell_type} block")
+            for cell, tag in zip(block.data, tags):
+                cells.setdefault(int(tag), []).append([int(n) + 1 for n in cell])
+    return cells
+
+
+def meshio_cell_set(mesh, name):
+    """The cells of meshio's cell set name as (type, 1-based node numbers)."""
+    expect_equal(len(mesh.cell_sets[name]), len(mesh.cells), f"meshio blocks of cell set {name}")
+    return [(block.type, [int(n) + 1 for n in block.data[int(k)]])
+            for block, indices in zip(mesh.cells, mesh.cell_sets[name]) for k in indices]
+
+
+def check_meshio_gmsh(path, expected, meshio, version):
     mesh = meshio.read(path)
     expect_points(mesh.points, expected, "meshio points")
-    physical = mesh.cell_data["gmsh:physical"]
-    groups = {name: (int(tag), int(dim)) for name, (tag, dim) in mesh.field_data.items()}
-    expect_equal(groups, {"bottom": (1, 1), "right": (2, 1), "top": (3, 1), "left": (4, 1),
-                          "domain": (5, 2)}, "meshio physical groups")
+    groups = {name: (int(dim), int(tag)) for name, (tag, dim) in mesh.field_data.items()}
+    expect_equal(groups, GMSH_GROUPS, "meshio physical groups (field data)")
+    expect_equal(sorted({block.type for block in mesh.cells}), ["line", "quad"],
+                 "meshio cell types")
     quads = [block for block in mesh.cells if block.type == "quad"]
     expect_equal(len(quads), 1, "meshio quad blocks")
     expect_cells(quads[0].data, expected, "meshio quads", 0)
-    lines = {}
-    for block, tags in zip(mesh.cells, physical):
-        if block.type == "line":
-            lines.setdefault(int(tags[0]), []).extend([int(a) + 1, int(b) + 1] for a, b in block.data)
-        elif block.type == "quad":
-            expect(all(int(t) == 5 for t in tags), "meshio: quads outside the domain group")
-    for tag, side in enumerate(SIDES, start=1):
-        expect_equal(lines.get(tag, []), expected["boundary"][side]["edges"], f"meshio {side} lines")
+    quad_cells = [[int(n) + 1 for n in cell] for cell in quads[0].data]
+    side_edges = {side: expected["boundary"][side]["edges"] for side in SIDES}
+
+    for data_name, tags in (("gmsh:physical", GMSH_GROUPS), ("gmsh:geometrical", GMSH_ENTITIES)):
+        # The tags first, so that a wrong tag shows as that and not as every cell.
+        quads_by_tag = meshio_cells_by_tag(mesh, "quad", data_name)
+        expect_equal(sorted(quads_by_tag), [tags["domain"][1]], f"meshio {data_name} of the quads")
+        expect_equal(quads_by_tag[tags["domain"][1]], quad_cells, f"meshio {data_name} quads")
+        lines_by_tag = meshio_cells_by_tag(mesh, "line", data_name)
+        expect_equal(sorted(lines_by_tag), sorted(tags[side][1] for side in SIDES),
+                     f"meshio {data_name} of the lines")
+        for side in SIDES:
+            expect_equal(lines_by_tag[tags[side][1]], side_edges[side],
+                         f"meshio lines of {data_name} {tags[side][1]} ({side})")
+    expect(GMSH_ENTITIES["domain"][1] not in meshio_cells_by_tag(mesh, "line", "gmsh:geometrical"),
+           "meshio: the quads' gmsh:geometrical tag is also a curve's")
+
+    if version == "4.1":
+        # meshio makes cell sets of the physical groups of MSH 4.1 only; of 2.2 it keeps the tags.
+        expect_equal(sorted(name for name in mesh.cell_sets if not name.startswith("gmsh:")),
+                     sorted(GMSH_GROUPS), "meshio cell sets")
+        expect_equal(meshio_cell_set(mesh, "domain"), [("quad", cell) for cell in quad_cells],
+                     "meshio cell set domain")
+        for side in SIDES:
+            expect_equal(meshio_cell_set(mesh, side), [("line", edge) for edge in side_edges[side]],
+                         f"meshio cell set {side}")
 
 
-def check_gmsh_module(path, expected, gmsh):
+def check_gmsh_module(path, expected, gmsh, version):
     gmsh.initialize(["check_readers", "-v", "2"])
     try:
         gmsh.open(str(path))
+        count = len(expected["points"])
         tags, coords, _ = gmsh.model.mesh.getNodes()
-        expect_equal([int(t) for t in tags], list(range(1, len(expected["points"]) + 1)),
-                     "gmsh node tags")
-        expect_points([coords[3 * k:3 * k + 3] for k in range(len(tags))], expected, "gmsh nodes")
+        tags = [int(t) for t in tags]
+        if version == "4.1":
+            # All nodes lie on the surface, in node order; a 2.2 file gives them no entity, and
+            # gmsh puts each on the first entity whose element it finds it in.
+            expect_equal(tags, list(range(1, count + 1)), "gmsh node tags in order")
+        expect_equal(sorted(tags), list(range(1, count + 1)), "gmsh node tags")
+        at = {tag: coords[3 * k:3 * k + 3] for k, tag in enumerate(tags)}
+        expect_points([at[tag] for tag in range(1, count + 1)], expected, "gmsh nodes")
+
         groups = {gmsh.model.getPhysicalName(dim, tag): (dim, tag)
                   for dim, tag in gmsh.model.getPhysicalGroups()}
-        expect_equal(sorted(groups), sorted(SIDES + ("domain",)), "gmsh physical groups")
-        expect_equal(groups["domain"][0], 2, "gmsh dimension of domain")
-        (surface,) = gmsh.model.getEntitiesForPhysicalGroup(*groups["domain"])
+        expect_equal(groups, GMSH_GROUPS, "gmsh physical groups")
+        entities = gmsh.model.getEntities()
+        expect_equal(sorted(entities), sorted(GMSH_ENTITIES.values()), "gmsh entities")
+        entity_tags = [tag for _, tag in entities]
+        expect(len(set(entity_tags)) == len(entity_tags),
+               f"gmsh entities of different dimensions share a tag: {entities}")
+        for name, (dim, tag) in GMSH_GROUPS.items():
+            holders = [(dim, int(t)) for t in gmsh.model.getEntitiesForPhysicalGroup(dim, tag)]
+            expect_equal(holders, [GMSH_ENTITIES[name]], f"gmsh entities of group {name}")
+
+        _, surface = GMSH_ENTITIES["domain"]
         types, element_tags, nodes = gmsh.model.mesh.getElements(2, surface)
         expect_equal(list(types), [GMSH_QUAD], "gmsh element types on the surface")
         expect_numbers(element_tags[0], len(expected["cells"]), "gmsh quad tags")
         expect_cells([nodes[0][4 * k:4 * k + 4] for k in range(len(element_tags[0]))], expected,
                      "gmsh quads", 1)
+        line_tags = []
         for side in SIDES:
-            dim, tag = groups[side]
-            expect_equal(dim, 1, f"gmsh dimension of {side}")
+            dim, tag = GMSH_GROUPS[side]
             side_nodes, _ = gmsh.model.mesh.getNodesForPhysicalGroup(dim, tag)
             expect_equal(sorted(int(n) for n in side_nodes),
                          sorted(expected["boundary"][side]["nodes"]), f"gmsh {side} nodes")
-            (curve,) = gmsh.model.getEntitiesForPhysicalGroup(dim, tag)
-            types, _, nodes = gmsh.model.mesh.getElements(1, curve)
+            types, element_tags, nodes = gmsh.model.mesh.getElements(*GMSH_ENTITIES[side])
             expect_equal(list(types), [GMSH_LINE], f"gmsh element types on {side}")
+            line_tags.extend(int(t) for t in element_tags[0])
             edges = [[int(nodes[0][2 * k]), int(nodes[0][2 * k + 1])]
                      for k in range(len(nodes[0]) // 2)]
             expect_equal(edges, expected["boundary"][side]["edges"], f"gmsh {side} lines")
+        # The lines are numbered on after the quads, side after side.
+        cells = len(expected["cells"])
+        expect_equal(line_tags, list(range(cells + 1, cells + len(line_tags) + 1)),
+                     "gmsh line tags")
     finally:
         gmsh.finalize()
 
 
-def check_gmsh_program(path, gmsh_program):
+def check_gmsh_program(path, gmsh_program, empty=False):
     if not gmsh_program or gmsh_program.endswith("NOTFOUND"):
         sys.exit("check_readers: the gmsh program was not found: install the Debian package gmsh")
     run = subprocess.run([gmsh_program, "-check", str(path)], capture_output=True, text=True,
@@ -168,7 +236,21 @@ def check_gmsh_program(path, gmsh_program):
     expect(run.returncode == 0, f"gmsh -check exited with {run.returncode}:\n{output}")
     errors = [line for line in output.splitlines() if line.startswith(("Error", "Warning"))]
     expect(not errors, "gmsh -check reports:\n" + "\n".join(errors))
-    expect("Done checking mesh coherence" in output, f"gmsh -check did not check:\n{output}")
+    # Of a mesh without elements gmsh has nothing to check, once it has read the file.
+    done = f"Done reading '{path}'" if empty else "Done checking mesh coherence"
+    expect(done in output, f"gmsh -check did not get to '{done}':\n{output}")
+
+
+def check_gmsh_empty(path, gmsh, gmsh_program):
+    """A mesh without elements: a file gmsh reads, holding nothing."""
+    gmsh.initialize(["check_readers", "-v", "2"])
+    try:
+        gmsh.open(str(path))
+        expect_equal(len(gmsh.model.mesh.getNodes()[0]), 0, "gmsh nodes of the empty mesh")
+        expect_equal(list(gmsh.model.mesh.getElements()[0]), [], "gmsh elements of the empty mesh")
+    finally:
+        gmsh.finalize()
+    check_gmsh_program(path, gmsh_program, empty=True)
 
 
 # Abaqus ---------------------------------------------------------------------------------------
@@ -261,7 +343,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--format", required=True,
-                        choices=["vtu", "vtu-binary", "vtk", "msh", "inp", "svg"])
+                        choices=["vtu", "vtu-binary", "vtk", "msh", "msh2", "inp", "svg"])
     parser.add_argument("--gmsh", default="")
     parser.add_argument("--work-dir", required=True, type=pathlib.Path)
     args = parser.parse_args()
@@ -269,8 +351,10 @@ def main():
     checks = {
         "vtu": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, False)),
         "vtk": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, True)),
-        "msh": lambda p, e, m: (check_meshio_gmsh(p, e, meshio), check_gmsh_module(p, e, gmsh),
-                                check_gmsh_program(p, args.gmsh)),
+        **{name: lambda p, e, m, v=version: (check_meshio_gmsh(p, e, meshio, v),
+                                             check_gmsh_module(p, e, gmsh, v),
+                                             check_gmsh_program(p, args.gmsh))
+           for name, version in GMSH_VERSIONS.items()},
         "inp": lambda p, e, m: check_meshio_abaqus(p, e, meshio),
         "svg": lambda p, e, m: check_svg(p, e, m),
     }
@@ -279,8 +363,9 @@ def main():
         meshio = need("meshio", "python3-meshio")
     if file_format in ("vtu", "vtk"):
         vtk = need("vtk", "python3-vtk9")
-    if file_format == "msh":
+    if file_format in GMSH_VERSIONS:
         gmsh = need("gmsh", "python3-gmsh")
+    extension = EXTENSIONS.get(file_format, file_format)
 
     args.work_dir.mkdir(parents=True, exist_ok=True)
     names = subprocess.run([args.fixture, "--list"], capture_output=True, text=True,
@@ -288,7 +373,7 @@ def main():
     expect(names, "write_fixture lists no meshes")
     failures = []
     for name in names:
-        path = args.work_dir / f"{name}.{file_format}"
+        path = args.work_dir / f"{name}.{extension}"
         json_path = args.work_dir / f"{name}.json"
         command = [args.fixture, name, file_format, str(path), "--expected", str(json_path)]
         if args.format.endswith("-binary"):
@@ -300,6 +385,15 @@ def main():
             print(f"{name}: {args.format} read back whole")
         except Mismatch as mismatch:
             failures.append(f"{name}: {mismatch}")
+    if file_format in GMSH_VERSIONS:
+        # meshio 5.0 reads no Gmsh file without nodes, so only gmsh proves this one.
+        path = args.work_dir / f"empty.{extension}"
+        subprocess.run([args.fixture, "empty", file_format, str(path)], check=True)
+        try:
+            check_gmsh_empty(path, gmsh, args.gmsh)
+            print(f"empty: {args.format} read back empty")
+        except Mismatch as mismatch:
+            failures.append(f"empty: {mismatch}")
     for failure in failures:
         print(f"MISMATCH {failure}", file=sys.stderr)
     return 1 if failures else 0

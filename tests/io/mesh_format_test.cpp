@@ -10,25 +10,40 @@ namespace {
 
 using rectmesh::io::Format;
 
-TEST(MeshFormat, NamesReadBackToTheirFormats) {
-  constexpr std::array<std::pair<Format, const char*>, 5> table{{{Format::Vtu, "vtu"},
-                                                                 {Format::Vtk, "vtk"},
-                                                                 {Format::Msh, "msh"},
-                                                                 {Format::Inp, "inp"},
-                                                                 {Format::Svg, "svg"}}};
-  for (const auto& [format, name] : table) {
-    EXPECT_EQ(rectmesh::io::formatName(format), name);
-    EXPECT_EQ(rectmesh::io::formatFromName(name), format) << name;
-    EXPECT_EQ(rectmesh::io::formatFromPath(std::string("out/mesh.") + name), format) << name;
+struct Known {
+  Format format;
+  const char* name;
+  const char* extension;
+  Format ofExtension;  // what a path with the extension is written as
+};
+
+// Both Gmsh versions are .msh files; a .msh path is the current version, 4.1.
+constexpr std::array<Known, 6> formats{{
+    {Format::Vtu, "vtu", "vtu", Format::Vtu},
+    {Format::Vtk, "vtk", "vtk", Format::Vtk},
+    {Format::Msh, "msh", "msh", Format::Msh},
+    {Format::Msh2, "msh2", "msh", Format::Msh},
+    {Format::Inp, "inp", "inp", Format::Inp},
+    {Format::Svg, "svg", "svg", Format::Svg},
+}};
+
+TEST(MeshFormat, NamesAndExtensionsReadBackToTheirFormats) {
+  for (const Known& known : formats) {
+    EXPECT_EQ(rectmesh::io::formatName(known.format), known.name);
+    EXPECT_EQ(rectmesh::io::formatFromName(known.name), known.format) << known.name;
+    EXPECT_EQ(rectmesh::io::formatExtension(known.format), known.extension) << known.name;
+    EXPECT_EQ(rectmesh::io::formatFromPath(std::string("out/mesh.") + known.extension),
+              known.ofExtension)
+        << known.name;
   }
 }
 
 TEST(MeshFormat, OtherNamesAndExtensionsAreNoFormat) {
-  for (const char* name : {"", "VTU", "vt", "vtux", "stl", ".vtu"}) {
+  for (const char* name : {"", "VTU", "vt", "vtux", "stl", ".vtu", "MSH2", "msh4", "msh22"}) {
     EXPECT_EQ(rectmesh::io::formatFromName(name), std::nullopt) << name;
   }
-  for (const char* path :
-       {"mesh", "mesh.", "mesh.VTU", "mesh.stl", "vtu", ".hidden/mesh", "mesh.vtu.gz"}) {
+  for (const char* path : {"mesh", "mesh.", "mesh.VTU", "mesh.stl", "vtu", ".hidden/mesh",
+                           "mesh.vtu.gz", "mesh.msh2", "mesh.msh4"}) {
     EXPECT_EQ(rectmesh::io::formatFromPath(path), std::nullopt) << path;
   }
 }

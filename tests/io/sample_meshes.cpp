@@ -67,6 +67,11 @@ SampleMesh makeSampleMesh(std::string_view name) {
     // Too fine for labels in a picture; sides longer than a line of an Abaqus set.
     return rowRule(40, 60, GridGeometry::uniform(40, 60, Box{.x0 = 0, .y0 = 0, .x1 = 3, .y1 = 2}));
   }
+  if (name == "empty") {
+    ElementMesh<QuadCell> mesh(0, 0);
+    BoundarySets boundary = boundarySets(mesh);
+    return {std::move(mesh), {}, std::move(boundary)};
+  }
   throw std::invalid_argument("no sample mesh named '" + std::string(name) + "'");
 }
 

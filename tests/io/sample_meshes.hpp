@@ -27,7 +27,8 @@ struct SampleMesh {
 /// of the narrowest rule, a mesh too fine for labels).
 [[nodiscard]] std::span<const std::string_view> sampleMeshNames() noexcept;
 
-/// The sample mesh named name; throws std::invalid_argument for an unknown name.
+/// The sample mesh named name, or "empty": no elements, which not every reader takes and so is no
+/// sample; throws std::invalid_argument for another name.
 [[nodiscard]] SampleMesh makeSampleMesh(std::string_view name);
 
 /// side × side elements over the unit square under the row rule: files larger than the

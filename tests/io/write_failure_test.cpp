@@ -32,9 +32,13 @@ struct Case {
 };
 
 const Case cases[] = {
-    {Format::Vtu, false, "vtu", "</VTKFile>\n"}, {Format::Vtu, true, "vtu", "</VTKFile>\n"},
-    {Format::Vtk, false, "vtk", "\n"},           {Format::Msh, false, "msh", "$EndElements\n"},
-    {Format::Inp, false, "inp", "\n"},           {Format::Svg, false, "svg", "</svg>\n"},
+    {Format::Vtu, false, "vtu", "</VTKFile>\n"},
+    {Format::Vtu, true, "vtu", "</VTKFile>\n"},
+    {Format::Vtk, false, "vtk", "\n"},
+    {Format::Msh, false, "msh", "$EndEntities\n"},
+    {Format::Msh2, false, "msh2", "$EndElements\n"},
+    {Format::Inp, false, "inp", "\n"},
+    {Format::Svg, false, "svg", "</svg>\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name << (c.binary ? " binary" : ""); }

@@ -3,6 +3,8 @@
 //
 //   write_fixture --list
 //   write_fixture MESH FORMAT OUTPUT [--binary] [--expected JSON]
+//
+// MESH is a sample mesh (as --list names them) or "empty".
 
 #include <cstdio>
 #include <exception>
