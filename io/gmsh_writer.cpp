@@ -146,7 +146,7 @@ void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
 }  // namespace
 
 void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Msh);
   std::uint64_t edges = 0;
   for (const Side side : Sides) {
     edges += (*data.boundary)[side].edges.size();
