@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,29 +44,67 @@ std::string numberText(double value) {
 }
 
 std::string edgeText(const Edge& edge) {
-  return "(" + number(edge.first) + ", " + number(edge.second) + ")";
+  // Appended piece by piece: g++ 12 -O3 sees a false overlap in "(" + std::to_string(...).
+  std::string text = "(";
+  text += number(edge.first);
+  text += ", ";
+  text += number(edge.second);
+  text += ")";
+  return text;
 }
+
+// Data is tested a block at a time without a branch (so in vector registers); only a block that
+// fails is searched again for the first entry at fault, to name it.
+constexpr std::int32_t blockLength = 4096;
 
 void checkConnectivity(ConnectivityView mesh) {
   const std::int32_t elements = mesh.elementCount();
   const std::int32_t nodes = mesh.nodeCount();
-  for (std::int32_t index = 0; index < elements; ++index) {
-    const NodeArray corners = mesh.nodes(index);
-    if (!elementNodesFit(corners, nodes)) [[unlikely]] {
-      refuse("element " + number(std::int64_t{index} + 1) + " " +
-             elementNodesFault(corners, nodes));
+  for (std::int32_t begin = 0; begin < elements; begin += blockLength) {
+    const std::int32_t end = begin + std::min(blockLength, elements - begin);
+    unsigned misfits = 0;
+    for (std::int32_t index = begin; index < end; ++index) {
+      misfits |= elementNodesMisfit(mesh.nodes(index), nodes);
+    }
+    if (misfits == 0) [[likely]] {
+      continue;
+    }
+    for (std::int32_t index = begin; index < end; ++index) {
+      const NodeArray corners = mesh.nodes(index);
+      if (elementNodesMisfit(corners, nodes) != 0) {
+        refuse("element " + number(std::int64_t{index} + 1) + " " +
+               elementNodesFault(corners, nodes));
+      }
     }
   }
 }
 
+// Bit 63 set for infinity and NaN, whose exponent bits are all set, and clear for every finite
+// value: one added to the exponent carries out of it only when it is all ones.
+std::uint64_t notFinite(double value) noexcept {
+  constexpr std::uint64_t exponent = std::uint64_t{0x7ff} << 52U;
+  return (std::bit_cast<std::uint64_t>(value) & exponent) + (std::uint64_t{1} << 52U);
+}
+
 void checkPositions(std::span<const Point> positions) {
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    const Point& point = positions[k];
-    if (!std::isfinite(point.x) || !std::isfinite(point.y)) [[unlikely]] {
-      const bool x = !std::isfinite(point.x);
-      refuse("node " + number(static_cast<std::int64_t>(k) + 1) + " is at " +
-             (x ? "x = " : "y = ") + numberText(x ? point.x : point.y) +
-             ": a position must be finite");
+  for (std::size_t begin = 0; begin < positions.size(); begin += blockLength) {
+    const std::span<const Point> block =
+        positions.subspan(begin, std::min<std::size_t>(blockLength, positions.size() - begin));
+    std::uint64_t misfits = 0;
+    for (const Point& point : block) {
+      misfits |= notFinite(point.x) | notFinite(point.y);
+    }
+    if (misfits >> 63U == 0) [[likely]] {
+      continue;
+    }
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      const Point& point = block[k];
+      if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        const bool x = !std::isfinite(point.x);
+        refuse("node " + number(static_cast<std::int64_t>(begin + k) + 1) + " is at " +
+               (x ? "x = " : "y = ") + numberText(x ? point.x : point.y) +
+               ": a position must be finite");
+      }
     }
   }
 }
@@ -125,17 +166,17 @@ void checkSide(ConnectivityView mesh, Side side, const BoundarySide& set) {
     const std::int32_t index = walk.first + static_cast<std::int32_t>(k) * walk.step;
     const NodeArray corners = mesh.nodes(index);
     const Edge edge{corners.at(walk.from), corners.at(walk.to)};
-    const std::string element = "element " + number(std::int64_t{index} + 1);
+    const auto element = [index] { return "element " + number(std::int64_t{index} + 1); };
     if (set.edges[k] != edge) {
       refuse("the " + name + "'s edge " + number(static_cast<std::int64_t>(k) + 1) + " " +
              edgeText(set.edges[k]) + " is not the " + std::string(sideName(side)) + " edge of " +
-             element + " " + edgeText(edge));
+             element() + " " + edgeText(edge));
     }
     const auto checkNode = [&](std::size_t at, NodeNumber expected) {
       if (set.nodes[at] != expected) {
         refuse("the " + name + "'s node " + number(static_cast<std::int64_t>(at) + 1) +
                " is node " + number(set.nodes[at]) + ", not node " + number(expected) + " as in " +
-               element);
+               element());
       }
     };
     // Node k starts edge k; the last node ends the last edge.
