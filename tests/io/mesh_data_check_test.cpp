@@ -109,9 +109,10 @@ std::vector<Point> positionsOf(const Mesh& mesh) {
                                                    Box{.x0 = 0, .y0 = 0, .x1 = 2, .y1 = 3}));
 }
 
-// 3 rows of 2 elements, 12 nodes, under the row rule: whole, with its positions and sides.
-Owned whole() {
-  Mesh mesh = numbered(3, 2, std::make_unique<ConcreteNumerator>(2));
+// A mesh under the row rule, whole, with its positions and sides: by default 3 rows of 2
+// elements, 12 nodes.
+Owned whole(std::int32_t rows = 3, std::int32_t columns = 2) {
+  Mesh mesh = numbered(rows, columns, std::make_unique<ConcreteNumerator>(columns));
   std::vector<Point> positions = positionsOf(mesh);
   BoundarySets boundary = boundarySets(mesh);
   return {std::move(mesh), std::move(positions), std::move(boundary)};
@@ -132,6 +133,13 @@ Owned withSides(BoundarySets boundary) {
 
 Owned spoiled(const std::function<void(Owned&)>& spoil) {
   Owned owned = whole();
+  spoil(owned);
+  return owned;
+}
+
+// 70 × 70 elements and 71 × 71 nodes: more of each than the check takes in one block.
+Owned spoiledLarge(const std::function<void(Owned&)>& spoil) {
+  Owned owned = whole(70, 70);
   spoil(owned);
   return owned;
 }
@@ -190,8 +198,8 @@ const std::vector<Broken>& brokenData() {
        [] { return spoiled([](Owned& o) { sideOf(o, Side::Top).nodes.at(1) = 99; }); },
        "the top side names node 99, outside 1 .. 12"},
       {"SideEdgeNamesANodeOutside",
-       [] { return spoiled([](Owned& o) { sideOf(o, Side::Right).edges.at(2).second = 13; }); },
-       "the right side names node 13, outside 1 .. 12"},
+       [] { return spoiled([](Owned& o) { sideOf(o, Side::Right).edges.at(2).second = 0; }); },
+       "the right side names node 0, outside 1 .. 12"},
       // 1 to 5 cuts across element 1 from its lower left to its upper right.
       {"SideEdgeAcrossAnElement",
        [] { return spoiled([](Owned& o) {
@@ -211,9 +219,19 @@ const std::vector<Broken>& brokenData() {
       {"SideNodeNotOnItsEdges",
        [] { return spoiled([](Owned& o) { sideOf(o, Side::Right).nodes.at(1) = 5; }); },
        "the right side's node 2 is node 5, not node 6 as in element 4"},
+      // The bottom side ends at node 3, element 2's lower right corner.
+      {"SideLastNodeElsewhere",
+       [] { return spoiled([](Owned& o) { sideOf(o, Side::Bottom).nodes.back() = 6; }); },
+       "the bottom side's node 3 is node 6, not node 3 as in element 2"},
       {"SideMissingAnEdge",
        [] { return spoiled([](Owned& o) { sideOf(o, Side::Left).edges.pop_back(); }); },
        "the left side holds 4 nodes and 2 edges, but the mesh's has 4 nodes and 3 edges"},
+      {"LastElementOfALargeMesh",
+       [] { return spoiledLarge([](Owned& o) { o.mesh.at(4899).nodes[2] = 5042; }); },
+       "element 4900 corner 2: node 5042 is outside 1 .. 5041"},
+      {"LastPositionOfALargeMesh",
+       [] { return spoiledLarge([](Owned& o) { o.positions.at(5040).x = inf; }); },
+       "node 5041 is at x = inf"},
       {"PositionNaN", [] { return spoiled([](Owned& o) { o.positions.at(4).x = nan; }); },
        "node 5 is at x = nan"},
       {"PositionInfinite", [] { return spoiled([](Owned& o) { o.positions.at(11).y = -inf; }); },
