@@ -91,9 +91,8 @@ NumberingRule chosenRule(const GridOptions& options) {
 }
 
 bool needsBoundary(const GridOptions& options) {
-  return std::any_of(options.outputs.begin(), options.outputs.end(), [](const OutputTarget& out) {
-    return out.format == io::Format::Msh || out.format == io::Format::Inp;
-  });
+  return std::any_of(options.outputs.begin(), options.outputs.end(),
+                     [](const OutputTarget& out) { return io::holdsSides(out.format); });
 }
 
 bool summaryOnStandardError(const GridOptions& options) {
@@ -180,8 +179,8 @@ int run(const GridOptions& options) {
   const std::vector<NodeNumber> gridPoints = gridPointNumbers(mesh);
   const std::vector<Point> positions = nodePositions(mesh, gridPoints, geometry);
   // Only Gmsh and Abaqus files hold the sides; the other writers are given none.
-  const BoundarySets boundary =
-      needsBoundary(options) ? boundarySets(mesh, gridPoints) : BoundarySets{};
+  const std::optional<BoundarySets> boundary =
+      needsBoundary(options) ? std::optional(boundarySets(mesh, gridPoints)) : std::nullopt;
   figures.elements = mesh.elementCount();
   figures.nodes = mesh.nodeCount();
   // Only the summary shows the figures.
@@ -190,7 +189,7 @@ int run(const GridOptions& options) {
     figures.profile = profile(mesh);
   }
 
-  const io::MeshData data{mesh, positions, &boundary};
+  const io::MeshData data{mesh, positions, boundary ? &*boundary : nullptr};
   AtomicOutputs files;
   writeOutputs(options, data, files);
   if (!options.quiet) {

@@ -1,5 +1,6 @@
 // Speed of the file writers: 10^6 QuadCell elements in every format, against the floor of
-// handing the stream the same number of bytes in one call.
+// handing the stream the same number of bytes in one call, and what the writers' check of their
+// data (checkMeshData, run before each file) costs of it.
 //
 // Both go to a stream buffer that copies every byte into a small scratch block and counts it, so
 // that the bytes are moved but no device's speed enters the figures.
@@ -135,13 +136,26 @@ void writeFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
+// The check alone, as the case's writer runs it first.
+void checkData(benchmark::State& state) {
+  const Case& c = cases.at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(c.name);
+  const io::MeshData data = sharedMesh().data();
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    io::checkMeshData(data, c.format);
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(writeFile)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFloor)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(checkData)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 
-// The README's table: each writer's speed and its time against the floor's.
+// The README's table: each writer's speed, its time against the floor's and the share of it
+// that the check of its data takes.
 void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
   out << "\nSummary (10^6 elements)\n\n| format | MB | MB/s | floor MB/s | time against the floor "
-         "|\n|---|---|---|---|---|\n"
+         "| check time / write time |\n|---|---|---|---|---|---|\n"
       << std::fixed;
   for (std::size_t k = 0; k < cases.size(); ++k) {
     // Appended, not concatenated: g++ 12 sees a false overlap in "/" + std::to_string(k).
@@ -150,13 +164,20 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
     const std::optional<double> writer = runs.seconds("writeFile" + arg);
     const std::optional<double> floor = runs.seconds("writeFloor" + arg);
     const std::optional<double> bytes = runs.counter("writeFile" + arg, "bytes");
+    const std::optional<double> check = runs.seconds("checkData" + arg);
     if (!writer || !floor || !bytes || *writer <= 0.0 || *floor <= 0.0) {
       continue;
     }
     const double megabytes = *bytes / 1e6;
     out << "| " << cases.at(k).name << " | " << std::setprecision(1) << megabytes << " | "
         << std::setprecision(0) << megabytes / *writer << " | " << megabytes / *floor << " | "
-        << std::setprecision(2) << *writer / *floor << " |\n";
+        << std::setprecision(2) << *writer / *floor << " | ";
+    if (check) {
+      out << std::setprecision(3) << *check / *writer;
+    } else {
+      out << "-";
+    }
+    out << " |\n";
   }
 }
 

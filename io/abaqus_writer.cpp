@@ -31,7 +31,7 @@ void putNodeSet(BlockWriter& w, ProgressMeter& meter, Side side, const BoundaryS
 }  // namespace
 
 void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Inp);
   const std::int32_t elements = data.mesh.elementCount();
   std::uint64_t sideNodes = 0;
   for (const Side side : Sides) {

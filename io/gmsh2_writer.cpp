@@ -29,7 +29,7 @@ std::string typeAndTags(int type, int physical, int elementary) {
 }  // namespace
 
 void writeGmsh2(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Msh2);
   const std::int32_t nodes = data.mesh.nodeCount();
   const std::int32_t elements = data.mesh.elementCount();
   const std::uint64_t edges = gmsh::edgeCount(*data.boundary);

@@ -133,7 +133,7 @@ void putElements(BlockWriter& w, ProgressMeter& meter, const MeshData& data) {
 }  // namespace
 
 void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Msh);
   const std::uint64_t edges = gmsh::edgeCount(*data.boundary);
   const auto nodes = static_cast<std::uint64_t>(data.mesh.nodeCount());
   ProgressMeter meter(options.progress,

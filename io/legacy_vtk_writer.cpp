@@ -25,7 +25,7 @@ void numbers(BlockWriter& w, ProgressMeter& meter, const char* name, std::int32_
 }  // namespace
 
 void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Vtk);
   const std::int32_t nodes = data.mesh.nodeCount();
   const std::int32_t elements = data.mesh.elementCount();
   ProgressMeter meter(options.progress, 2 * static_cast<std::uint64_t>(nodes) +

@@ -188,7 +188,7 @@ class SvgWriter {
 }  // namespace
 
 void writeSvg(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Svg);
   SvgWriter(out, data).write(options.progress);
 }
 

@@ -247,7 +247,7 @@ class VtuWriter {
 }  // namespace
 
 void writeVtu(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data);
+  checkMeshData(data, Format::Vtu);
   VtuWriter(out, data, options).write();
 }
 

@@ -12,17 +12,6 @@
 
 namespace rectmesh::io {
 
-void checkMeshData(const MeshData& data) {
-  if (data.boundary == nullptr) {
-    throw std::invalid_argument("mesh data: the boundary sets must not be null");
-  }
-  const auto nodes = static_cast<std::size_t>(data.mesh.nodeCount());
-  if (data.positions.size() != nodes) {
-    throw std::invalid_argument("mesh data: " + std::to_string(data.positions.size()) +
-                                " positions for a mesh of " + std::to_string(nodes) + " nodes");
-  }
-}
-
 void writeMesh(std::ostream& out, Format format, const MeshData& data,
                const WriteOptions& options) {
   switch (format) {

@@ -17,7 +17,8 @@ struct MeshData {
   ConnectivityView mesh;
   /// Node k at positions[k - 1] (as nodePositions gives them).
   std::span<const Point> positions;
-  /// The mesh's sides (as boundarySets gives them); not null.
+  /// The mesh's sides (as boundarySets gives them); may be null for the formats whose files hold
+  /// no sides (see holdsSides).
   const BoundarySets* boundary = nullptr;
 };
 
@@ -29,12 +30,22 @@ struct WriteOptions {
   Progress progress;
 };
 
-/// Throws std::invalid_argument unless data is whole: a boundary, and a position for every node.
-void checkMeshData(const MeshData& data);
+/// True for the formats whose files hold the mesh's sides, and so need MeshData::boundary.
+[[nodiscard]] bool holdsSides(Format format) noexcept;
+
+/// Throws std::invalid_argument, saying what is wrong and where, unless data fits together well
+/// enough for any writer to write it in format without reading outside it:
+/// - a position for every node, each finite (no NaN or infinity);
+/// - every element's node numbers in 1 .. nodeCount, none listed twice in one element;
+/// - boundary sets unless the format holds no sides, and when given, exactly the mesh's sides:
+///   the outer edges of its border elements in boundarySets' order, and their ends as nodes.
+/// It reads each element and each position once and only the border elements beyond that; it does
+/// not check that neighbouring elements share their nodes (gridPointNumbers does).
+void checkMeshData(const MeshData& data, Format format);
 
 /// Writes data in format to out, streaming; throws std::invalid_argument as checkMeshData does
-/// before writing anything, and std::runtime_error naming the format when the stream fails at any
-/// point (checked at least after the final flush).
+/// before writing anything (each format's writer alone does too), and std::runtime_error naming the
+/// format when the stream fails at any point (checked at least after the final flush).
 void writeMesh(std::ostream& out, Format format, const MeshData& data,
                const WriteOptions& options = {});
 

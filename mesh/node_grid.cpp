@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <rectmesh/mesh/element_node_check.hpp>
+
 namespace rectmesh {
 
 namespace {
@@ -63,13 +65,15 @@ std::vector<NodeNumber> gridPointNumbers(ConnectivityView mesh) {
   for (std::int32_t row = 0; row < mesh.rows(); ++row) {
     for (std::int32_t column = 0; column < columns; ++column, ++index) {
       const NodeArray corners = mesh.nodes(index);
+      // Checked whole before any corner is placed: a node listed twice in one element would
+      // otherwise show only at a later element that meets the wrong node at a shared grid point.
+      if (!elementNodesFit(corners, nodes)) {
+        refuse("element " + std::to_string(std::int64_t{index} + 1) + " " +
+               elementNodesFault(corners, nodes));
+      }
       const std::int32_t lowerLeft = row * width + column;
       for (std::size_t corner = 0; corner < NodesPerElement; ++corner) {
         const NodeNumber node = corners.at(corner);
-        if (node < 1 || node > nodes) {
-          refuse(describeCorner(index, corner) + ": node " + std::to_string(node) +
-                 " is outside 1 .. " + std::to_string(nodes));
-        }
         const std::int32_t point =
             lowerLeft + cornerOffsets.at(corner)[1] * width + cornerOffsets.at(corner)[0];
         NodeNumber& known = numberAt[static_cast<std::size_t>(point)];

@@ -13,9 +13,10 @@ namespace rectmesh {
 /// corner order. So it holds for any rule, and it checks the rule.
 ///
 /// Throws std::invalid_argument, naming the node or element and what is wrong, when a node number
-/// is outside 1 .. nodeCount(), two elements put different nodes at one grid point, or a node
-/// stands at two grid points (and so, with as many nodes as grid points, another is used by no
-/// element: the message names both).
+/// is outside 1 .. nodeCount(), one element lists a node twice (the message names that element),
+/// two elements put different nodes at one grid point, or a node stands at two grid points of
+/// different elements (and so, with as many nodes as grid points, another is used by no element:
+/// the message names both).
 /// Empty for a mesh without elements.
 [[nodiscard]] std::vector<NodeNumber> gridPointNumbers(ConnectivityView mesh);
 

@@ -97,10 +97,10 @@ class Writers : public ::testing::TestWithParam<Case> {
   rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("2x3");
 };
 
+// Broken connectivity, sides and positions: mesh_data_check_test.cpp.
 TEST_P(Writers, RefuseIncompleteMeshDataBeforeWriting) {
   const MeshData whole = data();
   const std::vector<MeshData> broken{
-      {whole.mesh, whole.positions, nullptr},
       {whole.mesh, whole.positions.first(whole.positions.size() - 1), whole.boundary},
       {whole.mesh, {}, whole.boundary},
   };

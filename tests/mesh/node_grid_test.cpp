@@ -133,21 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
                 mesh.at(1).nodes = {4, 3, 6, 5};
               },
               "element 2 corner 0: grid point (1, 0) is node 4 here but node 2"},
-        // A 1 × 1 cell listed clockwise is fine (it is the column rule); with a neighbour it
-        // is not.
-        Fault{"NodeAtTwoGridPoints", 1, 1,
+        Fault{"NodeTwiceInTheOnlyElement", 1, 1,
               [](ElementMesh<QuadCell>& mesh) {
                 mesh.at(0).nodes = {1, 2, 4, 1};
               },
-              "element 1 corner 3: node 1 stands at grid points (0, 0) and (0, 1), and node 3 is "
-              "used by no element"},
+              "element 1 corners 0 and 3: node 1 appears twice in the element"},
+        // Element 1's upper left (grid point (0, 1), node 4) given as node 2: element 1 passes
+        // every grid point test, and element 3 would be the first to meet node 4 at (0, 1).
+        Fault{"NodeTwiceBlamesItsOwnElement", 2, 2,
+              [](ElementMesh<QuadCell>& mesh) { mesh.at(0).nodes[3] = 2; },
+              "element 1 corners 1 and 3: node 2 appears twice in the element"},
         Fault{"NodeUnusedInALargerMesh", 2, 3,
               [](ElementMesh<QuadCell>& mesh) {
-                // Node 12, the upper right corner, renumbered as node 11, its neighbour.
-                mesh.at(5).nodes[2] = 11;
+                // Node 12, the upper right corner, renumbered as node 9, the upper left one,
+                // which element 6 does not list already.
+                mesh.at(5).nodes[2] = 9;
               },
-              "node 11 stands at grid points (2, 2) and (3, 2), and node 12 is used by no "
-              "element"}),
+              "element 6 corner 2: node 9 stands at grid points (0, 2) and (3, 2), and node 12 is "
+              "used by no element"}),
     [](const ::testing::TestParamInfo<Fault>& fault) { return std::string(fault.param.name); });
 
 }  // namespace
