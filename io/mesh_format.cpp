@@ -1,5 +1,6 @@
 #include <rectmesh/io/mesh_format.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -16,6 +17,16 @@ constexpr std::array<std::pair<Format, std::string_view>, 5> names{{
     {Format::Svg, "svg"},
 }};
 
+// Names and extensions are matched as users type them: "VTU" and "mesh.VTU" are VTU too.
+bool sameLetters(std::string_view text, std::string_view name) noexcept {
+  const auto lower = [](char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  };
+  return text.size() == name.size() &&
+         std::equal(text.begin(), text.end(), name.begin(),
+                    [&lower](char typed, char known) { return lower(typed) == known; });
+}
+
 }  // namespace
 
 std::string_view formatName(Format format) noexcept {
@@ -29,7 +40,7 @@ std::string_view formatName(Format format) noexcept {
 
 std::optional<Format> formatFromName(std::string_view name) noexcept {
   for (const auto& [format, known] : names) {
-    if (known == name) {
+    if (sameLetters(name, known)) {
       return format;
     }
   }

@@ -18,10 +18,11 @@ enum class Format {
 /// "vtu", "vtk", "msh", "inp" or "svg": also the file extension without its dot.
 [[nodiscard]] std::string_view formatName(Format format) noexcept;
 
-/// The format named name (as formatName gives it, lower case); nothing for any other name.
+/// The format named name (as formatName gives it, in any case: "vtu" or "VTU"); nothing for any
+/// other name.
 [[nodiscard]] std::optional<Format> formatFromName(std::string_view name) noexcept;
 
-/// The format of path's extension (".vtu" ..., lower case); nothing for another or no extension.
+/// The format of path's extension (".vtu" ..., in any case); nothing for another or no extension.
 [[nodiscard]] std::optional<Format> formatFromPath(const std::filesystem::path& path);
 
 }  // namespace rectmesh::io
