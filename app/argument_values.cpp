@@ -58,7 +58,8 @@ std::vector<double> finiteNumbers(std::string_view text, std::size_t count) {
     rest.remove_prefix(comma + 1);
   }
   if (values.size() != count) {
-    throw BadValue(inQuotes(text) + " has " + std::to_string(values.size()) + " numbers, not " +
+    throw BadValue(inQuotes(text) + " has " + std::to_string(values.size()) +
+                   (values.size() == 1 ? " number" : " numbers") + ", not " +
                    std::to_string(count));
   }
   return values;

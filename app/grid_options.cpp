@@ -275,7 +275,23 @@ Refusal geometryRefusal(const GeometryError& error, const GridOptions& options,
   return {"--box, --grade", error.what()};
 }
 
+// CLI11 counts the "--" it was given among the words it did not expect, and blames it too: the
+// first word that is neither an option nor ROWS or COLUMNS is named here instead.
+void refuseExtras(const std::vector<std::string>& extras) {
+  bool separated = false;
+  for (const std::string& word : extras) {
+    if (word == "--" && !separated) {
+      separated = true;
+      continue;
+    }
+    const bool option =
+        !separated && word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
+    throw Refusal(word, option ? "no such option" : "not expected after ROWS COLUMNS");
+  }
+}
+
 GridOptions checked(const RawArguments& raw, const CLI::App& app) {
+  refuseExtras(app.remaining());
   if (app.count("ROWS") == 0) {
     throw Refusal("ROWS", "missing");
   }
@@ -334,6 +350,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       "and writes it to each output, in the format of the output's extension.",
       std::string(programName));
   app.formatter(std::make_shared<GridFormatter>());
+  app.allow_extras();
   app.footer(std::string(exitStatuses));
   RawArguments raw;
   app.add_option("ROWS", raw.rows, "Element rows, a whole number of at least 1")->type_name("");

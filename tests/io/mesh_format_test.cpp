@@ -23,12 +23,20 @@ TEST(MeshFormat, NamesReadBackToTheirFormats) {
   }
 }
 
+// Users type names and extensions in either case; the file keeps the name they typed.
+TEST(MeshFormat, NamesAndExtensionsAreReadInAnyCase) {
+  EXPECT_EQ(rectmesh::io::formatFromName("VTU"), Format::Vtu);
+  EXPECT_EQ(rectmesh::io::formatFromName("Msh"), Format::Msh);
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/MESH.INP"), Format::Inp);
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.sVg"), Format::Svg);
+}
+
 TEST(MeshFormat, OtherNamesAndExtensionsAreNoFormat) {
-  for (const char* name : {"", "VTU", "vt", "vtux", "stl", ".vtu"}) {
+  for (const char* name : {"", "vt", "vtux", "stl", ".vtu", "VTU2", "v\xd4u"}) {
     EXPECT_EQ(rectmesh::io::formatFromName(name), std::nullopt) << name;
   }
   for (const char* path :
-       {"mesh", "mesh.", "mesh.VTU", "mesh.stl", "vtu", ".hidden/mesh", "mesh.vtu.gz"}) {
+       {"mesh", "mesh.", "mesh.STL", "mesh.stl", "vtu", ".hidden/mesh", "mesh.vtu.gz"}) {
     EXPECT_EQ(rectmesh::io::formatFromPath(path), std::nullopt) << path;
   }
 }
