@@ -324,7 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactLines{"QuartersFarFromZero", 1000, 1e6, 0.25},
                       ExactLines{"BoxAsLongAsADoubleAllows", 4, -0x1p1022, 0x1p1021},
                       ExactLines{"SubnormalCells", 8, 0.0, 0x1p-1060},
-                      ExactLines{"HalvesOfAHugeBox", 6, 1e300, 0x1p990}),
+                      ExactLines{"HalvesOfAHugeBox", 6, 1e300, 0x1p990},
+                      // Length times k takes more than a double's 53 bits, k steps do not.
+                      ExactLines{"FortyBitCellsOfAFiftyThreeBitBox", 6561, 0.0, 1.0 - 0x1p-40}),
     [](const ::testing::TestParamInfo<ExactLines>& param) {
       return std::string(param.param.name);
     });
