@@ -46,11 +46,11 @@ constexpr std::size_t descriptionColumn = 24;
 // "  NAME" and its description, wrapped at spaces to lines of at most helpWidth characters.
 std::string helpEntry(const std::string& name, std::string_view description) {
   std::string text = "  " + name;
-  if (text.size() >= descriptionColumn) {
-    text += '\n';
+  if (text.size() < descriptionColumn) {
+    text.append(descriptionColumn - text.size(), ' ');
+  } else {
+    text.append("\n").append(descriptionColumn, ' ');
   }
-  const std::size_t lineStart = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
-  text.append(descriptionColumn - (text.size() - lineStart), ' ');
   std::size_t column = descriptionColumn;
   bool firstWord = true;
   while (!description.empty()) {

@@ -139,6 +139,20 @@ class AxisLines {
   int exponent = 0;
 };
 
+[[noreturn]] void refuseCollapse(Axis axis, const AxisLines& lines, std::int32_t k, double line,
+                                 double previous) {
+  const std::string name = letter(axis) + " line ";
+  std::string what = "the ";
+  what.append(std::to_string(lines.cells())).append(" ").append(cellsName(axis));
+  what.append(" of ").append(gradingName(axis)).append(" ").append(describe(lines.grading()));
+  what.append(" over [").append(describe(lines.lower())).append(", ");
+  what.append(describe(lines.upper())).append("] have cells too small to represent: ");
+  what.append(name).append(std::to_string(k)).append(" = ").append(describe(line));
+  what.append(" is not above ").append(name).append(std::to_string(k - 1)).append(" = ");
+  what.append(describe(previous));
+  refuse(axis, GeometryFault::CellsTooSmall, what);
+}
+
 // Computes the lines one by one and hands each to keep, refusing two that fall on the same
 // double: cells far narrower than the box's coordinates, or graded beyond double's range, round
 // to nothing, and the mesh would fold.
@@ -149,14 +163,7 @@ void walkLines(Axis axis, const AxisLines& lines, Keep keep) {
   for (std::int32_t k = 1; k <= lines.cells(); ++k) {
     const double line = lines[k];
     if (!(line > previous)) {
-      const std::string name = letter(axis) + " line ";
-      refuse(axis, GeometryFault::CellsTooSmall,
-             "the " + std::to_string(lines.cells()) + " " + cellsName(axis) + " of " +
-                 gradingName(axis) + " " + describe(lines.grading()) + " over [" +
-                 describe(lines.lower()) + ", " + describe(lines.upper()) +
-                 "] have cells too small to represent: " + name + std::to_string(k) + " = " +
-                 describe(line) + " is not above " + name + std::to_string(k - 1) + " = " +
-                 describe(previous));
+      refuseCollapse(axis, lines, k, line, previous);
     }
     keep(line);
     previous = line;
