@@ -56,8 +56,8 @@ class GeometryError : public std::invalid_argument {
 class GridGeometry {
  public:
   /// Cells of equal width and of equal height over box: line k of n lies at
-  /// x0 + (x1 - x0) k / n, exactly where that is a double (whole numbers over a box of whole
-  /// numbers of unit cells).
+  /// x0 + (x1 - x0) k / n, the product and the quotient carried to the last bit, so that a line
+  /// the arithmetic puts on a double lies exactly on it (whole numbers over a box of unit cells).
   [[nodiscard]] static GridGeometry uniform(std::int32_t rows, std::int32_t columns,
                                             const Box& box);
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace rectmesh::test {
@@ -110,6 +111,9 @@ struct Refusal {
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+// Callers that catch std::invalid_argument, as before GeometryError, still catch every refusal.
+static_assert(std::is_base_of_v<std::invalid_argument, GeometryError>);
 
 class GeometryRefusal : public ::testing::TestWithParam<Refusal> {};
 
