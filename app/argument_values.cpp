@@ -38,8 +38,8 @@ std::vector<double> finiteNumbers(std::string_view text, std::size_t count) {
     const std::string_view item = rest.substr(0, comma);
     double value = 0.0;
     const char* const end = item.data() + item.size();
-    // from_chars takes no leading '+', which users do type.
-    const bool plus = item.size() > 1 && item[0] == '+' && item[1] != '-';
+    // from_chars takes no leading '+', which users do type; "+-1" stays refused.
+    const bool plus = item.starts_with('+') && !item.substr(1).starts_with('-');
     const char* const begin = plus ? item.data() + 1 : item.data();
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (error == std::errc::result_out_of_range) {
@@ -58,7 +58,8 @@ std::vector<double> finiteNumbers(std::string_view text, std::size_t count) {
     rest.remove_prefix(comma + 1);
   }
   if (values.size() != count) {
-    throw BadValue(inQuotes(text) + " has " + std::to_string(values.size()) + " numbers, not " +
+    throw BadValue(inQuotes(text) + " has " + std::to_string(values.size()) +
+                   (values.size() == 1 ? " number" : " numbers") + ", not " +
                    std::to_string(count));
   }
   return values;

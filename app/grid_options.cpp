@@ -22,8 +22,14 @@ constexpr std::string_view programName = "rectmesh-grid";
 
 constexpr std::string_view usageLines =
     "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]... [--format vtu|vtk|msh|inp|svg]\n"
-    "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1] [--grade GX,GY]\n"
-    "                     [--binary] [--quiet] [--help] [--version]\n";
+    "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
+    "                     [--grade GX,GY] [--binary] [--quiet] [--help] [--version]\n";
+
+constexpr std::string_view exitStatuses =
+    "Exit status:\n"
+    "  0  every output written\n"
+    "  1  a failure while building or writing; every file left as it was\n"
+    "  2  the command line refused; nothing built, no file touched";
 
 constexpr std::string_view hint = "Run 'rectmesh-grid --help' for every option.\n";
 
@@ -32,11 +38,51 @@ constexpr std::string_view formatNames = "vtu, vtk, msh, inp, svg";
 // Node numbers are 32-bit, so (rows + 1) × (columns + 1) must stay within them.
 constexpr std::int64_t largestNode = std::numeric_limits<std::int32_t>::max();
 
-// The usage line CLI11 would derive names no option; users read the one they will type.
+// Help lines end by this column, for a terminal of the classic width.
+constexpr std::size_t helpWidth = 80;
+// Where each option's description starts.
+constexpr std::size_t descriptionColumn = 24;
+
+// "  NAME" and its description, wrapped at spaces to lines of at most helpWidth characters.
+std::string helpEntry(const std::string& name, std::string_view description) {
+  std::string text = "  " + name;
+  if (text.size() < descriptionColumn) {
+    text.append(descriptionColumn - text.size(), ' ');
+  } else {
+    text.append("\n").append(descriptionColumn, ' ');
+  }
+  std::size_t column = descriptionColumn;
+  bool firstWord = true;
+  while (!description.empty()) {
+    const std::size_t space = description.find(' ');
+    const std::string_view word = description.substr(0, space);
+    description.remove_prefix(space == std::string_view::npos ? description.size() : space + 1);
+    if (!firstWord && column + 1 + word.size() > helpWidth) {
+      text.append("\n").append(descriptionColumn, ' ');
+      column = descriptionColumn;
+      firstWord = true;
+    }
+    if (!firstWord) {
+      text += ' ';
+      ++column;
+    }
+    text.append(word);
+    column += word.size();
+    firstWord = false;
+  }
+  return text + "\n";
+}
+
+// The usage line CLI11 would derive names no option; users read the one they will type. CLI11
+// does not wrap descriptions; this formatter does.
 class GridFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App* /*app*/, std::string /*name*/) const override {
     return std::string(usageLines);
+  }
+  std::string make_option(const CLI::Option* option, bool positional) const override {
+    return helpEntry(make_option_name(option, positional) + make_option_opts(option),
+                     make_option_desc(option));
   }
 };
 
@@ -75,7 +121,11 @@ std::int32_t dimension(std::string_view name, const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::vector<double> numbers(std::string_view name, const std::string& text, std::size_t count) {
+std::vector<double> numbers(std::string_view name, const std::string& text, std::size_t count,
+                            std::string_view form) {
+  if (text.empty()) {
+    throw Refusal(name, "the value is empty; give " + std::string(form));
+  }
   try {
     return finiteNumbers(text, count);
   } catch (const BadValue& bad) {
@@ -84,15 +134,8 @@ std::vector<double> numbers(std::string_view name, const std::string& text, std:
 }
 
 Box parseBox(const std::string& text) {
-  const std::vector<double> corners = numbers("--box", text, 4);
-  const Box box{corners[0], corners[1], corners[2], corners[3]};
-  if (box.x1 <= box.x0) {
-    throw Refusal("--box", "X1 must be greater than X0 in " + inQuotes(text));
-  }
-  if (box.y1 <= box.y0) {
-    throw Refusal("--box", "Y1 must be greater than Y0 in " + inQuotes(text));
-  }
-  return box;
+  const std::vector<double> corners = numbers("--box", text, 4, "X0,Y0,X1,Y1");
+  return {corners[0], corners[1], corners[2], corners[3]};
 }
 
 RuleChoice parseRule(const std::string& text) {
@@ -134,26 +177,54 @@ std::vector<OutputTarget> parseOutputs(const std::vector<std::string>& paths,
   return outputs;
 }
 
-// CLI11 takes a word that starts with '-' and a letter or a dot for an option, so
-// "--box -inf,0,1,1" or "--grade -.5,1" would lose their values. These two always take the next
-// word, as "--box=..." does.
-std::vector<std::string> joinNumberLists(std::span<const char* const> arguments) {
+// The long name of an option that takes a value; empty for any other word.
+std::string_view valueOption(std::string_view name) {
+  if (name == "-o") {
+    return "--output";
+  }
+  for (const std::string_view known : {"--output", "--format", "--rule", "--box", "--grade"}) {
+    if (name == known) {
+      return known;
+    }
+  }
+  return {};
+}
+
+// Puts an option's value in the form CLI11 reads as the user meant it:
+// - CLI11 takes a word that starts with '-' and a letter or a dot for an option, so
+//   "--box -inf,0,1,1" or "--grade -.5,1" would lose their values: these two always take the
+//   next word, as "--box=..." does;
+// - CLI11 reads "--rule=" as a missing value and then blames another word: an empty value
+//   becomes a word of its own, which CLI11 keeps, so that the option's own check refuses it;
+// - CLI11 keeps the '=' of "-o=a.vtu" in the file name: it is "--output=a.vtu".
+std::vector<std::string> valuesSeparated(std::span<const char* const> arguments) {
   std::vector<std::string> words(arguments.begin(), arguments.end());
-  std::vector<std::string> joined;
+  std::vector<std::string> separated;
   for (std::size_t index = 0; index < words.size(); ++index) {
     const std::string& word = words[index];
     if (word == "--") {
-      joined.insert(joined.end(), words.begin() + static_cast<std::ptrdiff_t>(index), words.end());
+      separated.insert(separated.end(), words.begin() + static_cast<std::ptrdiff_t>(index),
+                       words.end());
       break;
     }
-    if ((word == "--box" || word == "--grade") && index + 1 < words.size()) {
-      joined.push_back(word + "=" + words[index + 1]);
-      ++index;
+    const std::size_t equals = word.find('=');
+    const std::string_view name = valueOption(std::string_view(word).substr(0, equals));
+    std::optional<std::string> value;
+    if (!name.empty() && equals != std::string::npos) {
+      value = word.substr(equals + 1);
+    } else if ((name == "--box" || name == "--grade") && index + 1 < words.size()) {
+      value = words[++index];
+    }
+    if (!value) {
+      separated.push_back(word);
+    } else if (value->empty()) {
+      separated.emplace_back(name);
+      separated.emplace_back();
     } else {
-      joined.push_back(word);
+      separated.push_back(std::string(name) + "=" + *value);
     }
   }
-  return joined;
+  return separated;
 }
 
 struct RawArguments {
@@ -168,7 +239,59 @@ struct RawArguments {
   bool quiet = false;
 };
 
+// A geometry the library refused, said in the command line's words.
+Refusal geometryRefusal(const GeometryError& error, const GridOptions& options,
+                        const RawArguments& raw, bool boxGiven) {
+  const bool x = error.axis() == Axis::X;
+  const std::string lower = x ? "X0" : "Y0";
+  const std::string upper = x ? "X1" : "Y1";
+  const std::string box = inQuotes(boxGiven ? raw.box
+                                            : "0,0," + std::to_string(options.columns) + "," +
+                                                  std::to_string(options.rows));
+  const std::string cells =
+      x ? std::to_string(options.columns) + " columns" : std::to_string(options.rows) + " rows";
+  switch (error.fault()) {
+    case GeometryFault::EmptyInterval:
+      return {"--box", upper + " must be greater than " + lower + " in " + box};
+    case GeometryFault::ExtentTooLarge:
+      return {"--box", upper + " - " + lower + " is beyond the range of a double in " + box};
+    case GeometryFault::BadGrading:
+      return {"--grade",
+              std::string(x ? "GX" : "GY") + " must be greater than 0 in " + inQuotes(raw.grade)};
+    case GeometryFault::CellsTooSmall:
+      if ((x ? options.gradeX : options.gradeY) == 1.0) {
+        return {"--box", box + " is too narrow for " + cells +
+                             ": the cells would be too small to represent"};
+      }
+      return {"--grade", inQuotes(raw.grade) + " over " + cells +
+                             " makes the smallest cell too small to represent"};
+    case GeometryFault::TooFewCells:
+    case GeometryFault::NotFinite:
+    case GeometryFault::WrongLineCount:
+    case GeometryFault::NotIncreasing:
+      break;
+  }
+  // The checks above the geometry's rule these out; should one slip through, its own words.
+  return {"--box, --grade", error.what()};
+}
+
+// CLI11 counts the "--" it was given among the words it did not expect, and blames it too: the
+// first word that is neither an option nor ROWS or COLUMNS is named here instead.
+void refuseExtras(const std::vector<std::string>& extras) {
+  bool separated = false;
+  for (const std::string& word : extras) {
+    if (word == "--" && !separated) {
+      separated = true;
+      continue;
+    }
+    const bool option =
+        !separated && word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
+    throw Refusal(word, option ? "no such option" : "not expected after ROWS COLUMNS");
+  }
+}
+
 GridOptions checked(const RawArguments& raw, const CLI::App& app) {
+  refuseExtras(app.remaining());
   if (app.count("ROWS") == 0) {
     throw Refusal("ROWS", "missing");
   }
@@ -198,12 +321,17 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   options.box = app.count("--box") > 0 ? parseBox(raw.box)
                                        : Box{0.0, 0.0, static_cast<double>(options.columns),
                                              static_cast<double>(options.rows)};
-  const std::vector<double> grades = numbers("--grade", raw.grade, 2);
-  if (grades[0] <= 0.0 || grades[1] <= 0.0) {
-    throw Refusal("--grade", "GX and GY must be greater than 0 in " + inQuotes(raw.grade));
-  }
+  const std::vector<double> grades = numbers("--grade", raw.grade, 2, "GX,GY");
   options.gradeX = grades[0];
   options.gradeY = grades[1];
+  // Checked here as the run will build it, so that a box or grading doubles cannot hold is
+  // refused before anything is built.
+  try {
+    GridGeometry::checkGraded(options.rows, options.columns, options.box, options.gradeX,
+                              options.gradeY);
+  } catch (const GeometryError& error) {
+    throw geometryRefusal(error, options, raw, app.count("--box") > 0);
+  }
   options.binary = raw.binary;
   options.quiet = raw.quiet;
   if (options.binary &&
@@ -222,18 +350,21 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       "and writes it to each output, in the format of the output's extension.",
       std::string(programName));
   app.formatter(std::make_shared<GridFormatter>());
+  app.allow_extras();
+  app.footer(std::string(exitStatuses));
   RawArguments raw;
   app.add_option("ROWS", raw.rows, "Element rows, a whole number of at least 1")->type_name("");
   app.add_option("COLUMNS", raw.columns, "Elements in each row, a whole number of at least 1")
       ->type_name("");
   app.add_option("-o,--output", raw.outputs,
                  "Write the mesh to FILE, in the format its extension names (.vtu, .vtk, .msh, "
-                 ".inp, .svg); - is standard output; repeatable")
+                 ".inp, .svg, in any case); - is standard output; repeatable. Without -o only "
+                 "the summary is printed")
       ->type_name("FILE")
       ->allow_extra_args(false);
   app.add_option("--format", raw.format,
                  "Format of -o - and of a FILE whose extension names none: vtu, vtk, msh, inp or "
-                 "svg")
+                 "svg, in any case")
       ->type_name("NAME");
   app.add_option("--rule", raw.rule,
                  "Node numbering: rows (the default), columns, or narrowest (the smaller "
@@ -250,7 +381,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   app.set_version_flag("--version", std::string(programName) + " " + VersionString,
                        "Print the version and exit");
 
-  const std::vector<std::string> words = joinNumberLists(arguments);
+  const std::vector<std::string> words = valuesSeparated(arguments);
   std::vector<const char*> pointers;
   pointers.reserve(words.size());
   for (const std::string& word : words) {

@@ -194,6 +194,9 @@ int run(const GridOptions& options) {
   writeOutputs(options, data, files);
   if (!options.quiet) {
     writeSummary(summary(figures, options), options);
+    if (options.outputs.empty()) {
+      fail("no file written; give -o FILE");
+    }
   }
   files.commit();
   return 0;

@@ -1,5 +1,6 @@
 #include <rectmesh/io/mesh_format.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -32,6 +33,16 @@ constexpr const Known* find(Format format) noexcept {
   return nullptr;
 }
 
+// Names and extensions are matched as users type them: "VTU" and "mesh.VTU" are VTU too.
+bool sameLetters(std::string_view text, std::string_view name) noexcept {
+  const auto lower = [](char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  };
+  return text.size() == name.size() &&
+         std::equal(text.begin(), text.end(), name.begin(),
+                    [&lower](char typed, char expected) { return lower(typed) == expected; });
+}
+
 }  // namespace
 
 std::string_view formatName(Format format) noexcept {
@@ -46,7 +57,7 @@ std::string_view formatExtension(Format format) noexcept {
 
 std::optional<Format> formatFromName(std::string_view name) noexcept {
   for (const Known& each : known) {
-    if (each.name == name) {
+    if (sameLetters(name, each.name)) {
       return each.format;
     }
   }
@@ -59,7 +70,7 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
     return std::nullopt;
   }
   for (const Known& each : known) {
-    if (each.extension == std::string_view(extension).substr(1)) {
+    if (sameLetters(std::string_view(extension).substr(1), each.extension)) {
       return each.format;
     }
   }

@@ -22,10 +22,11 @@ enum class Format {
 /// The file extension of format without its dot: its name, but "msh" for both Gmsh versions.
 [[nodiscard]] std::string_view formatExtension(Format format) noexcept;
 
-/// The format named name (as formatName gives it, lower case); nothing for any other name.
+/// The format named name (as formatName gives it, in any case: "vtu" or "VTU"); nothing for any
+/// other name.
 [[nodiscard]] std::optional<Format> formatFromName(std::string_view name) noexcept;
 
-/// The format of path's extension (".vtu" ..., lower case), ".msh" being MSH 4.1; nothing for
+/// The format of path's extension (".vtu" ..., in any case), ".msh" being MSH 4.1; nothing for
 /// another or no extension.
 [[nodiscard]] std::optional<Format> formatFromPath(const std::filesystem::path& path);
 

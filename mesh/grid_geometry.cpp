@@ -1,12 +1,11 @@
 #include <rectmesh/mesh/grid_geometry.hpp>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <iomanip>
-#include <limits>
-#include <sstream>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace rectmesh {
@@ -15,53 +14,189 @@ namespace {
 
 // Shortest text that reads back as the same double, so a refused value is shown as it was given.
 std::string describe(double value) {
-  std::ostringstream text;
-  text << std::setprecision(std::numeric_limits<double>::max_digits10) << value;
-  return text.str();
+  std::array<char, 32> text{};
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() ? std::string(text.data(), end) : std::string("?");
 }
 
-[[noreturn]] void refuse(const std::string& what) {
-  throw std::invalid_argument("GridGeometry: " + what);
+std::string letter(Axis axis) { return axis == Axis::X ? "x" : "y"; }
+
+std::string cellsName(Axis axis) { return axis == Axis::X ? "columns" : "rows"; }
+
+std::string gradingName(Axis axis) { return axis == Axis::X ? "gradeX" : "gradeY"; }
+
+[[noreturn]] void refuse(Axis axis, GeometryFault fault, const std::string& what) {
+  throw GeometryError(axis, fault, "GridGeometry: " + what);
 }
 
-void requireCells(const char* dimension, std::int32_t value) {
+void requireCells(Axis axis, std::int32_t value) {
   if (value < 1) {
-    refuse(std::string(dimension) + " must be at least 1, got " + std::to_string(value));
+    refuse(axis, GeometryFault::TooFewCells,
+           cellsName(axis) + " must be at least 1, got " + std::to_string(value));
   }
 }
 
-void requireFinite(const std::string& name, double value) {
+void requireFinite(Axis axis, const std::string& name, double value) {
   if (!std::isfinite(value)) {
-    refuse(name + " must be finite, got " + describe(value));
+    refuse(axis, GeometryFault::NotFinite, name + " must be finite, got " + describe(value));
   }
 }
 
-// Checks one axis of a box: both ends finite, the upper above the lower.
-void requireInterval(char axis, double lower, double upper) {
-  const std::string lowerName = std::string(1, axis) + "0";
-  const std::string upperName = std::string(1, axis) + "1";
-  requireFinite("box " + lowerName, lower);
-  requireFinite("box " + upperName, upper);
+// Checks one axis of a box: both ends finite, the upper above the lower, the length between
+// them a double.
+void requireInterval(Axis axis, double lower, double upper) {
+  const std::string lowerName = letter(axis) + "0";
+  const std::string upperName = letter(axis) + "1";
+  requireFinite(axis, "box " + lowerName, lower);
+  requireFinite(axis, "box " + upperName, upper);
   if (!(upper > lower)) {
-    refuse("box " + upperName + " = " + describe(upper) + " must be above " + lowerName + " = " +
-           describe(lower));
+    refuse(axis, GeometryFault::EmptyInterval,
+           "box " + upperName + " = " + describe(upper) + " must be above " + lowerName + " = " +
+               describe(lower));
+  }
+  if (!std::isfinite(upper - lower)) {
+    refuse(axis, GeometryFault::ExtentTooLarge,
+           "box " + upperName + " - " + lowerName + " = " + describe(upper) + " - " +
+               describe(lower) + " is beyond the range of a double");
   }
 }
 
-void requireGrading(const char* name, double grading) {
+void requireGrading(Axis axis, double grading) {
   if (!std::isfinite(grading) || !(grading > 0.0)) {
-    refuse(std::string(name) + " must be finite and above 0, got " + describe(grading));
+    refuse(axis, GeometryFault::BadGrading,
+           gradingName(axis) + " must be finite and above 0, got " + describe(grading));
   }
+}
+
+// The node lines of one axis: cells over [lower, upper], each grading times as long as the one
+// before it. Checked by the caller: the ends finite and ordered, their distance finite, the
+// grading finite and above 0.
+class AxisLines {
+ public:
+  AxisLines(double lower, double upper, std::int32_t cells, double grading)
+      : low(lower),
+        high(upper),
+        length(upper - lower),
+        count(cells),
+        n(cells),
+        ratio(grading),
+        logRatio(std::log(grading)),
+        denominator(grading < 1.0 ? std::expm1(n * logRatio) : std::expm1(-n * logRatio)) {
+    // The length's mantissa stands in for it in the uniform arithmetic, so that no product
+    // overflows and no rounding error underflows however long or short the box is.
+    mantissa = std::frexp(length, &exponent);
+  }
+
+  [[nodiscard]] double lower() const noexcept { return low; }
+  [[nodiscard]] double upper() const noexcept { return high; }
+  [[nodiscard]] std::int32_t cells() const noexcept { return count; }
+  [[nodiscard]] double grading() const noexcept { return ratio; }
+
+  /// Line k of 0 .. cells: exactly lower and upper at the ends.
+  [[nodiscard]] double operator[](std::int32_t k) const noexcept {
+    if (k == 0) {
+      return low;
+    }
+    if (k == count) {
+      return high;
+    }
+    const double kd = k;
+    return ratio == 1.0 ? low + uniformOffset(kd) : low + length * gradedFraction(kd);
+  }
+
+ private:
+  // length k / n to the last bit or so: the product's and the quotient's rounding errors, which
+  // fma gives exactly, are carried into a correction, so that an offset the arithmetic puts on a
+  // double lies exactly on it (k itself over n unit cells, however large n is).
+  [[nodiscard]] double uniformOffset(double k) const noexcept {
+    const double product = mantissa * k;
+    const double productError = std::fma(mantissa, k, -product);
+    const double quotient = product / n;
+    const double quotientError = std::fma(-quotient, n, product);
+    return std::ldexp(quotient + (quotientError + productError) / n, exponent);
+  }
+
+  // (g^k - 1) / (g^n - 1), the fraction of the length below line k. Written with expm1 so that
+  // gradings near 1 keep their precision, and with negative exponents only, so that no power
+  // overflows however many cells there are.
+  [[nodiscard]] double gradedFraction(double k) const noexcept {
+    if (ratio < 1.0) {
+      return std::expm1(k * logRatio) / denominator;
+    }
+    // (g^k - 1) / (g^n - 1) = g^(k - n) (1 - g^-k) / (1 - g^-n)
+    return std::exp((k - n) * logRatio) * std::expm1(-k * logRatio) / denominator;
+  }
+
+  double low;
+  double high;
+  double length;
+  std::int32_t count;
+  double n;
+  double ratio;
+  double logRatio;
+  double denominator;
+  double mantissa = 0.0;
+  int exponent = 0;
+};
+
+[[noreturn]] void refuseCollapse(Axis axis, const AxisLines& lines, std::int32_t k, double line,
+                                 double previous) {
+  const std::string name = letter(axis) + " line ";
+  std::string what = "the ";
+  what.append(std::to_string(lines.cells())).append(" ").append(cellsName(axis));
+  what.append(" of ").append(gradingName(axis)).append(" ").append(describe(lines.grading()));
+  what.append(" over [").append(describe(lines.lower())).append(", ");
+  what.append(describe(lines.upper())).append("] have cells too small to represent: ");
+  what.append(name).append(std::to_string(k)).append(" = ").append(describe(line));
+  what.append(" is not above ").append(name).append(std::to_string(k - 1)).append(" = ");
+  what.append(describe(previous));
+  refuse(axis, GeometryFault::CellsTooSmall, what);
+}
+
+// Computes the lines one by one and hands each to keep, refusing two that fall on the same
+// double: cells far narrower than the box's coordinates, or graded beyond double's range, round
+// to nothing, and the mesh would fold.
+template <typename Keep>
+void walkLines(Axis axis, const AxisLines& lines, Keep keep) {
+  double previous = lines[0];
+  keep(previous);
+  for (std::int32_t k = 1; k <= lines.cells(); ++k) {
+    const double line = lines[k];
+    if (!(line > previous)) {
+      refuseCollapse(axis, lines, k, line, previous);
+    }
+    keep(line);
+    previous = line;
+  }
+}
+
+// The checks every graded geometry passes before its lines are computed.
+void requireGradedInput(std::int32_t rows, std::int32_t columns, const Box& box, double gradeX,
+                        double gradeY) {
+  requireCells(Axis::Y, rows);
+  requireCells(Axis::X, columns);
+  requireInterval(Axis::X, box.x0, box.x1);
+  requireInterval(Axis::Y, box.y0, box.y1);
+  requireGrading(Axis::X, gradeX);
+  requireGrading(Axis::Y, gradeY);
+}
+
+std::vector<double> keptLines(Axis axis, const AxisLines& lines) {
+  std::vector<double> kept;
+  kept.reserve(static_cast<std::size_t>(lines.cells()) + 1);
+  walkLines(axis, lines, [&kept](double line) { kept.push_back(line); });
+  return kept;
 }
 
 // Checks a list of node lines: the right length, finite, strictly increasing. what says where
 // the lines came from, for the message.
-void requireLines(const std::string& what, const std::vector<double>& lines, std::int32_t cells,
-                  const char* cellName) {
+void requireLines(Axis axis, const std::string& what, const std::vector<double>& lines,
+                  std::int32_t cells) {
   const std::size_t wanted = static_cast<std::size_t>(cells) + 1;
   if (lines.size() != wanted) {
-    refuse(what + " has " + std::to_string(lines.size()) + " values; " + std::to_string(cells) +
-           " " + cellName + " need " + std::to_string(wanted));
+    refuse(axis, GeometryFault::WrongLineCount,
+           what + " has " + std::to_string(lines.size()) + " values; " + std::to_string(cells) +
+               " " + cellsName(axis) + " need " + std::to_string(wanted));
   }
   const auto entry = [&what](std::size_t index) {
     std::string name = what;
@@ -71,50 +206,13 @@ void requireLines(const std::string& what, const std::vector<double>& lines, std
     return name;
   };
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    if (!std::isfinite(lines[index])) {
-      requireFinite(entry(index), lines[index]);
-    }
+    requireFinite(axis, entry(index), lines[index]);
     if (index > 0 && !(lines[index] > lines[index - 1])) {
-      refuse(entry(index) + " = " + describe(lines[index]) + " is not above " + entry(index - 1) +
-             " = " + describe(lines[index - 1]) + "; node lines must be strictly increasing");
+      refuse(axis, GeometryFault::NotIncreasing,
+             entry(index) + " = " + describe(lines[index]) + " is not above " + entry(index - 1) +
+                 " = " + describe(lines[index - 1]) + "; node lines must be strictly increasing");
     }
   }
-}
-
-// The fraction of the way from the first node line to the last at each of the cells + 1 lines,
-// for cells each grading times the one before: (g^k - 1) / (g^n - 1), 0 and 1 exactly at the
-// ends. Written with expm1 so that gradings near 1 keep their precision, and with negative
-// exponents only, so that no power overflows however many cells there are.
-std::vector<double> gradedFractions(std::int32_t cells, double grading) {
-  std::vector<double> fractions(static_cast<std::size_t>(cells) + 1);
-  const double n = cells;
-  const double logGrading = std::log(grading);
-  for (std::int32_t k = 1; k < cells; ++k) {
-    const double kd = k;
-    double fraction = 0.0;
-    if (grading == 1.0) {
-      fraction = kd / n;
-    } else if (grading < 1.0) {
-      fraction = std::expm1(kd * logGrading) / std::expm1(n * logGrading);
-    } else {
-      // (g^k - 1) / (g^n - 1) = g^(k - n) (1 - g^-k) / (1 - g^-n)
-      fraction = std::exp((kd - n) * logGrading) * std::expm1(-kd * logGrading) /
-                 std::expm1(-n * logGrading);
-    }
-    fractions[static_cast<std::size_t>(k)] = fraction;
-  }
-  fractions.back() = 1.0;
-  return fractions;
-}
-
-std::vector<double> linesOver(double lower, double upper, const std::vector<double>& fractions) {
-  std::vector<double> lines(fractions.size());
-  for (std::size_t index = 0; index < fractions.size(); ++index) {
-    lines[index] = std::lerp(lower, upper, fractions[index]);
-  }
-  lines.front() = lower;
-  lines.back() = upper;
-  return lines;
 }
 
 }  // namespace
@@ -128,26 +226,25 @@ GridGeometry GridGeometry::uniform(std::int32_t rows, std::int32_t columns, cons
 
 GridGeometry GridGeometry::graded(std::int32_t rows, std::int32_t columns, const Box& box,
                                   double gradeX, double gradeY) {
-  requireCells("rows", rows);
-  requireCells("columns", columns);
-  requireInterval('x', box.x0, box.x1);
-  requireInterval('y', box.y0, box.y1);
-  requireGrading("gradeX", gradeX);
-  requireGrading("gradeY", gradeY);
-  std::vector<double> xs = linesOver(box.x0, box.x1, gradedFractions(columns, gradeX));
-  std::vector<double> ys = linesOver(box.y0, box.y1, gradedFractions(rows, gradeY));
-  // Cells far narrower than the box's coordinates round to nothing; refuse rather than collapse.
-  requireLines("x lines of gradeX " + describe(gradeX), xs, columns, "columns");
-  requireLines("y lines of gradeY " + describe(gradeY), ys, rows, "rows");
+  requireGradedInput(rows, columns, box, gradeX, gradeY);
+  std::vector<double> xs = keptLines(Axis::X, AxisLines(box.x0, box.x1, columns, gradeX));
+  std::vector<double> ys = keptLines(Axis::Y, AxisLines(box.y0, box.y1, rows, gradeY));
   return {std::move(xs), std::move(ys)};
+}
+
+void GridGeometry::checkGraded(std::int32_t rows, std::int32_t columns, const Box& box,
+                               double gradeX, double gradeY) {
+  requireGradedInput(rows, columns, box, gradeX, gradeY);
+  walkLines(Axis::X, AxisLines(box.x0, box.x1, columns, gradeX), [](double /*line*/) {});
+  walkLines(Axis::Y, AxisLines(box.y0, box.y1, rows, gradeY), [](double /*line*/) {});
 }
 
 GridGeometry GridGeometry::explicitLines(std::int32_t rows, std::int32_t columns,
                                          std::vector<double> xs, std::vector<double> ys) {
-  requireCells("rows", rows);
-  requireCells("columns", columns);
-  requireLines("xs", xs, columns, "columns");
-  requireLines("ys", ys, rows, "rows");
+  requireCells(Axis::Y, rows);
+  requireCells(Axis::X, columns);
+  requireLines(Axis::X, "xs", xs, columns);
+  requireLines(Axis::Y, "ys", ys, rows);
   return {std::move(xs), std::move(ys)};
 }
 

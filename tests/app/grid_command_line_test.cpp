@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,23 +19,32 @@ namespace {
 struct Refused {
   const char* name;
   std::vector<std::string> arguments;
-  std::string named;  // the argument the message must name
+  std::string message;  // the whole first line of standard error, after "rectmesh-grid: "
 };
 
 void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
 
+// text with each "DIR/" standing for the scratch folder.
+std::string inScratch(std::string text, const ScratchFolder& scratch) {
+  const std::string folder = scratch.path().string() + "/";
+  for (std::size_t at = text.find("DIR/"); at != std::string::npos;
+       at = text.find("DIR/", at + folder.size())) {
+    text.replace(at, 4, folder);
+  }
+  return text;
+}
+
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
 
-// Every refusal also names an existing file among its outputs where it can: it must stay as it
-// was, and nothing may appear beside it.
+// A refusal's first line is its interface: it is compared whole. Every refusal also names an
+// existing file among its outputs where it can: it must stay as it was, and nothing may appear
+// beside it.
 TEST_P(RefusedCommandLine, ExitsTwoNamingTheArgumentAndTouchesNoFile) {
   ScratchFolder scratch;
   writeWhole(scratch / "kept.vtu", "old");
   std::vector<std::string> arguments;
   for (const std::string& argument : GetParam().arguments) {
-    arguments.push_back(argument == "DIR/kept.vtu"   ? scratch / "kept.vtu"
-                        : argument == "DIR/mesh.txt" ? scratch / "mesh.txt"
-                                                     : argument);
+    arguments.push_back(inScratch(argument, scratch));
   }
   const Finished run = runGrid(arguments);
 
@@ -41,10 +52,8 @@ TEST_P(RefusedCommandLine, ExitsTwoNamingTheArgumentAndTouchesNoFile) {
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_EQ(run.out, "");
   const std::string firstLine = run.err.substr(0, run.err.find('\n'));
-  EXPECT_EQ(firstLine.rfind("rectmesh-grid: ", 0), 0U) << run.err;
-  EXPECT_NE(firstLine.find(GetParam().named), std::string::npos)
-      << "the message does not name " << GetParam().named << ": " << firstLine;
-  EXPECT_NE(run.err.find("Usage: rectmesh-grid ROWS COLUMNS"), std::string::npos) << run.err;
+  EXPECT_EQ(firstLine, "rectmesh-grid: " + inScratch(GetParam().message, scratch));
+  EXPECT_NE(run.err.find("\nUsage: rectmesh-grid ROWS COLUMNS"), std::string::npos) << run.err;
   EXPECT_EQ(folderContents(scratch.path()),
             (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
 }
@@ -54,49 +63,197 @@ const std::string kept = "DIR/kept.vtu";
 INSTANTIATE_TEST_SUITE_P(
     Grid, RefusedCommandLine,
     ::testing::Values(
-        Refused{"NoArguments", {}, "ROWS"}, Refused{"MissingRows", {"-o", kept}, "ROWS"},
-        Refused{"MissingColumns", {"2", "-o", kept}, "COLUMNS"},
-        Refused{"ExtraArgument", {"2", "3", "4", "-o", kept}, "4"},
-        Refused{"NonNumericRows", {"two", "3", "-o", kept}, "ROWS"},
-        Refused{"NonNumericColumns", {"2", "3x", "-o", kept}, "COLUMNS"},
-        Refused{"EmptyRows", {"", "3", "-o", kept}, "ROWS"},
-        Refused{"HexadecimalRows", {"0x10", "3", "-o", kept}, "ROWS"},
-        Refused{"ZeroRows", {"0", "3", "-o", kept}, "ROWS"},
-        Refused{"ZeroColumns", {"2", "0", "-o", kept}, "COLUMNS"},
-        Refused{"NegativeRows", {"-2", "3", "-o", kept}, "ROWS"},
-        Refused{"NegativeColumns", {"2", "-3", "-o", kept}, "COLUMNS"},
-        Refused{"FractionalColumns", {"2", "1.5", "-o", kept}, "COLUMNS"},
-        Refused{"OutOfRange", {"2", "99999999999999999999", "-o", kept}, "COLUMNS"},
-        Refused{"Beyond32Bits", {"3000000000", "2", "-o", kept}, "ROWS"},
-        Refused{"NodeOverflow", {"46340", "46340", "-o", kept}, "ROWS COLUMNS"},
-        Refused{"NodeOverflowThin", {"1", "1073741824", "-o", kept}, "ROWS COLUMNS"},
-        Refused{"UnknownRule", {"2", "3", "--rule", "diagonal", "-o", kept}, "--rule"},
-        Refused{"UnknownFormat", {"2", "3", "--format", "stl", "-o", kept}, "--format"},
-        Refused{"UpperCaseFormat", {"2", "3", "--format", "VTU", "-o", kept}, "--format"},
-        Refused{"UnknownOption", {"2", "3", "--colour", "-o", kept}, "--colour"},
-        Refused{"OptionWithoutValue", {"2", "3", "-o", kept, "--rule"}, "--rule"},
-        Refused{"BoxThreeNumbers", {"2", "3", "--box", "0,0,1", "-o", kept}, "--box"},
-        Refused{"BoxFiveNumbers", {"2", "3", "--box", "0,0,1,1,1", "-o", kept}, "--box"},
-        Refused{"BoxEmptyNumber", {"2", "3", "--box", "0,,1,1", "-o", kept}, "--box"},
-        Refused{"BoxWord", {"2", "3", "--box", "0,0,one,1", "-o", kept}, "--box"},
-        Refused{"BoxInfinite", {"2", "3", "--box", "0,0,inf,1", "-o", kept}, "--box"},
-        Refused{"BoxNegativeInfinite", {"2", "3", "--box", "-inf,0,1,1", "-o", kept}, "--box"},
-        Refused{"BoxNan", {"2", "3", "--box=nan,0,1,1", "-o", kept}, "--box"},
-        Refused{"BoxOverflow", {"2", "3", "--box", "0,0,1e999,1", "-o", kept}, "--box"},
-        Refused{"BoxNoWidth", {"2", "3", "--box", "1,0,1,1", "-o", kept}, "--box"},
-        Refused{"BoxUpsideDown", {"2", "3", "--box", "0,1,1,0", "-o", kept}, "--box"},
-        Refused{"GradeZero", {"2", "3", "--grade", "0,1", "-o", kept}, "--grade"},
-        Refused{"GradeNegative", {"2", "3", "--grade", "1,-2", "-o", kept}, "--grade"},
-        Refused{"GradeInfinite", {"2", "3", "--grade", "inf,1", "-o", kept}, "--grade"},
-        Refused{"GradeNan", {"2", "3", "--grade=1,nan", "-o", kept}, "--grade"},
-        Refused{"GradeOneNumber", {"2", "3", "--grade", "2", "-o", kept}, "--grade"},
-        Refused{"StandardOutputWithoutFormat", {"2", "3", "-o", "-", "-o", kept}, "-o -"},
-        Refused{"TwoStandardOutputs", {"2", "3", "--format", "vtk", "-o", "-", "-o", "-"}, "-o -"},
-        Refused{"ExtensionNamesNoFormat", {"2", "3", "-o", "DIR/mesh.txt", "-o", kept}, "mesh.txt"},
-        Refused{"EmptyFileName", {"2", "3", "-o", "", "-o", kept}, "-o"},
-        Refused{"SameOutputTwice", {"2", "3", "-o", kept, "-o", kept}, "kept.vtu"},
+        Refused{"NoArguments", {}, "ROWS: missing"},
+        Refused{"MissingRows", {"-o", kept}, "ROWS: missing"},
+        Refused{"MissingColumns", {"2", "-o", kept}, "COLUMNS: missing"},
+        Refused{"ExtraArgument", {"2", "3", "4", "-o", kept}, "4: not expected after ROWS COLUMNS"},
+        Refused{"ExtraArgumentAfterDoubleDash",
+                {"-o", kept, "--", "2", "3", "--box"},
+                "--box: not expected after ROWS COLUMNS"},
+        Refused{"DoubleDashAfterDoubleDash",
+                {"-o", kept, "--", "2", "3", "--"},
+                "--: not expected after ROWS COLUMNS"},
+        Refused{"StandardOutputAsAThirdNumber",
+                {"2", "3", "-", "-o", kept},
+                "-: not expected after ROWS COLUMNS"},
+        Refused{"NonNumericRows",
+                {"two", "3", "-o", kept},
+                "ROWS: 'two' is not a whole decimal number"},
+        Refused{"NonNumericColumns",
+                {"2", "3x", "-o", kept},
+                "COLUMNS: '3x' is not a whole decimal number"},
+        Refused{"EmptyRows", {"", "3", "-o", kept}, "ROWS: '' is not a whole decimal number"},
+        Refused{"HexadecimalRows",
+                {"0x10", "3", "-o", kept},
+                "ROWS: '0x10' is not a whole decimal number"},
+        Refused{"ZeroRows", {"0", "3", "-o", kept}, "ROWS: 0 must be at least 1"},
+        Refused{"ZeroColumns", {"2", "0", "-o", kept}, "COLUMNS: 0 must be at least 1"},
+        Refused{"NegativeRows", {"-2", "3", "-o", kept}, "ROWS: -2 must be at least 1"},
+        Refused{"NegativeColumns", {"2", "-3", "-o", kept}, "COLUMNS: -3 must be at least 1"},
+        Refused{"NegativeRowsAfterDoubleDash",
+                {"-o", kept, "--", "-2", "3"},
+                "ROWS: -2 must be at least 1"},
+        Refused{"FractionalColumns",
+                {"2", "1.5", "-o", kept},
+                "COLUMNS: '1.5' is not a whole decimal number"},
+        Refused{"OutOfRange",
+                {"2", "99999999999999999999", "-o", kept},
+                "COLUMNS: '99999999999999999999' is out of range"},
+        Refused{"Beyond32Bits",
+                {"3000000000", "2", "-o", kept},
+                "ROWS: 3000000000 is too large for 32-bit node numbers"},
+        Refused{"NodeOverflow",
+                {"46340", "46340", "-o", kept},
+                "ROWS COLUMNS: 46340 x 46340 elements have 2147488281 nodes, more than 32-bit "
+                "node numbers reach (2147483647)"},
+        Refused{"NodeOverflowThin",
+                {"1", "1073741824", "-o", kept},
+                "ROWS COLUMNS: 1 x 1073741824 elements have 2147483650 nodes, more than 32-bit "
+                "node numbers reach (2147483647)"},
+        Refused{"UnknownRule",
+                {"2", "3", "--rule", "diagonal", "-o", kept},
+                "--rule: 'diagonal' is not one of rows, columns, narrowest"},
+        Refused{"EmptyRule",
+                {"2", "3", "--rule=", "-o", kept},
+                "--rule: '' is not one of rows, columns, narrowest"},
+        Refused{"UnknownFormat",
+                {"2", "3", "--format", "stl", "-o", kept},
+                "--format: 'stl' is not one of vtu, vtk, msh, inp, svg"},
+        Refused{"EmptyFormat",
+                {"2", "3", "--format=", "-o", "-"},
+                "--format: '' is not one of vtu, vtk, msh, inp, svg"},
+        Refused{"UnknownOption", {"2", "3", "--colour", "-o", kept}, "--colour: no such option"},
+        Refused{"UnknownShortOption", {"2", "3", "-x", "-o", kept}, "-x: no such option"},
+        Refused{"UnknownOptionBeforeTheSize",
+                {"--colour=red", "2", "3", "-o", kept},
+                "--colour=red: no such option"},
+        Refused{"OptionWithoutValue",
+                {"2", "3", "-o", kept, "--rule"},
+                "--rule: 1 required NAME missing"},
+        Refused{"BoxThreeNumbers",
+                {"2", "3", "--box", "0,0,1", "-o", kept},
+                "--box: '0,0,1' has 3 numbers, not 4"},
+        Refused{"BoxFiveNumbers",
+                {"2", "3", "--box", "0,0,1,1,1", "-o", kept},
+                "--box: '0,0,1,1,1' has 5 numbers, not 4"},
+        Refused{"BoxEmpty",
+                {"2", "3", "--box", "", "-o", kept},
+                "--box: the value is empty; give X0,Y0,X1,Y1"},
+        Refused{"BoxEmptyAfterEquals",
+                {"2", "3", "--box=", "-o", kept},
+                "--box: the value is empty; give X0,Y0,X1,Y1"},
+        Refused{"BoxEmptyNumber",
+                {"2", "3", "--box", "0,,1,1", "-o", kept},
+                "--box: '' is not a number"},
+        Refused{"BoxWord",
+                {"2", "3", "--box", "0,0,one,1", "-o", kept},
+                "--box: 'one' is not a number"},
+        Refused{"BoxLonePlus",
+                {"2", "3", "--box", "+,0,1,1", "-o", kept},
+                "--box: '+' is not a number"},
+        Refused{"BoxPlusMinus",
+                {"2", "3", "--box", "+-1,0,1,1", "-o", kept},
+                "--box: '+-1' is not a number"},
+        Refused{"BoxInfinite",
+                {"2", "3", "--box", "0,0,inf,1", "-o", kept},
+                "--box: 'inf' is not a finite number"},
+        Refused{"BoxNegativeInfinite",
+                {"2", "3", "--box", "-inf,0,1,1", "-o", kept},
+                "--box: '-inf' is not a finite number"},
+        Refused{"BoxNan",
+                {"2", "3", "--box=nan,0,1,1", "-o", kept},
+                "--box: 'nan' is not a finite number"},
+        Refused{"BoxOverflow",
+                {"2", "3", "--box", "0,0,1e999,1", "-o", kept},
+                "--box: '1e999' is out of range"},
+        Refused{"BoxNoWidth",
+                {"2", "3", "--box", "1,0,1,1", "-o", kept},
+                "--box: X1 must be greater than X0 in '1,0,1,1'"},
+        Refused{"BoxUpsideDown",
+                {"2", "3", "--box", "0,1,1,0", "-o", kept},
+                "--box: Y1 must be greater than Y0 in '0,1,1,0'"},
+        Refused{"BoxWiderThanADouble",
+                {"2", "3", "--box", "-1e308,0,1e308,1", "-o", kept},
+                "--box: X1 - X0 is beyond the range of a double in '-1e308,0,1e308,1'"},
+        Refused{"BoxTallerThanADouble",
+                {"2", "3", "--box", "0,-1e308,1,1e308", "-o", kept},
+                "--box: Y1 - Y0 is beyond the range of a double in '0,-1e308,1,1e308'"},
+        Refused{"BoxTooNarrowForItsColumns",
+                {"4", "4", "--box", "1e16,0,1.0000000000000002e16,1", "-o", kept},
+                "--box: '1e16,0,1.0000000000000002e16,1' is too narrow for 4 columns: the cells "
+                "would be too small to represent"},
+        Refused{"BoxTooNarrowForItsRows",
+                {"3", "1", "--box", "0,1,1,1.0000000000000002", "-o", kept},
+                "--box: '0,1,1,1.0000000000000002' is too narrow for 3 rows: the cells would be "
+                "too small to represent"},
+        Refused{"GradeZero",
+                {"2", "3", "--grade", "0,1", "-o", kept},
+                "--grade: GX must be greater than 0 in '0,1'"},
+        Refused{"GradeNegative",
+                {"2", "3", "--grade", "1,-2", "-o", kept},
+                "--grade: GY must be greater than 0 in '1,-2'"},
+        Refused{"GradeInfinite",
+                {"2", "3", "--grade", "inf,1", "-o", kept},
+                "--grade: 'inf' is not a finite number"},
+        Refused{"GradeNan",
+                {"2", "3", "--grade=1,nan", "-o", kept},
+                "--grade: 'nan' is not a finite number"},
+        Refused{"GradeOneNumber",
+                {"2", "3", "--grade", "2", "-o", kept},
+                "--grade: '2' has 1 number, not 2"},
+        Refused{"GradeEmpty",
+                {"2", "3", "--grade=", "-o", kept},
+                "--grade: the value is empty; give GX,GY"},
+        Refused{"GradeLonePlus",
+                {"2", "3", "--grade", "+,1", "-o", kept},
+                "--grade: '+' is not a number"},
+        Refused{"GradeTrailingLonePlus",
+                {"2", "3", "--grade", "1,+", "-o", kept},
+                "--grade: '+' is not a number"},
+        Refused{"GradeGrowingBeyondDoubles",
+                {"1", "2000", "--grade", "1.5,1", "-o", kept},
+                "--grade: '1.5,1' over 2000 columns makes the smallest cell too small to "
+                "represent"},
+        Refused{"GradeShrinkingBeyondDoubles",
+                {"3000", "2", "--grade", "1,0.5", "-o", kept},
+                "--grade: '1,0.5' over 3000 rows makes the smallest cell too small to represent"},
+        Refused{"GradeLargestDoubleOrder",
+                {"2", "3", "--grade", "1e308,1", "-o", kept},
+                "--grade: '1e308,1' over 3 columns makes the smallest cell too small to "
+                "represent"},
+        Refused{"GradeSmallestNormalOrder",
+                {"2", "3", "--grade", "1e-308,1", "-o", kept},
+                "--grade: '1e-308,1' over 3 columns makes the smallest cell too small to "
+                "represent"},
+        Refused{"GradeSmallestDouble",
+                {"2", "3", "--grade", "5e-324,1", "-o", kept},
+                "--grade: '5e-324,1' over 3 columns makes the smallest cell too small to "
+                "represent"},
+        Refused{"StandardOutputWithoutFormat",
+                {"2", "3", "-o", "-", "-o", kept},
+                "-o -: standard output needs --format"},
+        Refused{"TwoStandardOutputs",
+                {"2", "3", "--format", "vtk", "-o", "-", "-o", "-"},
+                "-o -: standard output is given twice"},
+        Refused{"ExtensionNamesNoFormat",
+                {"2", "3", "-o", "DIR/mesh.txt", "-o", kept},
+                "-o DIR/mesh.txt: the extension names no format (.vtu, .vtk, .msh, .inp, .svg); "
+                "give --format"},
+        Refused{"EmptyFileName", {"2", "3", "-o", "", "-o", kept}, "-o '': the file name is empty"},
+        Refused{"EmptyFileNameWithFormat",
+                {"2", "3", "-o", "", "--format", "vtk"},
+                "-o '': the file name is empty"},
+        Refused{"EmptyFileNameAfterEquals",
+                {"2", "3", "-o=", "--format", "vtk"},
+                "-o '': the file name is empty"},
         Refused{
-            "BinaryWithoutVtu", {"2", "3", "--binary", "-o", "-", "--format", "vtk"}, "--binary"}),
+            "SameOutputTwice", {"2", "3", "-o", kept, "-o", kept}, "-o DIR/kept.vtu: given twice"},
+        Refused{"SameOutputTwiceAfterEquals",
+                {"2", "3", "-o", kept, "-o=" + kept},
+                "-o DIR/kept.vtu: given twice"},
+        Refused{"BinaryWithoutVtu",
+                {"2", "3", "--binary", "-o", "-", "--format", "vtk"},
+                "--binary: no output is a VTU file"}),
     [](const ::testing::TestParamInfo<Refused>& param) { return std::string(param.param.name); });
 
 TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
@@ -111,6 +268,23 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
         << "no line for " << option << " in\n"
         << run.out;
   }
+}
+
+TEST(GridCommandLine, HelpFitsEightyColumnsAndListsTheExitStatuses) {
+  const Finished run = runGrid({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  std::istringstream lines(run.out);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_LE(line.size(), 80U) << line;
+  }
+  EXPECT_GT(count, 20U) << run.out;
+  EXPECT_NE(run.out.find("\nExit status:\n"
+                         "  0  every output written\n"
+                         "  1  a failure while building or writing; every file left as it was\n"
+                         "  2  the command line refused; nothing built, no file touched\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(GridCommandLine, HelpWinsOverTheRestOfTheCommandLine) {
@@ -181,10 +355,98 @@ INSTANTIATE_TEST_SUITE_P(
              param.param.rule;
     });
 
-TEST(GridCommandLine, RowsIsTheDefaultRule) {
+// Without -o the run still shows its figures, and says that it wrote nothing.
+TEST(GridCommandLine, RowsIsTheDefaultRuleAndNoOutputIsSaid) {
   const Finished run = runGrid({"2", "3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\n");
+  EXPECT_EQ(run.err, "rectmesh-grid: no file written; give -o FILE\n");
+}
+
+TEST(GridCommandLine, PositionalsAfterADoubleDashAreTheSize) {
+  ScratchFolder scratch;
+  const Finished run = runGrid({"-o", scratch / "m.vtu", "--", "2", "3"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " +
+                         scratch / "m.vtu" + "\n");
+  EXPECT_NE(readWhole(scratch.path() / "m.vtu").find("<VTKFile"), std::string::npos);
+}
+
+// "-o=FILE" is FILE, as "--output=FILE" is, not a file whose name starts with '='.
+TEST(GridCommandLine, AnEqualsSignJoinsTheShortOutputOptionToItsFile) {
+  ScratchFolder scratch;
+  const Finished run = runGrid({"2", "3", "--quiet", "-o=" + scratch / "a.vtu"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  const std::map<std::string, std::string> files = folderContents(scratch.path());
+  ASSERT_EQ(files.size(), 1U);
+  EXPECT_NE(files.at("a.vtu").find("<VTKFile"), std::string::npos);
+}
+
+struct Cased {
+  const char* name;
+  std::vector<std::string> arguments;  // "DIR/" is the scratch folder
+  std::string file;                    // the one file written, named as typed; "-": stdout
+  std::string opening;                 // how that format's file begins
+};
+
+void PrintTo(const Cased& cased, std::ostream* out) { *out << cased.name; }
+
+class FormatInAnyCase : public ::testing::TestWithParam<Cased> {};
+
+TEST_P(FormatInAnyCase, IsTheFormatOfThatName) {
+  ScratchFolder scratch;
+  std::vector<std::string> arguments{"2", "3", "--quiet"};
+  for (const std::string& argument : GetParam().arguments) {
+    arguments.push_back(inScratch(argument, scratch));
+  }
+  const Finished run = runGrid(arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  if (GetParam().file == "-") {
+    EXPECT_EQ(run.out.rfind(GetParam().opening, 0), 0U) << run.out.substr(0, 80);
+    EXPECT_TRUE(folderContents(scratch.path()).empty());
+  } else {
+    const std::map<std::string, std::string> files = folderContents(scratch.path());
+    ASSERT_EQ(files.size(), 1U);
+    ASSERT_EQ(files.begin()->first, GetParam().file);
+    EXPECT_EQ(files.begin()->second.rfind(GetParam().opening, 0), 0U)
+        << files.begin()->second.substr(0, 80);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, FormatInAnyCase,
+    ::testing::Values(Cased{"UpperCaseExtension", {"-o", "DIR/A.VTU"}, "A.VTU", "<?xml"},
+                      Cased{"MixedCaseExtension", {"-o", "DIR/b.Msh"}, "b.Msh", "$MeshFormat"},
+                      Cased{"UpperCaseName", {"--format", "VTK", "-o", "-"}, "-", "# vtk"},
+                      Cased{"MixedCaseName", {"--format", "Inp", "-o", "-"}, "-", "*Heading"},
+                      Cased{"UpperCaseNameForAFile",
+                            {"--format", "SVG", "-o", "DIR/picture"},
+                            "picture",
+                            "<?xml"}),
+    [](const ::testing::TestParamInfo<Cased>& param) { return std::string(param.param.name); });
+
+// Over the default box of unit cells every node lies on whole numbers, written as such: node 8
+// of 1 x 50 is at 7, 0, not 7.000000000000001.
+TEST(GridCommandLine, TheDefaultBoxPutsEveryNodeOnWholeNumbers) {
+  const Finished run = runGrid({"1", "50", "--quiet", "--format", "inp", "-o", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::size_t begin = run.out.find("*Node\n");
+  const std::size_t end = run.out.find("*Element");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::istringstream nodes(run.out.substr(begin + 6, end - begin - 6));
+  std::int32_t count = 0;
+  for (std::string line; std::getline(nodes, line);) {
+    const std::int32_t node = count + 1;
+    const std::int32_t x = count % 51;
+    const std::int32_t y = count / 51;
+    EXPECT_EQ(line, std::to_string(node) + ", " + std::to_string(x) + ", " + std::to_string(y));
+    ++count;
+  }
+  EXPECT_EQ(count, 102);
 }
 
 TEST(GridCommandLine, NegativeBoxCornersAreTypedAsUsersTypeThem) {

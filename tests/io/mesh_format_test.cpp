@@ -38,12 +38,22 @@ TEST(MeshFormat, NamesAndExtensionsReadBackToTheirFormats) {
   }
 }
 
+// Users type names and extensions in either case; the file keeps the name they typed.
+TEST(MeshFormat, NamesAndExtensionsAreReadInAnyCase) {
+  EXPECT_EQ(rectmesh::io::formatFromName("VTU"), Format::Vtu);
+  EXPECT_EQ(rectmesh::io::formatFromName("Msh"), Format::Msh);
+  EXPECT_EQ(rectmesh::io::formatFromName("MSH2"), Format::Msh2);
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.MSH"), Format::Msh);
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/MESH.INP"), Format::Inp);
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.sVg"), Format::Svg);
+}
+
 TEST(MeshFormat, OtherNamesAndExtensionsAreNoFormat) {
-  for (const char* name : {"", "VTU", "vt", "vtux", "stl", ".vtu", "MSH2", "msh4", "msh22"}) {
+  for (const char* name : {"", "vt", "vtux", "stl", ".vtu", "VTU2", "v\xd4u", "msh4", "msh22"}) {
     EXPECT_EQ(rectmesh::io::formatFromName(name), std::nullopt) << name;
   }
-  for (const char* path : {"mesh", "mesh.", "mesh.VTU", "mesh.stl", "vtu", ".hidden/mesh",
-                           "mesh.vtu.gz", "mesh.msh2", "mesh.msh4"}) {
+  for (const char* path : {"mesh", "mesh.", "mesh.STL", "mesh.stl", "vtu", ".hidden/mesh",
+                           "mesh.vtu.gz", "mesh.msh2", "mesh.MSH2", "mesh.msh4"}) {
     EXPECT_EQ(rectmesh::io::formatFromPath(path), std::nullopt) << path;
   }
 }
