@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,7 @@ struct Interrupted {
   const char* name;
   std::vector<Fault> faults;
   Contents left;
+  bool rollsBack = false;  // puts the committed set back, as a summary that cannot be written does
 };
 
 void PrintTo(const Interrupted& interrupted, std::ostream* out) { *out << interrupted.name; }
@@ -338,6 +340,9 @@ TEST_P(InterruptedStep, EndsByTheSignalWithEveryFileWholeAndNoTemporary) {
         try {
           writeAll(outputs);
           outputs.commit();
+          if (interrupted.rollsBack) {
+            static_cast<void>(outputs.rollBack());
+          }
           // Past commit, the old files are what a signal removes: the new ones stay.
           static_cast<void>(std::raise(SIGTERM));
         } catch (const OutputError&) {
@@ -356,12 +361,38 @@ INSTANTIATE_TEST_SUITE_P(
                     untouched},
         Interrupted{"BetweenTwoRenames", {{Call::RenameWithFlags, 1, 0, false, SIGTERM}}, allNew},
         Interrupted{"AfterTheLastRename", {}, allNew},
+        Interrupted{"WhilePuttingTheCommittedSetBack",
+                    {{Call::Rename, 1, 0, false, SIGTERM}},
+                    untouched,
+                    true},
         Interrupted{"WhilePuttingBack",
                     {{Call::RenameWithFlags, 3, EIO}, {Call::Rename, 1, 0, false, SIGTERM}},
                     untouched}),
     [](const ::testing::TestParamInfo<Interrupted>& param) {
       return std::string(param.param.name);
     });
+
+// Nor does a signal remove an old file that could not be put back.
+TEST_F(AtomicOutputsTest, ASignalKeepsAnOldFileThatCouldNotGoBack) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::vector<Fault> puttingBackFails{{Call::RenameWithFlags, 3, EIO},
+                                            {Call::RenameWithFlags, 4, EIO},
+                                            {Call::Rename, 1, 0, false, SIGTERM}};
+  EXPECT_EXIT(
+      {
+        faults = puttingBackFails;
+        AtomicOutputs outputs(paths(), faulty);
+        writeAll(outputs);
+        outputs.commit();
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  std::multiset<std::string> left;
+  for (const auto& [name, content] : folderContents(scratch().path())) {
+    left.insert(content);
+  }
+  EXPECT_EQ(left, (std::multiset<std::string>{"kept new", "old"}));
+}
 
 }  // namespace
 }  // namespace rectmesh::test

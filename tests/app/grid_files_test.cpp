@@ -39,7 +39,7 @@ struct Failure {
   Place place;
   std::vector<std::string> arguments;  // "DIR/", "FULL/" and "RO/" name the folders
   Output output;
-  std::string reason;  // what the message must say beside the file's name
+  std::string reason;  // what the message must say beside the file's name; may start with DIR/
   std::string named;
 };
 
@@ -47,13 +47,17 @@ void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; 
 
 class FailingRun : public ::testing::TestWithParam<Failure> {};
 
-std::string substituted(const std::string& argument, const std::map<std::string, std::string>& at) {
+// text with every word that starts "DIR/", "FULL/" or "RO/" in that folder.
+std::string substituted(std::string text, const std::map<std::string, std::string>& at) {
   for (const auto& [prefix, folder] : at) {
-    if (argument.rfind(prefix, 0) == 0) {
-      return folder + "/" + argument.substr(prefix.size());
+    for (auto found = text.find(prefix); found != std::string::npos;
+         found = text.find(prefix, found + 1)) {
+      if (found == 0 || text[found - 1] == ' ') {
+        text.replace(found, prefix.size(), folder + "/");
+      }
     }
   }
-  return argument;
+  return text;
 }
 
 TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
@@ -88,7 +92,7 @@ TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err.rfind("rectmesh-grid: ", 0), 0U) << run.err;
   EXPECT_NE(run.err.find(substituted(failure.named, folders)), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(failure.reason), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(substituted(failure.reason, folders)), std::string::npos) << run.err;
   EXPECT_EQ(folderContents(scratch.path()), scratchBefore);
   if (mounted) {
     EXPECT_EQ(folderContents(mounted->path()), mountedBefore);
@@ -97,93 +101,93 @@ TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, FailingRun,
-    ::testing::Values(Failure{"NoSuchFolder",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/missing/mesh.vtu"},
-                              Output::Pipe,
-                              "No such file or directory",
-                              "DIR/missing/mesh.vtu"},
-                      Failure{"FolderAsOutput",
-                              Place::Folder,
-                              {"2", "3", "--format", "vtk", "-o", "DIR/"},
-                              Output::Pipe,
-                              "folder",
-                              "DIR/"},
-                      Failure{"FullDevice",
-                              Place::Folder,
-                              {"2", "3", "--format", "vtk", "-o", "/dev/full"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "/dev/full"},
-                      Failure{"FullFilesystem",
-                              Place::FullFilesystem,
-                              {"60", "60", "-o", "FULL/kept.vtu"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "FULL/kept.vtu"},
-                      Failure{"FullFilesystemNewFile",
-                              Place::FullFilesystem,
-                              {"60", "60", "-o", "FULL/new.msh"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "FULL/new.msh"},
-                      Failure{"ReadOnlyFilesystem",
-                              Place::ReadOnly,
-                              {"2", "3", "-o", "RO/kept.vtu"},
-                              Output::Pipe,
-                              "Read-only file system",
-                              "RO/kept.vtu"},
-                      Failure{"SecondOutputInNoFolder",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu", "-o", "DIR/missing/b.msh"},
-                              Output::Pipe,
-                              "No such file or directory",
-                              "DIR/missing/b.msh"},
-                      Failure{"SecondOutputFillsItsFilesystem",
-                              Place::FullFilesystem,
-                              {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/b.vtk"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "FULL/b.vtk"},
-                      Failure{
-                          "SecondOutputAFullDevice",
-                          Place::Folder,
-                          {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},
-                          Output::Pipe,
-                          "No space left on device",
-                          "/dev/full"},
-                      // Reaching the limit is a failed write, not a death that leaves the
-                      // temporary.
-                      Failure{"FileSizeLimit",
-                              Place::SizeLimit,
-                              {"60", "60", "-o", "DIR/kept.vtu"},
-                              Output::Pipe,
-                              "File too large",
-                              "DIR/kept.vtu"},
-                      Failure{"SecondOutputOverTheFileSizeLimit",
-                              Place::SizeLimit,
-                              {"60", "60", "-o", "DIR/first.msh", "-o", "DIR/second.svg"},
-                              Output::Pipe,
-                              "File too large",
-                              "DIR/second.svg"},
-                      Failure{"SummaryNotWritable",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu"},
-                              Output::DevFull,
-                              "No space left on device",
-                              "standard output"},
-                      Failure{"SummaryReaderGone",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu"},
-                              Output::PipeWithoutReader,
-                              "Broken pipe",
-                              "standard output"},
-                      Failure{"StandardOutputNotWritable",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu", "--format", "svg", "-o", "-"},
-                              Output::DevFull,
-                              "No space left on device",
-                              "standard output"}),
+    ::testing::Values(
+        Failure{"NoSuchFolder",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/missing/mesh.vtu"},
+                Output::Pipe,
+                "No such file or directory",
+                "DIR/missing/mesh.vtu"},
+        Failure{"FolderAsOutput",
+                Place::Folder,
+                {"2", "3", "--format", "vtk", "-o", "DIR/"},
+                Output::Pipe,
+                "folder",
+                "DIR/"},
+        Failure{"FullDevice",
+                Place::Folder,
+                {"2", "3", "--format", "vtk", "-o", "/dev/full"},
+                Output::Pipe,
+                "No space left on device",
+                "/dev/full"},
+        Failure{"FullFilesystem",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "FULL/kept.vtu"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/kept.vtu"},
+        Failure{"FullFilesystemNewFile",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "FULL/new.msh"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/new.msh"},
+        Failure{"ReadOnlyFilesystem",
+                Place::ReadOnly,
+                {"2", "3", "-o", "RO/kept.vtu"},
+                Output::Pipe,
+                "Read-only file system",
+                "RO/kept.vtu"},
+        Failure{"SecondOutputInNoFolder",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "-o", "DIR/missing/b.msh"},
+                Output::Pipe,
+                "No such file or directory",
+                "DIR/missing/b.msh"},
+        Failure{"SecondOutputFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/b.vtk"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/b.vtk"},
+        Failure{"SecondOutputAFullDevice",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},
+                Output::Pipe,
+                "No space left on device",
+                "/dev/full"},
+        // Reaching the limit is a failed write, not a death that leaves the
+        // temporary.
+        Failure{"FileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/kept.vtu"},
+                Output::Pipe,
+                "File too large",
+                "DIR/kept.vtu"},
+        Failure{"SecondOutputOverTheFileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/first.msh", "-o", "DIR/second.svg"},
+                Output::Pipe,
+                "File too large",
+                "DIR/second.svg"},
+        Failure{"SummaryNotWritable",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu"},
+                Output::DevFull,
+                "cannot write the summary: No space left on device; unchanged: DIR/kept.vtu",
+                "standard output"},
+        Failure{"SummaryReaderGone",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu"},
+                Output::PipeWithoutReader,
+                "Broken pipe",
+                "standard output"},
+        Failure{"StandardOutputNotWritable",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "--format", "svg", "-o", "-"},
+                Output::DevFull,
+                "No space left on device",
+                "standard output"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
 // Run as root, the replacement keeps the old file's owner and group too.
