@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "temporary_cleanup.hpp"
@@ -95,7 +96,7 @@ void AtomicOutputs::open(Output& output) {
   }
 }
 
-void AtomicOutputs::createTemporary(Output& output) {
+void AtomicOutputs::createTemporary(Output& output) const {
   const OutputDestination& checked = output.checked;
   std::string pattern = temporaryPattern(checked.destination);
   {
@@ -106,8 +107,14 @@ void AtomicOutputs::createTemporary(Output& output) {
       throw OutputError(checked.name, "cannot create: " + reason(errno));
     }
     output.ownsFd = true;
+    try {
+      trackTemporary(pattern);
+    } catch (const std::bad_alloc&) {
+      // Untracked, it must go while the signals are still held back.
+      operations.unlink(pattern.c_str());
+      throw;
+    }
     output.temporary = pattern;
-    trackTemporary(output.temporary);
     output.tracked = true;
   }
   mode_t mode = newFileMode();

@@ -77,11 +77,11 @@ class AtomicOutputs {
   };
 
   void open(Output& output);
-  void createTemporary(Output& output);
+  void createTemporary(Output& output) const;
   int place(Output& output) const;
   bool unplace(Output& output) const;
   std::string undo(const std::vector<Output*>& placed);
-  void forget(Output& output) noexcept;
+  static void forget(Output& output) noexcept;
 
   const FileOperations& operations;
   std::vector<Output> outputs;

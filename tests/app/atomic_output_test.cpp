@@ -46,14 +46,15 @@ std::map<Call, int> calls;
 // Whether this call fails; counts it.
 bool failsNow(Call call) {
   const int nth = ++calls[call];
-  for (const Fault& fault : faults) {
-    if (fault.call == call && fault.signal == 0 &&
-        (nth == fault.nth || (fault.fromThenOn && nth > fault.nth))) {
-      errno = fault.error;
-      return true;
-    }
+  const auto failing = std::find_if(faults.begin(), faults.end(), [&](const Fault& fault) {
+    return fault.call == call && fault.signal == 0 &&
+           (nth == fault.nth || (fault.fromThenOn && nth > fault.nth));
+  });
+  if (failing == faults.end()) {
+    return false;
   }
-  return false;
+  errno = failing->error;
+  return true;
 }
 
 int raiseAfter(Call call, int result) {
@@ -92,6 +93,9 @@ constexpr FileOperations faulty{
     },
     [](const char* path) { return real().unlink(path); }};
 
+// The folder as it was.
+const Contents untouched{{"kept.vtu", "old"}};
+
 // Every output in place.
 const Contents allNew{{"kept.vtu", "kept new"}, {"b.vtu", "b new"}, {"c.vtu", "c new"}};
 
@@ -118,8 +122,6 @@ class AtomicOutputsTest : public ::testing::Test {
       outputs.end();
     }
   }
-
-  [[nodiscard]] Contents before() const { return {{"kept.vtu", "old"}}; }
 
   // text with every "DIR/" naming the scratch folder.
   [[nodiscard]] std::string inScratch(std::string text) const {
@@ -149,7 +151,7 @@ TEST_F(AtomicOutputsTest, WithoutCommitNothingChanges) {
     AtomicOutputs outputs(paths(), faulty);
     writeAll(outputs);
   }
-  EXPECT_EQ(folderContents(scratch().path()), before());
+  EXPECT_EQ(folderContents(scratch().path()), untouched);
 }
 
 // Until finish the old files are kept, so a run that fails after commit (its summary cannot be
@@ -161,13 +163,13 @@ TEST_F(AtomicOutputsTest, ACommittedSetGoesBackUntilFinished) {
     outputs.commit();
     EXPECT_EQ(outputs.rollBack(), inScratch("unchanged: DIR/kept.vtu, DIR/b.vtu, DIR/c.vtu"));
   }
-  EXPECT_EQ(folderContents(scratch().path()), before());
+  EXPECT_EQ(folderContents(scratch().path()), untouched);
   {
     AtomicOutputs outputs(paths(), faulty);
     writeAll(outputs);
     outputs.commit();
   }
-  EXPECT_EQ(folderContents(scratch().path()), before());
+  EXPECT_EQ(folderContents(scratch().path()), untouched);
 }
 
 // A file that appears under a new output's name meanwhile is someone else's: it is kept, and
@@ -230,8 +232,6 @@ TEST_P(FailingStep, FailsNamingTheFileAndSaysWhatIsUnchanged) {
   EXPECT_NE(message.find(inScratch(GetParam().message)), std::string::npos) << message;
   EXPECT_EQ(folderContents(scratch().path()), GetParam().left);
 }
-
-const Contents untouched{{"kept.vtu", "old"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FailingStep,

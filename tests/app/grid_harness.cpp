@@ -54,6 +54,8 @@ bool HeldOutput::waitUntilWriting(std::chrono::milliseconds timeout) {
          (watched.revents & POLLIN) != 0;
 }
 
+// Not const: it lets the program go on, though no member changes.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void HeldOutput::drain() {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   ::fcntl(fd, F_SETFL, 0);
