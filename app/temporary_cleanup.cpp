@@ -16,9 +16,10 @@ namespace {
 constexpr std::array<int, 9> ending{SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                     SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
-// The handler may neither allocate nor lock, so it reads an immutable list of the tracked paths
-// that is built beside it and published with one atomic store. Lists change only while the ending
-// signals are blocked, so the handler never sees one being built, shortened or freed.
+// The handler may neither allocate nor lock, so it reads the tracked paths from a list published
+// with one atomic store: a longer list is built whole beside the old one before it is published.
+// Lists change only while the ending signals are blocked, so the handler never sees one being
+// built, shortened or freed.
 struct TrackedList {
   std::vector<std::string> paths;
   std::vector<const char*> names;  // paths' characters, for the handler
