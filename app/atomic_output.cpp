@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-#include <vector>
+#include <new>
+#include <stdexcept>
 
 #include "temporary_cleanup.hpp"
 
@@ -21,171 +19,258 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }  // NOLINT(concurrency-mt-unsafe)
 
-// The permissions a file created the ordinary way would get.
+// The permissions a file created the ordinary way would get. The mask can only be read by
+// setting it, so it is set back at once: later outputs, and anything else the program creates,
+// get it too.
 mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<mode_t>(0666U & ~mask);
 }
 
-// A name in target's own folder, so that the rename stays within one filesystem.
-std::string temporaryPattern(const std::string& target) {
-  const std::filesystem::path path(target);
-  const std::filesystem::path folder = path.parent_path();
-  std::string name = ".";
-  name.append(path.filename().string()).append(".XXXXXX");
-  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
-}
-
-// The file a link names, so that replacing it keeps the link; path itself when it is no link.
-std::string resolved(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-    return path;
-  }
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::canonical(path, error);
-  if (error) {
-    throw OutputError(path, "cannot follow the link: " + error.message());
-  }
-  return target.string();
+bool writtenThroughTemporary(const OutputDestination& output) {
+  return output.kind == OutputKind::Replace || output.kind == OutputKind::Create;
 }
 
 }  // namespace
 
+AtomicOutputs::AtomicOutputs(const std::vector<std::string>& paths,
+                             const FileOperations& fileOperations)
+    : operations(fileOperations) {
+  installCleanupHandlers();
+  for (OutputDestination& checked : checkedOutputs(paths)) {
+    Output output;
+    output.checked = std::move(checked);
+    outputs.push_back(std::move(output));
+  }
+}
+
 AtomicOutputs::~AtomicOutputs() {
+  // Ended before finish: the run failed, so the outputs go back as they were.
+  if (committed && !finished) {
+    static_cast<void>(rollBack());
+  }
   for (Output& output : outputs) {
     if (output.ownsFd && output.fd >= 0) {
-      ::close(output.fd);
+      operations.close(output.fd);
     }
-    if (!committed && !output.temporary.empty()) {
-      ::unlink(output.temporary.c_str());
-      untrackTemporary(output.temporary);
+    if (!output.temporary.empty() && output.placement == Placement::None) {
+      operations.unlink(output.temporary.c_str());
     }
+    forget(output);
   }
 }
 
 std::ostream& AtomicOutputs::begin(const std::string& path) {
-  Output output;
-  output.target = path == "-" ? "standard output" : path;
-  struct stat status {};
-  if (path == "-") {
-    output.fd = STDOUT_FILENO;
-  } else if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    if (S_ISDIR(status.st_mode)) {
-      throw OutputError(path, "cannot write: it is a folder");
-    }
-    output.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const auto found = std::find_if(outputs.begin(), outputs.end(), [&](const Output& output) {
+    return output.checked.path == path;
+  });
+  if (found == outputs.end()) {
+    throw std::logic_error(path + " is not one of the outputs");
+  }
+  current = &*found;
+  open(*current);
+  current->buffer = std::make_unique<DescriptorStreamBuffer>(current->fd);
+  current->stream = std::make_unique<std::ostream>(current->buffer.get());
+  return *current->stream;
+}
+
+void AtomicOutputs::open(Output& output) {
+  const OutputDestination& checked = output.checked;
+  switch (checked.kind) {
+    case OutputKind::StandardOutput:
+      output.fd = STDOUT_FILENO;
+      return;
+    case OutputKind::InPlace:
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+      output.fd = ::open(checked.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (output.fd < 0) {
+        throw OutputError(checked.name, "cannot open: " + reason(errno));
+      }
+      output.ownsFd = true;
+      return;
+    case OutputKind::Replace:
+    case OutputKind::Create:
+      createTemporary(output);
+      return;
+  }
+}
+
+void AtomicOutputs::createTemporary(Output& output) const {
+  const OutputDestination& checked = output.checked;
+  std::string pattern = temporaryPattern(checked.destination);
+  {
+    // Tracked before a signal can come, or the signal would leave it behind.
+    const EndingSignalsBlocked blocked;
+    output.fd = operations.createTemporary(pattern.data());
     if (output.fd < 0) {
-      throw OutputError(path, "cannot open: " + reason(errno));
+      throw OutputError(checked.name, "cannot create: " + reason(errno));
     }
     output.ownsFd = true;
-  } else {
-    const bool replacing = ::stat(path.c_str(), &status) == 0;
-    output.replacing = replacing;
-    output.destination = replacing ? resolved(path) : path;
-    std::string temporary = temporaryPattern(output.destination);
-    output.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (output.fd < 0) {
-      throw OutputError(path, "cannot create: " + reason(errno));
+    try {
+      trackTemporary(pattern);
+    } catch (const std::bad_alloc&) {
+      // Untracked, it must go while the signals are still held back.
+      operations.unlink(pattern.c_str());
+      throw;
     }
-    output.ownsFd = true;
-    output.temporary = temporary;
-    trackTemporary(temporary);
-    const mode_t mode = replacing ? static_cast<mode_t>(status.st_mode & 07777U) : newFileMode();
-    if (::fchmod(output.fd, mode) != 0) {
-      const int error = errno;
-      ::close(output.fd);
-      ::unlink(temporary.c_str());
-      untrackTemporary(temporary);
-      throw OutputError(path, "cannot create: " + reason(error));
+    output.temporary = pattern;
+    output.tracked = true;
+  }
+  mode_t mode = newFileMode();
+  if (checked.kind == OutputKind::Replace) {
+    mode = checked.mode;
+    // Only root may give a file away; anyone may give it a group they are in.
+    if ((checked.owner != ::geteuid() || checked.group != ::getegid()) &&
+        operations.changeOwner(output.fd, checked.owner, checked.group) != 0) {
+      static_cast<void>(operations.changeOwner(output.fd, static_cast<uid_t>(-1), checked.group));
     }
   }
-  output.buffer = std::make_unique<DescriptorStreamBuffer>(output.fd);
-  output.stream = std::make_unique<std::ostream>(output.buffer.get());
-  outputs.push_back(std::move(output));
-  return *outputs.back().stream;
+  if (operations.changeMode(output.fd, mode) != 0) {
+    throw OutputError(checked.name, "cannot create: " + reason(errno));
+  }
 }
 
 void AtomicOutputs::end() {
-  Output& output = outputs.back();
+  Output& output = *current;
   output.stream->flush();
   if (output.buffer->error() != 0) {
-    throw OutputError(output.target, "cannot write: " + reason(output.buffer->error()));
+    throw OutputError(output.checked.name, "cannot write: " + reason(output.buffer->error()));
   }
-  if (!output.temporary.empty() && ::fsync(output.fd) != 0) {
-    throw OutputError(output.target, "cannot write: " + reason(errno));
+  if (!output.temporary.empty() && operations.sync(output.fd) != 0) {
+    throw OutputError(output.checked.name, "cannot write: " + reason(errno));
   }
   if (output.ownsFd) {
     const int fd = output.fd;
     output.fd = -1;
     // Some filesystems report a failed write only when the file is closed.
-    if (::close(fd) != 0 && !output.temporary.empty()) {
-      throw OutputError(output.target, "cannot write: " + reason(errno));
+    if (operations.close(fd) != 0 && !output.temporary.empty()) {
+      throw OutputError(output.checked.name, "cannot write: " + reason(errno));
     }
   }
 }
 
 int AtomicOutputs::currentError() const noexcept {
-  return outputs.empty() ? 0 : outputs.back().buffer->error();
+  return current == nullptr ? 0 : current->buffer->error();
 }
 
 void AtomicOutputs::commit() {
+  const EndingSignalsBlocked blocked;
   std::vector<Output*> placed;
   for (Output& output : outputs) {
     if (output.temporary.empty()) {
       continue;
     }
-    const int error = place(output);
-    if (error != 0) {
-      std::for_each(placed.rbegin(), placed.rend(), [](Output* undone) { unplace(*undone); });
-      throw OutputError(output.target, "cannot replace: " + reason(error));
+    if (const int error = place(output); error != 0) {
+      throw OutputError(output.checked.name,
+                        "cannot put in place: " + reason(error) + "; " + undo(placed));
     }
     placed.push_back(&output);
   }
   committed = true;
-  // Every temporary name now holds a replaced file's old content, or nothing.
-  for (Output* output : placed) {
-    if (output->placement == Placement::Swapped) {
-      ::unlink(output->temporary.c_str());
-    }
-    untrackTemporary(output->temporary);
-    output->temporary.clear();
-  }
 }
 
-// The old file stays under the temporary's name until the whole set is in place, so that a later
-// failure can put it back. A file that appeared since begin is not overwritten.
-int AtomicOutputs::place(Output& output) {
+std::string AtomicOutputs::rollBack() {
+  const EndingSignalsBlocked blocked;
+  std::vector<Output*> placed;
+  for (Output& output : outputs) {
+    if (output.placement != Placement::None) {
+      placed.push_back(&output);
+    }
+  }
+  committed = false;
+  return undo(placed);
+}
+
+void AtomicOutputs::finish() noexcept {
+  for (Output& output : outputs) {
+    if (output.placement == Placement::Swapped) {
+      operations.unlink(output.temporary.c_str());
+    }
+    if (output.placement != Placement::None) {
+      forget(output);
+    }
+  }
+  finished = true;
+}
+
+// The old file stays under the temporary's name until the whole set is in place, so that a
+// later failure can put it back. A file that appeared since the check is not overwritten.
+int AtomicOutputs::place(Output& output) const {
   const char* const temporary = output.temporary.c_str();
-  const char* const destination = output.destination.c_str();
-  const unsigned flags = output.replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-  if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, destination, flags) == 0) {
-    output.placement = output.replacing ? Placement::Swapped : Placement::New;
+  const char* const destination = output.checked.destination.c_str();
+  const bool replacing = output.checked.kind == OutputKind::Replace;
+  if (operations.renameWithFlags(temporary, destination,
+                                 replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+    output.placement = replacing ? Placement::Swapped : Placement::New;
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS) {
     return errno;
   }
   // A filesystem without these renames gets a plain one, which cannot be undone.
-  if (::rename(temporary, destination) != 0) {
+  if (operations.rename(temporary, destination) != 0) {
     return errno;
   }
-  output.placement = output.replacing ? Placement::Replaced : Placement::New;
+  output.placement = replacing ? Placement::Replaced : Placement::New;
   return 0;
 }
 
-void AtomicOutputs::unplace(Output& output) {
+// Undoing a rename that just worked in the same folder fails only if someone else meddles.
+bool AtomicOutputs::unplace(Output& output) const {
   const char* const temporary = output.temporary.c_str();
-  const char* const destination = output.destination.c_str();
-  // Undoing a rename that just worked in the same folder fails only if someone else meddles;
-  // there is nothing better to do then than to report the first failure.
-  if (output.placement == Placement::Swapped) {
-    static_cast<void>(::renameat2(AT_FDCWD, temporary, AT_FDCWD, destination, RENAME_EXCHANGE));
-  } else if (output.placement == Placement::New) {
-    static_cast<void>(::rename(destination, temporary));
+  const char* const destination = output.checked.destination.c_str();
+  const bool undone =
+      (output.placement == Placement::Swapped &&
+       operations.renameWithFlags(temporary, destination, RENAME_EXCHANGE) == 0) ||
+      (output.placement == Placement::New && operations.rename(destination, temporary) == 0);
+  if (undone) {
+    output.placement = Placement::None;
   }
-  output.placement = Placement::None;
+  return undone;
+}
+
+// Puts the placed outputs back, last first, and says where every output is. The caller holds the
+// ending signals back.
+std::string AtomicOutputs::undo(const std::vector<Output*>& placed) {
+  std::for_each(placed.rbegin(), placed.rend(), [this](Output* output) {
+    // An old file that could not go back must outlive the program.
+    if (!unplace(*output) && output->placement == Placement::Swapped) {
+      untrackTemporary(output->temporary);
+      output->tracked = false;
+    }
+  });
+  std::string unchanged;
+  std::string others;
+  for (const Output& output : outputs) {
+    if (!writtenThroughTemporary(output.checked)) {
+      continue;
+    }
+    const std::string& name = output.checked.name;
+    switch (output.placement) {
+      case Placement::None:
+        unchanged += (unchanged.empty() ? "" : ", ") + name;
+        break;
+      case Placement::Swapped:
+        others += "; " + name + " is new: its old content is in " + output.temporary;
+        break;
+      case Placement::New:
+        others += "; " + name + " is new: it could not be removed";
+        break;
+      case Placement::Replaced:
+        others += "; " + name + " is new: its filesystem cannot put the old one back";
+        break;
+    }
+  }
+  return "unchanged: " + (unchanged.empty() ? std::string("none") : unchanged) + others;
+}
+
+void AtomicOutputs::forget(Output& output) noexcept {
+  if (output.tracked) {
+    untrackTemporary(output.temporary);
+    output.tracked = false;
+  }
+  output.temporary.clear();
 }
 
 }  // namespace rectmesh::grid

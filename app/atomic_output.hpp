@@ -2,68 +2,73 @@
 
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "descriptor_stream.hpp"
+#include "file_operations.hpp"
+#include "output_destinations.hpp"
 
 namespace rectmesh::grid {
 
-/// An output that could not be written: what() names the file and the reason.
-class OutputError : public std::runtime_error {
- public:
-  OutputError(const std::string& path, const std::string& reason)
-      : std::runtime_error(path + ": " + reason) {}
-};
-
 /// The outputs of one run, each complete or untouched: a regular file (or a new one) is written
-/// to a temporary file in its own folder, and every temporary is renamed over its target only by
-/// commit, once all of them are complete and on disk. An existing output that is not a regular
+/// to a temporary file in its own folder, and every temporary is put in place of its target only
+/// by commit, once all of them are complete and on disk. An existing output that is not a regular
 /// file (a device, a pipe) and "-", standard output, are written in place.
 ///
-/// Whatever has not been committed when the set is destroyed is removed, so a failed run leaves
-/// no temporary behind.
+/// Until finish, the replaced files stay beside their new ones so that the whole set can go back
+/// as it was; a set destroyed before finish goes back, and leaves no temporary behind. Should an
+/// ending signal come, whatever the set has made that is not an output is removed: before commit
+/// the new contents, after it the old ones.
 class AtomicOutputs {
  public:
-  AtomicOutputs() = default;
+  /// Checks every output before anything is written (see checkedOutputs), and installs the
+  /// signal handlers that remove temporaries. Throws OutputError or SameOutputError.
+  explicit AtomicOutputs(const std::vector<std::string>& paths,
+                         const FileOperations& operations = systemFileOperations());
   AtomicOutputs(const AtomicOutputs&) = delete;
   AtomicOutputs& operator=(const AtomicOutputs&) = delete;
   AtomicOutputs(AtomicOutputs&&) = delete;
   AtomicOutputs& operator=(AtomicOutputs&&) = delete;
   ~AtomicOutputs();
 
-  /// Starts the output path ("-" for standard output) and returns the stream for its content,
-  /// valid until the next begin. Throws OutputError when it cannot be created.
+  /// Starts the output given as path and returns the stream for its content, valid until the
+  /// next begin. Throws OutputError when it cannot be created.
   std::ostream& begin(const std::string& path);
 
   /// Completes the output begun last: flushed, and a temporary synced to disk and closed.
   /// Throws OutputError naming the file when any of its writes failed.
   void end();
 
-  /// Puts every temporary in place of its target, in the order begun. Throws OutputError for one
-  /// that cannot be put in place, once those before it are back as they were (on filesystems
-  /// without Linux's exchanging rename, a replaced file cannot be put back).
+  /// Puts every temporary in place of its target, in the order begun, with the ending signals
+  /// held back so that nothing stops it halfway. Throws OutputError for one that cannot be put
+  /// in place once those before it are back as they were; the message says which are unchanged.
   void commit();
+
+  /// After commit, puts every replaced file back and removes the new ones; returns what the
+  /// outputs are now, for a message ("unchanged: a.vtu, b.vtu", and any that could not go back).
+  std::string rollBack();
+
+  /// After commit, removes the replaced files' old contents: the outputs are final.
+  void finish() noexcept;
 
   /// The errno of the current output's first failed write, 0 if none: the reason a writer's
   /// failure has.
   [[nodiscard]] int currentError() const noexcept;
 
  private:
-  // Where a temporary is during commit.
+  // Where a temporary is.
   enum class Placement {
-    None,      // still under its own name
+    None,      // still under its own name, holding the new content
     New,       // at the destination, which did not exist
     Swapped,   // at the destination, whose old file is under the temporary's name
     Replaced,  // at the destination, whose old file is gone
   };
 
   struct Output {
-    std::string target;
-    std::string destination;  // what the temporary replaces: target, or the file it links to
-    std::string temporary;    // empty when written in place
-    bool replacing = false;   // the destination existed at begin
+    OutputDestination checked;
+    std::string temporary;  // empty when written in place or when nothing is left under it
+    bool tracked = false;   // removed by the signal handlers
     Placement placement = Placement::None;
     int fd = -1;
     bool ownsFd = false;
@@ -71,11 +76,18 @@ class AtomicOutputs {
     std::unique_ptr<std::ostream> stream;
   };
 
-  static int place(Output& output);
-  static void unplace(Output& output);
+  void open(Output& output);
+  void createTemporary(Output& output) const;
+  int place(Output& output) const;
+  bool unplace(Output& output) const;
+  std::string undo(const std::vector<Output*>& placed);
+  static void forget(Output& output) noexcept;
 
+  const FileOperations& operations;
   std::vector<Output> outputs;
+  Output* current = nullptr;
   bool committed = false;
+  bool finished = false;
 };
 
 }  // namespace rectmesh::grid

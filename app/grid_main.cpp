@@ -7,10 +7,15 @@
 
 #include "grid_options.hpp"
 #include "grid_run.hpp"
+#include "temporary_cleanup.hpp"
 
 int main(int argc, char* argv[]) {
-  // A reader that has gone away is a failed write to report, not a reason to die silently.
+  // A reader that has gone away, or a file size limit reached, is a failed write to report, not
+  // a reason to die silently and leave a temporary.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+  // Before anything can create a file, so that no signal ever finds one it does not know of.
+  rectmesh::grid::installCleanupHandlers();
   const rectmesh::grid::CommandLine commandLine = rectmesh::grid::parseCommandLine(
       std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   if (const auto* early = std::get_if<rectmesh::grid::EarlyExit>(&commandLine)) {

@@ -120,18 +120,26 @@ std::string summary(const Figures& figures, const GridOptions& options) {
   return text;
 }
 
-// The summary must reach its reader before any file is put in place, so that a summary that
-// cannot be written fails the run with every file as it was.
-void writeSummary(const std::string& text, const GridOptions& options) {
-  const bool onError = summaryOnStandardError(options);
-  DescriptorStreamBuffer buffer(onError ? STDERR_FILENO : STDOUT_FILENO);
+std::string summaryStream(const GridOptions& options) {
+  return summaryOnStandardError(options) ? "standard error" : "standard output";
+}
+
+// Written once every file is in place, so that it names no file that is not; the errno of a
+// failed write, 0 when the whole summary was written.
+int writeSummary(const std::string& text, const GridOptions& options) {
+  DescriptorStreamBuffer buffer(summaryOnStandardError(options) ? STDERR_FILENO : STDOUT_FILENO);
   std::ostream out(&buffer);
   out << text << std::flush;
-  if (buffer.error() != 0) {
-    throw OutputError(onError ? "standard error" : "standard output",
-                      std::string("cannot write the summary: ") +
-                          std::strerror(buffer.error()));  // NOLINT(concurrency-mt-unsafe)
+  return buffer.error();
+}
+
+std::vector<std::string> outputPaths(const GridOptions& options) {
+  std::vector<std::string> paths;
+  paths.reserve(options.outputs.size());
+  for (const OutputTarget& output : options.outputs) {
+    paths.push_back(output.path);
   }
+  return paths;
 }
 
 void writeOutputs(const GridOptions& options, const io::MeshData& data, AtomicOutputs& files) {
@@ -168,6 +176,8 @@ void writeOutputs(const GridOptions& options, const io::MeshData& data, AtomicOu
 }
 
 int run(const GridOptions& options) {
+  // Every output is checked before the mesh is built: a mistake in one is told at once.
+  AtomicOutputs files(outputPaths(options));
   checkMemory(options);
   const GridGeometry geometry = GridGeometry::graded(options.rows, options.columns, options.box,
                                                      options.gradeX, options.gradeY);
@@ -190,15 +200,22 @@ int run(const GridOptions& options) {
   }
 
   const io::MeshData data{mesh, positions, boundary ? &*boundary : nullptr};
-  AtomicOutputs files;
   writeOutputs(options, data, files);
+  files.commit();
   if (!options.quiet) {
-    writeSummary(summary(figures, options), options);
-    if (options.outputs.empty()) {
-      fail("no file written; give -o FILE");
+    if (const int error = writeSummary(summary(figures, options), options); error != 0) {
+      // A run whose summary is lost fails, and a failed run leaves every file as it was.
+      const std::string state = files.rollBack();
+      throw OutputError(summaryStream(options),
+                        std::string("cannot write the summary: ") +
+                            std::strerror(error) +  // NOLINT(concurrency-mt-unsafe)
+                            "; " + state);
     }
   }
-  files.commit();
+  files.finish();
+  if (!options.quiet && options.outputs.empty()) {
+    fail("no file written; give -o FILE");
+  }
   return 0;
 }
 
@@ -209,6 +226,9 @@ int runGrid(const GridOptions& options) {
     return run(options);
   } catch (const std::bad_alloc&) {
     fail("not enough memory for a " + sizeText(options) + " mesh");
+  } catch (const SameOutputError& error) {
+    fail(error.what());
+    return 2;
   } catch (const OutputError& error) {
     fail(error.what());
   } catch (const std::exception& error) {

@@ -4,9 +4,10 @@
 
 namespace rectmesh::grid {
 
-/// Builds and numbers the mesh the options describe, writes every output and the summary, and
-/// only then puts the files in place. Returns the exit status: 0, or 1 after a message on
-/// standard error naming what failed, with every file as it was (out of memory included).
+/// Checks every output, builds and numbers the mesh the options describe, writes every output,
+/// puts the files in place and then writes the summary. Returns the exit status: 0; 2 when two
+/// outputs are one file; or 1 after a message on standard error naming what failed, with every
+/// file as it was (out of memory and a summary that cannot be written included).
 [[nodiscard]] int runGrid(const GridOptions& options);
 
 }  // namespace rectmesh::grid

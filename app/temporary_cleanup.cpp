@@ -1,98 +1,121 @@
 #include "temporary_cleanup.hpp"
 
 #include <unistd.h>
-#include <climits>
-#include <csignal>
-#include <cstring>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace rectmesh::grid {
 
 namespace {
 
-// The handler may neither allocate nor lock, so the paths live in fixed storage, each slot either
-// empty (first character 0) or a whole path; slots change only while the signals are blocked.
-constexpr std::size_t slots = 64;
-std::array<std::array<char, PATH_MAX>, slots> tracked{};
-constexpr std::array<int, 3> endingSignals{SIGINT, SIGTERM, SIGHUP};
-bool installed = false;
+constexpr std::array<int, 9> ending{SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
-extern "C" void removeTrackedAndEnd(int signal) {
-  for (const auto& slot : tracked) {
-    if (slot[0] != '\0') {
-      ::unlink(slot.data());
-    }
-  }
-  static_cast<void>(std::signal(signal, SIG_DFL));
-  static_cast<void>(std::raise(signal));
-}
-
-// Blocks the ending signals for its lifetime, so that the handler never sees a half-written slot.
-class SignalsBlocked {
- public:
-  SignalsBlocked() noexcept {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : endingSignals) {
-      sigaddset(&ending, signal);
-    }
-    sigprocmask(SIG_BLOCK, &ending, &previous);
-  }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-  SignalsBlocked(SignalsBlocked&&) = delete;
-  SignalsBlocked& operator=(SignalsBlocked&&) = delete;
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-
- private:
-  sigset_t previous{};
+// The handler may neither allocate nor lock, so it reads the tracked paths from a list published
+// with one atomic store: a longer list is built whole beside the old one before it is published.
+// Lists change only while the ending signals are blocked, so the handler never sees one being
+// built, shortened or freed.
+struct TrackedList {
+  std::vector<std::string> paths;
+  std::vector<const char*> names;  // paths' characters, for the handler
 };
 
-void install() {
-  for (const int signal : endingSignals) {
+std::atomic<const TrackedList*> published{nullptr};
+// Owns what published points to.
+std::unique_ptr<TrackedList> current;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> installed{false};
+
+extern "C" void removeTrackedAndEnd(int signal) {
+  if (const TrackedList* list = published.load(std::memory_order_acquire)) {
+    for (const char* name : list->names) {
+      ::unlink(name);
+    }
+  }
+  // The signal is blocked while its handler runs: raised again with its default action, it ends
+  // the program as soon as the handler returns.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  static_cast<void>(::raise(signal));
+}
+
+sigset_t endingSet() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : ending) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
+// Points the handler's names at the paths again, which moving them may have changed; never
+// allocates. The caller holds the signals back.
+void renumber(TrackedList& list) noexcept {
+  list.names.resize(list.paths.size());
+  std::transform(list.paths.begin(), list.paths.end(), list.names.begin(),
+                 [](const std::string& path) { return path.c_str(); });
+}
+
+}  // namespace
+
+std::span<const int> endingSignals() noexcept { return ending; }
+
+void installCleanupHandlers() {
+  const EndingSignalsBlocked blocked;
+  if (installed.load()) {
+    return;
+  }
+  for (const int signal : ending) {
     struct sigaction action {};
     action.sa_handler = removeTrackedAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int other : endingSignals) {
-      sigaddset(&action.sa_mask, other);
-    }
+    action.sa_mask = endingSet();
     struct sigaction before {};
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
       sigaction(signal, &action, nullptr);
     }
   }
-  installed = true;
+  installed.store(true);
 }
 
-}  // namespace
-
-bool trackTemporary(const std::string& path) {
-  const SignalsBlocked blocked;
-  if (!installed) {
-    install();
-  }
-  if (path.size() >= PATH_MAX) {
-    return false;
-  }
-  for (auto& slot : tracked) {
-    if (slot[0] == '\0') {
-      std::memcpy(slot.data(), path.c_str(), path.size() + 1);
-      return true;
-    }
-  }
-  return false;
+EndingSignalsBlocked::EndingSignalsBlocked() noexcept {
+  const sigset_t set = endingSet();
+  sigprocmask(SIG_BLOCK, &set, &previous);
 }
 
+EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+// A longer list is a new one, complete before the handler is shown it.
+void trackTemporary(const std::string& path) {
+  installCleanupHandlers();
+  const EndingSignalsBlocked blocked;
+  auto list = std::make_unique<TrackedList>();
+  if (current) {
+    list->paths = current->paths;
+  }
+  list->paths.push_back(path);
+  list->names.reserve(list->paths.size());
+  renumber(*list);
+  published.store(list.get(), std::memory_order_release);
+  current = std::move(list);
+}
+
+// A shorter list needs no memory, so forgetting a path cannot fail.
 void untrackTemporary(const std::string& path) {
-  const SignalsBlocked blocked;
-  for (auto& slot : tracked) {
-    if (path.size() < PATH_MAX && std::memcmp(slot.data(), path.c_str(), path.size() + 1) == 0) {
-      slot[0] = '\0';
-      return;
-    }
+  const EndingSignalsBlocked blocked;
+  if (!current) {
+    return;
+  }
+  std::vector<std::string>& paths = current->paths;
+  const auto found = std::find(paths.begin(), paths.end(), path);
+  if (found != paths.end()) {
+    paths.erase(found);
+    renumber(*current);
   }
 }
 

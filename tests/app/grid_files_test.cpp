@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +23,15 @@
 namespace rectmesh::test {
 namespace {
 
+// The unprivileged user the tests give files to and run the program as.
+constexpr uid_t nobody = 65534;
+
 // What a failing run is given besides the scratch folder.
 enum class Place {
   Folder,          // the scratch folder only
   FullFilesystem,  // "FULL/" is a 64 KiB tmpfs, already holding kept.vtu
   ReadOnly,        // "RO/" is a read-only tmpfs holding kept.vtu
+  SizeLimit,       // the scratch folder, under a file size limit of 150 KiB (ulimit -f)
 };
 
 struct Failure {
@@ -30,7 +39,7 @@ struct Failure {
   Place place;
   std::vector<std::string> arguments;  // "DIR/", "FULL/" and "RO/" name the folders
   Output output;
-  std::string reason;  // what the message must say beside the file's name
+  std::string reason;  // what the message must say beside the file's name; may start with DIR/
   std::string named;
 };
 
@@ -38,13 +47,17 @@ void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; 
 
 class FailingRun : public ::testing::TestWithParam<Failure> {};
 
-std::string substituted(const std::string& argument, const std::map<std::string, std::string>& at) {
+// text with every word that starts "DIR/", "FULL/" or "RO/" in that folder.
+std::string substituted(std::string text, const std::map<std::string, std::string>& at) {
   for (const auto& [prefix, folder] : at) {
-    if (argument.rfind(prefix, 0) == 0) {
-      return folder + "/" + argument.substr(prefix.size());
+    for (auto found = text.find(prefix); found != std::string::npos;
+         found = text.find(prefix, found + 1)) {
+      if (found == 0 || text[found - 1] == ' ') {
+        text.replace(found, prefix.size(), folder + "/");
+      }
     }
   }
-  return argument;
+  return text;
 }
 
 TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
@@ -53,7 +66,7 @@ TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
   writeWhole(scratch / "kept.vtu", "old");
   std::map<std::string, std::string> folders{{"DIR/", scratch.path().string()}};
   std::unique_ptr<MountedTmpfs> mounted;
-  if (failure.place != Place::Folder) {
+  if (failure.place == Place::FullFilesystem || failure.place == Place::ReadOnly) {
     mounted = std::make_unique<MountedTmpfs>(scratch.path() / "mounted", 64 * 1024);
     writeWhole(mounted->path() / "kept.vtu", "old");
     if (failure.place == Place::ReadOnly) {
@@ -69,13 +82,17 @@ TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
   const auto mountedBefore =
       mounted ? folderContents(mounted->path()) : std::map<std::string, std::string>{};
 
-  const Finished run = runGrid(arguments, failure.output);
+  ChildSettings settings;
+  if (failure.place == Place::SizeLimit) {
+    settings.fileSizeLimit = 150 * 1024;
+  }
+  const Finished run = runGrid(arguments, settings, failure.output);
 
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err.rfind("rectmesh-grid: ", 0), 0U) << run.err;
   EXPECT_NE(run.err.find(substituted(failure.named, folders)), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(failure.reason), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(substituted(failure.reason, folders)), std::string::npos) << run.err;
   EXPECT_EQ(folderContents(scratch.path()), scratchBefore);
   if (mounted) {
     EXPECT_EQ(folderContents(mounted->path()), mountedBefore);
@@ -84,85 +101,101 @@ TEST_P(FailingRun, ExitsOneNamingTheFileAndLeavesEveryFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, FailingRun,
-    ::testing::Values(Failure{"NoSuchFolder",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/missing/mesh.vtu"},
-                              Output::Pipe,
-                              "No such file or directory",
-                              "DIR/missing/mesh.vtu"},
-                      Failure{"FolderAsOutput",
-                              Place::Folder,
-                              {"2", "3", "--format", "vtk", "-o", "DIR/"},
-                              Output::Pipe,
-                              "folder",
-                              "DIR/"},
-                      Failure{"FullDevice",
-                              Place::Folder,
-                              {"2", "3", "--format", "vtk", "-o", "/dev/full"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "/dev/full"},
-                      Failure{"FullFilesystem",
-                              Place::FullFilesystem,
-                              {"60", "60", "-o", "FULL/kept.vtu"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "FULL/kept.vtu"},
-                      Failure{"FullFilesystemNewFile",
-                              Place::FullFilesystem,
-                              {"60", "60", "-o", "FULL/new.msh"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "FULL/new.msh"},
-                      Failure{"ReadOnlyFilesystem",
-                              Place::ReadOnly,
-                              {"2", "3", "-o", "RO/kept.vtu"},
-                              Output::Pipe,
-                              "Read-only file system",
-                              "RO/kept.vtu"},
-                      Failure{"SecondOutputInNoFolder",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu", "-o", "DIR/missing/b.msh"},
-                              Output::Pipe,
-                              "No such file or directory",
-                              "DIR/missing/b.msh"},
-                      Failure{"SecondOutputFillsItsFilesystem",
-                              Place::FullFilesystem,
-                              {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/b.vtk"},
-                              Output::Pipe,
-                              "No space left on device",
-                              "FULL/b.vtk"},
-                      Failure{
-                          "SecondOutputAFullDevice",
-                          Place::Folder,
-                          {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},
-                          Output::Pipe,
-                          "No space left on device",
-                          "/dev/full"},
-                      Failure{"SummaryNotWritable",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu"},
-                              Output::DevFull,
-                              "No space left on device",
-                              "standard output"},
-                      Failure{"SummaryReaderGone",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu"},
-                              Output::PipeWithoutReader,
-                              "Broken pipe",
-                              "standard output"},
-                      Failure{"StandardOutputNotWritable",
-                              Place::Folder,
-                              {"2", "3", "-o", "DIR/kept.vtu", "--format", "svg", "-o", "-"},
-                              Output::DevFull,
-                              "No space left on device",
-                              "standard output"}),
+    ::testing::Values(
+        Failure{"NoSuchFolder",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/missing/mesh.vtu"},
+                Output::Pipe,
+                "No such file or directory",
+                "DIR/missing/mesh.vtu"},
+        Failure{"FolderAsOutput",
+                Place::Folder,
+                {"2", "3", "--format", "vtk", "-o", "DIR/"},
+                Output::Pipe,
+                "folder",
+                "DIR/"},
+        Failure{"FullDevice",
+                Place::Folder,
+                {"2", "3", "--format", "vtk", "-o", "/dev/full"},
+                Output::Pipe,
+                "No space left on device",
+                "/dev/full"},
+        Failure{"FullFilesystem",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "FULL/kept.vtu"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/kept.vtu"},
+        Failure{"FullFilesystemNewFile",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "FULL/new.msh"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/new.msh"},
+        Failure{"ReadOnlyFilesystem",
+                Place::ReadOnly,
+                {"2", "3", "-o", "RO/kept.vtu"},
+                Output::Pipe,
+                "Read-only file system",
+                "RO/kept.vtu"},
+        Failure{"SecondOutputInNoFolder",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "-o", "DIR/missing/b.msh"},
+                Output::Pipe,
+                "No such file or directory",
+                "DIR/missing/b.msh"},
+        Failure{"SecondOutputFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/b.vtk"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/b.vtk"},
+        Failure{"SecondOutputAFullDevice",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},
+                Output::Pipe,
+                "No space left on device",
+                "/dev/full"},
+        // Reaching the limit is a failed write, not a death that leaves the
+        // temporary.
+        Failure{"FileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/kept.vtu"},
+                Output::Pipe,
+                "File too large",
+                "DIR/kept.vtu"},
+        Failure{"SecondOutputOverTheFileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/first.msh", "-o", "DIR/second.svg"},
+                Output::Pipe,
+                "File too large",
+                "DIR/second.svg"},
+        Failure{"SummaryNotWritable",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu"},
+                Output::DevFull,
+                "cannot write the summary: No space left on device; unchanged: DIR/kept.vtu",
+                "standard output"},
+        Failure{"SummaryReaderGone",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu"},
+                Output::PipeWithoutReader,
+                "Broken pipe",
+                "standard output"},
+        Failure{"StandardOutputNotWritable",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "--format", "svg", "-o", "-"},
+                Output::DevFull,
+                "No space left on device",
+                "standard output"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
-TEST(GridFiles, ReplacesAnExistingFileKeepingItsPermissions) {
+// Run as root, the replacement keeps the old file's owner and group too.
+TEST(GridFiles, ReplacesAnExistingFileKeepingItsPermissionsOwnerAndGroup) {
   ScratchFolder scratch;
   writeWhole(scratch / "mesh.vtk", "old");
   ASSERT_EQ(::chmod((scratch / "mesh.vtk").c_str(), 0640), 0);
+  ASSERT_EQ(::chown((scratch / "mesh.vtk").c_str(), nobody, nobody + 1), 0);
   const Finished run = runGrid({"2", "3", "--quiet", "-o", scratch / "mesh.vtk"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string content = readWhole(scratch.path() / "mesh.vtk");
@@ -170,7 +203,46 @@ TEST(GridFiles, ReplacesAnExistingFileKeepingItsPermissions) {
   struct stat status {};
   ASSERT_EQ(::stat((scratch / "mesh.vtk").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777U, 0640U);
+  EXPECT_EQ(status.st_uid, nobody);
+  EXPECT_EQ(status.st_gid, nobody + 1);
   EXPECT_EQ(folderContents(scratch.path()).size(), 1U);
+}
+
+// Another name for the old file is another file from then on: it keeps the old content.
+TEST(GridFiles, AHardLinkToAReplacedFileKeepsTheOldContent) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "mesh.vtk", "old");
+  std::filesystem::create_hard_link(scratch.path() / "mesh.vtk", scratch.path() / "other.vtk");
+  const Finished run = runGrid({"2", "3", "--quiet", "-o", scratch / "mesh.vtk"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readWhole(scratch.path() / "mesh.vtk").rfind("# vtk DataFile", 0), 0U);
+  EXPECT_EQ(readWhole(scratch.path() / "other.vtk"), "old");
+}
+
+TEST(GridFiles, ADanglingLinkGetsItsTargetCreated) {
+  ScratchFolder scratch;
+  std::filesystem::create_directory(scratch.path() / "sub");
+  std::filesystem::create_symlink("sub/real.vtk", scratch.path() / "link.vtk");
+  const Finished run = runGrid({"2", "3", "--quiet", "-o", scratch / "link.vtk"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::filesystem::read_symlink(scratch.path() / "link.vtk"), "sub/real.vtk");
+  EXPECT_EQ(readWhole(scratch.path() / "sub/real.vtk").rfind("# vtk DataFile", 0), 0U);
+  EXPECT_EQ(folderContents(scratch.path() / "sub").size(), 1U);
+}
+
+// The temporary's name must fit beside it too.
+TEST(GridFiles, WritesAFileWhoseNameIsAsLongAsAFolderAllows) {
+  ScratchFolder scratch;
+  const std::string name = std::string(NAME_MAX - 4, 'n') + ".vtk";
+  for (const char* content : {"new", "replaced"}) {
+    SCOPED_TRACE(content);
+    const Finished run = runGrid({"2", "3", "--quiet", "-o", scratch / name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto contents = folderContents(scratch.path());
+    ASSERT_EQ(contents.size(), 1U);
+    ASSERT_EQ(contents.count(name), 1U);
+    EXPECT_EQ(contents.at(name).rfind("# vtk DataFile", 0), 0U);
+  }
 }
 
 TEST(GridFiles, ReplacesTheFileALinkNamesKeepingTheLink) {
@@ -184,27 +256,216 @@ TEST(GridFiles, ReplacesTheFileALinkNamesKeepingTheLink) {
   EXPECT_EQ(folderContents(scratch.path()).size(), 2U);
 }
 
-// Synchronised on the temporary's appearance, not on time: the signal comes while it is written.
-TEST(GridFiles, ARunEndedBySignalLeavesNoTemporary) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    ScratchFolder scratch;
-    writeWhole(scratch / "kept.vtu", "old");
-    ChildProcess child(gridProgram, {"1500", "1500", "-o", scratch / "kept.vtu"}, Input::Empty,
-                       Output::Pipe);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (folderContents(scratch.path()).size() < 2 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(folderContents(scratch.path()).size(), 2U) << "no temporary appeared";
-    ASSERT_EQ(::kill(child.processId(), signal), 0);
-    const Finished run = child.finish(std::chrono::seconds(60));
-    EXPECT_EQ(run.signal, signal);
-    EXPECT_EQ(folderContents(scratch.path()),
-              (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
-  }
+using Contents = std::map<std::string, std::string>;
+
+// The signals that end a program by default and can be caught.
+class EndedBySignal : public ::testing::TestWithParam<int> {};
+
+// The program is held in a write to a pipe, with one output's temporary complete and written
+// before it, when the signal comes: no sleep decides when.
+TEST_P(EndedBySignal, LeavesNoTemporaryAndEndsAsTheSignalWould) {
+  const int signal = GetParam();
+  ScratchFolder scratch;
+  writeWhole(scratch / "kept.vtu", "old");
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess child(gridProgram,
+                     {"60", "60", "-o", scratch / "kept.vtu", "-o", held.path().string(), "-o",
+                      scratch / "new.msh"},
+                     Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  EXPECT_EQ(folderContents(scratch.path()).size(), 3U) << "kept.vtu's temporary is not there";
+  ASSERT_EQ(::kill(child.processId(), signal), 0);
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.signal, signal) << run.err;
+  EXPECT_EQ(folderContents(scratch.path()),
+            (Contents{{"kept.vtu", "old"}, {"held.vtk", "(not a file)"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Grid, EndedBySignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(sigabbrev_np(param.param));
+                         });
+
+// However many temporaries there are, a signal takes every one of them.
+TEST(GridFiles, ASignalRemovesTheTemporariesOfAHundredOutputs) {
+  ScratchFolder scratch;
+  std::vector<std::string> arguments{"60", "60", "--format", "vtk"};
+  for (int output = 0; output < 100; ++output) {
+    arguments.insert(arguments.end(), {"-o", scratch / ("mesh" + std::to_string(output))});
+  }
+  HeldOutput held(scratch.path() / "held.vtk");
+  arguments.insert(arguments.end(), {"-o", held.path().string()});
+  ChildProcess child(gridProgram, arguments, Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  EXPECT_EQ(folderContents(scratch.path()).size(), 101U) << "not every temporary is there";
+  ASSERT_EQ(::kill(child.processId(), SIGTERM), 0);
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  EXPECT_EQ(folderContents(scratch.path()), (Contents{{"held.vtk", "(not a file)"}}));
+}
+
+// A file that appears under a new output's name while the run writes makes the last step fail:
+// the summary, written only once every file is in place, names none of them, and the message
+// says which are unchanged.
+TEST(GridFiles, APutInPlaceThatFailsWritesNoSummaryAndNamesTheUnchangedOutputs) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "kept.vtu", "old");
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess child(gridProgram,
+                     {"60", "60", "-o", scratch / "kept.vtu", "-o", scratch / "new.msh", "-o",
+                      held.path().string()},
+                     Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  writeWhole(scratch / "new.msh", "someone else's");
+  held.drain();
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(
+      run.err.find("rectmesh-grid: " + scratch / "new.msh" + ": cannot put in place: File exists"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("unchanged: " + scratch / "kept.vtu" + ", " + scratch / "new.msh"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(
+      folderContents(scratch.path()),
+      (Contents{{"kept.vtu", "old"}, {"new.msh", "someone else's"}, {"held.vtk", "(not a file)"}}));
+}
+
+// An output that cannot be written is found before any work: the mesh asked for here is larger
+// than any memory this runs on, so a run that got as far as building it would say so instead.
+const std::vector<std::string> hugeMesh{"46339", "46339"};
+
+struct Refusal {
+  const char* name;
+  void (*prepare)(const std::filesystem::path& folder);  // made before the run, in DIR/
+  std::vector<std::string> outputs;                      // "DIR/" names the scratch folder
+  int exitCode;
+  std::string reason;  // what the message says after the file it names
+  std::optional<uid_t> user = std::nullopt;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class RefusedOutput : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedOutput, IsToldBeforeAnyWorkAndTouchesNoFile) {
+  const Refusal& refusal = GetParam();
+  ScratchFolder scratch;
+  writeWhole(scratch / "kept.vtu", "old");
+  refusal.prepare(scratch.path());
+  std::vector<std::string> arguments = hugeMesh;
+  arguments.insert(arguments.end(), {"--format", "vtk"});
+  for (const std::string& output : refusal.outputs) {
+    arguments.insert(arguments.end(),
+                     {"-o", output.rfind("DIR/", 0) == 0 ? scratch / output.substr(4) : output});
+  }
+  const auto before = folderContents(scratch.path());
+  ChildSettings settings;
+  settings.user = refusal.user;
+  const Finished run = runGrid(arguments, settings);
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, refusal.exitCode) << run.err;
+  std::string reason = refusal.reason;
+  if (const auto at = reason.find("DIR/"); at != std::string::npos) {
+    reason.replace(at, 4, scratch / "");
+  }
+  EXPECT_EQ(run.err, "rectmesh-grid: " + std::string(refusal.exitCode == 2 ? "-o " : "") +
+                         arguments.back() + ": " + reason + "\n");
+  EXPECT_EQ(folderContents(scratch.path()), before);
+}
+
+void nothing(const std::filesystem::path& /*folder*/) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, RefusedOutput,
+    ::testing::Values(
+        Refusal{"SameNameTwice",
+                nothing,
+                {"DIR/kept.vtu", "DIR/./kept.vtu"},
+                2,
+                "the same file as -o DIR/kept.vtu"},
+        Refusal{"SameNewNameTwice",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_directory(folder / "sub");
+                },
+                {"DIR/new.vtu", "DIR/sub/../new.vtu"},
+                2,
+                "the same file as -o DIR/new.vtu",
+                std::nullopt},
+        Refusal{"LinkAndItsFile",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_symlink("kept.vtu", folder / "link.vtu");
+                },
+                {"DIR/kept.vtu", "DIR/link.vtu"},
+                2,
+                "the same file as -o DIR/kept.vtu"},
+        Refusal{"HardLinkAndItsFile",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_hard_link(folder / "kept.vtu", folder / "other.vtu");
+                },
+                {"DIR/kept.vtu", "DIR/other.vtu"},
+                2,
+                "the same file as -o DIR/kept.vtu"},
+        Refusal{"DanglingLinkAndItsTarget",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_symlink("new.vtu", folder / "link.vtu");
+                },
+                {"DIR/link.vtu", "DIR/new.vtu"},
+                2,
+                "the same file as -o DIR/link.vtu"},
+        Refusal{"LinkLoop",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_symlink("b.vtu", folder / "a.vtu");
+                  std::filesystem::create_symlink("a.vtu", folder / "b.vtu");
+                },
+                {"DIR/a.vtu"},
+                1,
+                "cannot write: Too many levels of symbolic links"},
+        Refusal{"Folder", nothing, {"DIR/kept.vtu", "DIR/"}, 1, "cannot write: it is a folder"},
+        Refusal{"NoSuchFolder",
+                nothing,
+                {"DIR/missing/new.vtu"},
+                1,
+                "cannot create: No such file or directory"},
+        Refusal{"DanglingLinkIntoNoFolder",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_symlink("missing/new.vtu", folder / "link.vtu");
+                },
+                {"DIR/link.vtu"},
+                1,
+                "cannot create: No such file or directory"},
+        // As an unprivileged user: what '>' could not write is refused the same way.
+        Refusal{"ReadOnlyFile",
+                [](const std::filesystem::path& folder) {
+                  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+                  ASSERT_EQ(::chmod((folder / "kept.vtu").c_str(), 0444), 0);
+                },
+                {"DIR/kept.vtu"},
+                1,
+                "cannot write: Permission denied",
+                nobody},
+        Refusal{"FileInAReadOnlyFolder",
+                [](const std::filesystem::path& folder) {
+                  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+                  ASSERT_EQ(::chmod((folder / "kept.vtu").c_str(), 0666), 0);
+                },
+                {"DIR/kept.vtu"},
+                1,
+                "cannot replace: Permission denied",
+                nobody},
+        Refusal{"NewFileInAReadOnlyFolder",
+                [](const std::filesystem::path& folder) {
+                  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+                },
+                {"DIR/new.vtu"},
+                1,
+                "cannot create: Permission denied",
+                nobody}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 TEST(GridFiles, WritesADeviceInPlaceInsteadOfReplacingIt) {
   const Finished run = runGrid({"2", "3", "--format", "vtu", "-o", "/dev/null"});

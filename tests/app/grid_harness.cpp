@@ -1,6 +1,12 @@
 #include "grid_harness.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 
 #include <cerrno>
 #include <chrono>
@@ -19,6 +25,43 @@ Finished runGrid(const std::vector<std::string>& arguments, Output output,
                  const std::string& program) {
   ChildProcess child(program, arguments, Input::Empty, output);
   return child.finish(120s);
+}
+
+Finished runGrid(const std::vector<std::string>& arguments, const ChildSettings& settings,
+                 Output output) {
+  ChildProcess child(gridProgram, arguments, Input::Empty, output, settings);
+  return child.finish(120s);
+}
+
+HeldOutput::HeldOutput(std::filesystem::path where) : fifo(std::move(where)) {
+  if (::mkfifo(fifo.c_str(), 0666) != 0) {
+    throw std::system_error(errno, std::generic_category(), "mkfifo " + fifo.string());
+  }
+  // Without blocking, so that a program that never comes to the pipe cannot hold the test.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw std::system_error(errno, std::generic_category(), "open " + fifo.string());
+  }
+}
+
+HeldOutput::~HeldOutput() { ::close(fd); }
+
+bool HeldOutput::waitUntilWriting(std::chrono::milliseconds timeout) {
+  // Before a writer has opened it, the pipe shows neither data nor a hang-up.
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, static_cast<int>(timeout.count())) == 1 &&
+         (watched.revents & POLLIN) != 0;
+}
+
+// Not const: it lets the program go on, though no member changes.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void HeldOutput::drain() {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  ::fcntl(fd, F_SETFL, 0);
+  std::array<char, 65536> chunk{};
+  while (::read(fd, chunk.data(), chunk.size()) > 0) {
+  }
 }
 
 ScratchFolder::ScratchFolder() {
@@ -60,8 +103,10 @@ void MountedTmpfs::makeReadOnly() {
 std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    // A link that leads nowhere, or round in a loop, is no file either.
+    std::error_code broken;
     contents[entry.path().filename().string()] =
-        entry.is_regular_file() ? readWhole(entry.path()) : std::string("(not a file)");
+        entry.is_regular_file(broken) ? readWhole(entry.path()) : std::string("(not a file)");
   }
   return contents;
 }

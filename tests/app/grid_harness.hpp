@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +17,37 @@ inline const std::string gridProgram = RECTMESH_GRID_PROGRAM;
 /// how it ended.
 Finished runGrid(const std::vector<std::string>& arguments, Output output = Output::Pipe,
                  const std::string& program = gridProgram);
+
+/// Runs rectmesh-grid with arguments as settings say, standard input empty, and returns how it
+/// ended.
+Finished runGrid(const std::vector<std::string>& arguments, const ChildSettings& settings,
+                 Output output = Output::Pipe);
+
+/// A named pipe for a program to write one of its outputs to, which holds the program at that
+/// output until the test reads it: the outputs before it are then written, and their temporaries
+/// are there.
+class HeldOutput {
+ public:
+  explicit HeldOutput(std::filesystem::path where);
+  ~HeldOutput();
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  HeldOutput(HeldOutput&&) = delete;
+  HeldOutput& operator=(HeldOutput&&) = delete;
+
+  /// Waits until the program has opened the pipe and written to it; false if timeout passes
+  /// first. The program then waits in a write once it has filled the pipe.
+  [[nodiscard]] bool waitUntilWriting(std::chrono::milliseconds timeout);
+
+  /// Reads the pipe to its end, letting the program go on.
+  void drain();
+
+  [[nodiscard]] const std::filesystem::path& path() const noexcept { return fifo; }
+
+ private:
+  std::filesystem::path fifo;
+  int fd = -1;
+};
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {

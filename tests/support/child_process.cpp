@@ -1,6 +1,7 @@
 #include "child_process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -72,7 +73,7 @@ int remainingMs(Clock::time_point deadline) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           Input input, Output output) {
+                           Input input, Output output, const ChildSettings& settings) {
   // A child that has gone makes writes to its input fail; that must not end the test process.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
   occupyStandardDescriptors();
@@ -114,6 +115,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (pid == 0) {
     // Only async-signal-safe calls until exec.
     static_cast<void>(std::signal(SIGPIPE, SIG_DFL));
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+      ::_exit(126);
+    }
+    if (settings.fileSizeLimit) {
+      const rlimit size{*settings.fileSizeLimit, *settings.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) {
+        ::_exit(126);
+      }
+    }
+    if (settings.user && (::setgroups(0, nullptr) != 0 || ::setgid(*settings.user) != 0 ||
+                          ::setuid(*settings.user) != 0)) {
+      ::_exit(126);
+    }
     if (::dup2(errPipe.write, STDERR_FILENO) < 0 ||
         (inSource >= 0 ? ::dup2(inSource, STDIN_FILENO) : ::close(STDIN_FILENO)) < 0 ||
         (outSource >= 0 ? ::dup2(outSource, STDOUT_FILENO) : ::close(STDOUT_FILENO)) < 0) {

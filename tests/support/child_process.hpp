@@ -1,9 +1,11 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,13 @@ enum class Output {
   PipeWithoutReader,  ///< a pipe whose read end is already closed
 };
 
+/// What the child runs as and under, besides its standard streams. A child never writes a core
+/// file, whatever signal ends it.
+struct ChildSettings {
+  std::optional<uid_t> user;            ///< runs as this user and group id, with no other groups
+  std::optional<rlim_t> fileSizeLimit;  ///< RLIMIT_FSIZE, in bytes, as `ulimit -f` sets it
+};
+
 /// How a finished child ended, with everything it wrote.
 struct Finished {
   std::string out;
@@ -42,7 +51,7 @@ struct Finished {
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments, Input input,
-               Output output);
+               Output output, const ChildSettings& settings = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess(ChildProcess&&) = delete;

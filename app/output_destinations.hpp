@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rectmesh::grid {
+
+/// An output that cannot be written: what() names the file and the reason.
+class OutputError : public std::runtime_error {
+ public:
+  OutputError(const std::string& path, const std::string& reason)
+      : std::runtime_error(path + ": " + reason) {}
+};
+
+/// Two outputs that are one file, however they are spelled: a refused command line.
+class SameOutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// How an output is written.
+enum class OutputKind {
+  StandardOutput,  ///< "-"
+  InPlace,         ///< an existing file that is not a regular one (a device, a pipe)
+  Replace,         ///< an existing regular file, replaced by a temporary beside it
+  Create,          ///< a new file, created under a temporary name beside it
+};
+
+/// One output as checked before any work is done.
+struct OutputDestination {
+  std::string path;  ///< as given; "-" is standard output
+  std::string name;  ///< how messages name it
+  OutputKind kind = OutputKind::Create;
+  std::string destination;  ///< the file replaced or created: path, or the file a link names
+  mode_t mode = 0;          ///< of the file replaced
+  uid_t owner = 0;          ///< of the file replaced
+  gid_t group = 0;          ///< of the file replaced
+};
+
+/// Checks every output the way writing it would: an existing file must be writable as a shell's
+/// '>' would need it, and its folder must take a temporary; a new file's folder must exist and
+/// take it. Links are followed, to the file a dangling one names. Throws OutputError for an output
+/// that cannot be written, SameOutputError when two outputs name one file.
+[[nodiscard]] std::vector<OutputDestination> checkedOutputs(const std::vector<std::string>& paths);
+
+/// A name for the temporary of destination in its own folder (so that renaming it stays within
+/// one filesystem), ending in the six X that mkstemp replaces, that fits however long the file's
+/// name is.
+[[nodiscard]] std::string temporaryPattern(const std::string& destination);
+
+}  // namespace rectmesh::grid
