@@ -21,7 +21,8 @@ namespace {
 constexpr std::string_view programName = "rectmesh-grid";
 
 constexpr std::string_view usageLines =
-    "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]... [--format vtu|vtk|msh|inp|svg]\n"
+    "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...\n"
+    "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
     "                     [--grade GX,GY] [--binary] [--quiet] [--help] [--version]\n";
 
@@ -33,7 +34,7 @@ constexpr std::string_view exitStatuses =
 
 constexpr std::string_view hint = "Run 'rectmesh-grid --help' for every option.\n";
 
-constexpr std::string_view formatNames = "vtu, vtk, msh, inp, svg";
+constexpr std::string_view formatNames = "vtu, vtk, msh, msh2, inp, svg";
 
 // Node numbers are 32-bit, so (rows + 1) × (columns + 1) must stay within them.
 constexpr std::int64_t largestNode = std::numeric_limits<std::int32_t>::max();
@@ -164,7 +165,8 @@ std::vector<OutputTarget> parseOutputs(const std::vector<std::string>& paths,
       throw Refusal(argument, path == "-" ? "standard output is given twice" : "given twice");
     }
     std::optional<io::Format> format = path == "-" ? std::nullopt : io::formatFromPath(path);
-    if (!format) {
+    // Both Gmsh versions are .msh files: --format msh2 says which one a .msh output gets.
+    if (!format || (format == io::Format::Msh && given == io::Format::Msh2)) {
       format = given;
     }
     if (!format) {
@@ -363,8 +365,9 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       ->type_name("FILE")
       ->allow_extra_args(false);
   app.add_option("--format", raw.format,
-                 "Format of -o - and of a FILE whose extension names none: vtu, vtk, msh, inp or "
-                 "svg, in any case")
+                 "Format of -o - and of a FILE whose extension names none: vtu, vtk, msh "
+                 "(Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg, in any case; msh2 also makes every "
+                 ".msh FILE Gmsh 2.2")
       ->type_name("NAME");
   app.add_option("--rule", raw.rule,
                  "Node numbering: rows (the default), columns, or narrowest (the smaller "

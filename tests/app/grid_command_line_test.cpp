@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--rule: '' is not one of rows, columns, narrowest"},
         Refused{"UnknownFormat",
                 {"2", "3", "--format", "stl", "-o", kept},
-                "--format: 'stl' is not one of vtu, vtk, msh, inp, svg"},
+                "--format: 'stl' is not one of vtu, vtk, msh, msh2, inp, svg"},
         Refused{"EmptyFormat",
                 {"2", "3", "--format=", "-o", "-"},
-                "--format: '' is not one of vtu, vtk, msh, inp, svg"},
+                "--format: '' is not one of vtu, vtk, msh, msh2, inp, svg"},
         Refused{"UnknownOption", {"2", "3", "--colour", "-o", kept}, "--colour: no such option"},
         Refused{"UnknownShortOption", {"2", "3", "-x", "-o", kept}, "-x: no such option"},
         Refused{"UnknownOptionBeforeTheSize",
@@ -418,14 +418,20 @@ TEST_P(FormatInAnyCase, IsTheFormatOfThatName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, FormatInAnyCase,
-    ::testing::Values(Cased{"UpperCaseExtension", {"-o", "DIR/A.VTU"}, "A.VTU", "<?xml"},
-                      Cased{"MixedCaseExtension", {"-o", "DIR/b.Msh"}, "b.Msh", "$MeshFormat"},
-                      Cased{"UpperCaseName", {"--format", "VTK", "-o", "-"}, "-", "# vtk"},
-                      Cased{"MixedCaseName", {"--format", "Inp", "-o", "-"}, "-", "*Heading"},
-                      Cased{"UpperCaseNameForAFile",
-                            {"--format", "SVG", "-o", "DIR/picture"},
-                            "picture",
-                            "<?xml"}),
+    ::testing::Values(
+        Cased{"UpperCaseExtension", {"-o", "DIR/A.VTU"}, "A.VTU", "<?xml"},
+        Cased{"MixedCaseExtension", {"-o", "DIR/b.Msh"}, "b.Msh", "$MeshFormat"},
+        Cased{"UpperCaseName", {"--format", "VTK", "-o", "-"}, "-", "# vtk"},
+        Cased{"MixedCaseName", {"--format", "Inp", "-o", "-"}, "-", "*Heading"},
+        Cased{"MshIsGmsh41", {"-o", "DIR/new.msh"}, "new.msh", "$MeshFormat\n4.1 0 8\n"},
+        Cased{"Msh2MakesAMshFileGmsh22",
+              {"--format", "msh2", "-o", "DIR/old.msh"},
+              "old.msh",
+              "$MeshFormat\n2.2 0 8\n"},
+        Cased{
+            "Msh2ToStandardOutput", {"--format", "MSH2", "-o", "-"}, "-", "$MeshFormat\n2.2 0 8\n"},
+        Cased{
+            "UpperCaseNameForAFile", {"--format", "SVG", "-o", "DIR/picture"}, "picture", "<?xml"}),
     [](const ::testing::TestParamInfo<Cased>& param) { return std::string(param.param.name); });
 
 // Over the default box of unit cells every node lies on whole numbers, written as such: node 8
