@@ -182,10 +182,53 @@ def check_meshio_abaqus(path, expected, meshio):
     for side in SIDES:
         expect_equal([int(n) + 1 for n in mesh.point_sets[side]],
                      expected["boundary"][side]["nodes"], f"meshio node set {side}")
-    expect_equal(sorted(mesh.cell_sets), ["domain"], "meshio element sets")
+    expect_equal(sorted(mesh.cell_sets), sorted(("domain",) + tuple(f"{s}_elements" for s in SIDES)),
+                 "meshio element sets")
     (domain,) = mesh.cell_sets["domain"]
     expect_equal([int(k) for k in domain], list(range(len(expected["cells"]))),
                  "meshio element set domain")
+    faces = side_faces(expected)
+    for side in SIDES:
+        (elements,) = mesh.cell_sets[f"{side}_elements"]
+        expect_equal([int(k) + 1 for k in elements], [element for element, _ in faces[side]],
+                     f"meshio element set {side}_elements")
+    expect_equal(surfaces_of(path), {side: [(f"{side}_elements", label)
+                                            for label in sorted({f"S{face + 1}"
+                                                                 for _, face in faces[side]})]
+                                     for side in SIDES}, "abaqus surfaces")
+
+
+def side_faces(expected):
+    """For each side, (element, face) along its edges: the element whose corners k and k + 1 are
+    the edge's nodes, face k (S1 = corners 1-2 ... S4 = corners 4-1)."""
+    faces = {}
+    for side in SIDES:
+        faces[side] = []
+        for a, b in expected["boundary"][side]["edges"]:
+            found = [(number, k) for number, cell in enumerate(expected["cells"], start=1)
+                     for k in range(4) if {cell[k], cell[(k + 1) % 4]} == {a, b}]
+            expect_equal(len(found), 1, f"elements with the {side} edge {a}-{b} as a face")
+            faces[side].extend(found)
+    return faces
+
+
+def surfaces_of(path):
+    """The *Surface definitions of an Abaqus file (which meshio does not read): name to its data
+    lines (element set, face label)."""
+    surfaces = {}
+    current = None
+    for line in pathlib.Path(path).read_text().splitlines():
+        if line.startswith("*"):
+            words = [w.strip() for w in line.split(",")]
+            options = dict(w.lower().split("=", 1) for w in words[1:] if "=" in w)
+            current = None
+            if words[0].lower() == "*surface":
+                expect_equal(options.get("type"), "element", f"type of surface in {line!r}")
+                current = surfaces.setdefault(options["name"], [])
+        elif current is not None:
+            elset, label = (w.strip() for w in line.split(","))
+            current.append((elset, label))
+    return surfaces
 
 
 # SVG ------------------------------------------------------------------------------------------
