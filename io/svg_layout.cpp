@@ -35,10 +35,11 @@ double labelWidth(std::int64_t number, double font) noexcept {
   return digitWidth * font * digits(number);
 }
 
-Frame::Frame(const MeshData& data) : margin(marginFor(data.mesh.nodeCount())) {
-  drawn = usualSide - 2 * margin;
-  canvasWidth = 2 * margin;
-  canvasHeight = 2 * margin;
+Frame::Frame(const MeshData& data)
+    : margin(marginFor(data.mesh.nodeCount())),
+      drawn(usualSide - 2 * margin),
+      canvasWidth(2 * margin),
+      canvasHeight(2 * margin) {
   if (data.positions.empty()) {
     return;
   }

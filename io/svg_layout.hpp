@@ -68,9 +68,9 @@ class Frame {
   double halfMaxY = 0.0;
   // Half the domain's longer extent, and the pixels it spans.
   double unit = 1.0;
-  double drawn = 0.0;
-  double canvasWidth = 0.0;
-  double canvasHeight = 0.0;
+  double drawn;
+  double canvasWidth;
+  double canvasHeight;
 };
 
 /// The pixels inside the element whose corners are at corners (lower left, lower right, upper
