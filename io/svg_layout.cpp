@@ -76,13 +76,18 @@ Frame::Frame(const MeshData& data)
                                       data.positions[static_cast<std::size_t>(corners[3] - 1)]};
     const PixelBox cell = cellBox(*this, points);
     smallest = std::min({smallest, cell.right - cell.left, cell.bottom - cell.top});
+    widest = std::max(widest, cell.right - cell.left);
+    tallest = std::max(tallest, cell.bottom - cell.top);
   }
+  const double base = drawn;
   // Pixels grow with the drawing: the smallest cell reaches smallestCell unless the canvas would
   // pass largestSide.
   if (smallest < smallestCell) {
     const double largest = largestSide - 2 * margin;
     drawn = smallest > 0 ? std::min(drawn * smallestCell / smallest, largest) : largest;
   }
+  widest *= drawn / base;
+  tallest *= drawn / base;
   // Whole pixels, not one more for the rounding of a drawing that should fill them exactly.
   constexpr double rounding = 1e-6;
   canvasWidth = std::ceil(halfWidth / unit * drawn + 2 * margin - rounding);
@@ -108,6 +113,16 @@ PixelBox elementLabelBox(const PixelBox& cell, std::int64_t number) noexcept {
           .right = x + halfWidth,
           .top = y - elementFont / 2,
           .bottom = y + elementFont / 2};
+}
+
+bool Frame::elementLabelsMayFit() const noexcept {
+  return labelWidth(1, elementFont) + 2 * labelPad <= widest &&
+         elementFont + 2 * labelPad <= tallest;
+}
+
+bool Frame::nodeLabelsMayFitInside() const noexcept {
+  return nodeOffset + labelWidth(1, nodeFont) + labelPad <= widest &&
+         nodeOffset + nodeFont + labelPad <= tallest;
 }
 
 bool elementLabelFits(const PixelBox& cell, std::int64_t number) noexcept {

@@ -61,6 +61,11 @@ class Frame {
   [[nodiscard]] double height() const noexcept { return canvasHeight; }
   /// Room around the mesh, for the numbers of the nodes on its top and right sides.
   [[nodiscard]] double border() const noexcept { return margin; }
+  /// Whether the widest and the tallest cell leave room for the shortest element number: if
+  /// not, no element's number fits, and a mesh too fine for them need not be searched.
+  [[nodiscard]] bool elementLabelsMayFit() const noexcept;
+  /// As elementLabelsMayFit, for node numbers inside the mesh (the border may still hold some).
+  [[nodiscard]] bool nodeLabelsMayFitInside() const noexcept;
 
  private:
   double margin;
@@ -71,6 +76,9 @@ class Frame {
   double drawn;
   double canvasWidth;
   double canvasHeight;
+  // The largest cell's width and height, in pixels.
+  double widest = 0.0;
+  double tallest = 0.0;
 };
 
 /// The pixels inside the element whose corners are at corners (lower left, lower right, upper

@@ -56,7 +56,7 @@ class SvgWriter {
     w.text("</g>\n");
 
     bool opened = false;
-    for (std::int32_t index = 0; index < elements; ++index) {
+    for (std::int32_t index = 0; frame.elementLabelsMayFit() && index < elements; ++index) {
       const PixelBox cell = svg::cellBox(frame, cornersOf(index));
       if (svg::elementLabelFits(cell, index + 1)) {
         if (!opened) {
@@ -70,6 +70,9 @@ class SvgWriter {
               index + 1);
       }
       meter.advance();
+    }
+    if (!frame.elementLabelsMayFit()) {
+      meter.advance(static_cast<std::uint64_t>(elements));
     }
     if (opened) {
       w.text("</g>\n");
@@ -108,14 +111,18 @@ class SvgWriter {
     const std::int32_t rows = source.mesh.rows();
     const std::int32_t columns = source.mesh.columns();
     const double border = frame.border();
+    const bool inside = frame.nodeLabelsMayFitInside();
     for (std::int32_t index = 0; index < source.mesh.elementCount(); ++index) {
+      const bool top = index / columns == rows - 1;
+      const bool right = index % columns == columns - 1;
+      if (!inside && !top && !right) {
+        continue;
+      }
       const NodeArray corners = source.mesh.nodes(index);
       const std::array<Point, 4> points = cornersOf(index);
       const PixelBox cell = svg::cellBox(frame, points);
       const PixelBox elementLabel = svg::elementLabelBox(cell, index + 1);
       const bool numbered = svg::elementLabelFits(cell, index + 1);
-      const bool top = index / columns == rows - 1;
-      const bool right = index % columns == columns - 1;
       const auto consider = [&](std::size_t corner, const PixelBox& room, bool shared) {
         const Point& point = points.at(corner);
         if (svg::nodeLabelFits(room, frame.px(point.x), frame.py(point.y), corners.at(corner),
@@ -123,7 +130,9 @@ class SvgWriter {
           labelled.push_back(corners.at(corner));
         }
       };
-      consider(0, cell, true);
+      if (inside) {
+        consider(0, cell, true);
+      }
       if (top) {
         consider(3, {cell.left, cell.right, cell.top - border, cell.top}, false);
       }
