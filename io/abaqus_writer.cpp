@@ -1,12 +1,16 @@
 #include <rectmesh/io/abaqus_writer.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include <rectmesh/io/block_writer.hpp>
 #include <rectmesh/io/mesh_lines.hpp>
 #include <rectmesh/io/progress.hpp>
+#include <rectmesh/mesh/boundary_faces.hpp>
 
 namespace rectmesh::io {
 
@@ -15,17 +19,41 @@ namespace {
 // Abaqus reads at most 16 entries on a data line of a set.
 constexpr std::size_t setEntriesPerLine = 16;
 
-void putNodeSet(BlockWriter& w, ProgressMeter& meter, Side side, const BoundarySets& boundary) {
-  w.text("*Nset, nset=");
-  w.text(sideName(side));
-  w.character('\n');
-  const std::vector<NodeNumber>& nodes = boundary[side].nodes;
-  for (std::size_t k = 0; k < nodes.size(); ++k) {
-    w.integer(nodes[k]);
-    const bool lineEnds = (k + 1) % setEntriesPerLine == 0 || k + 1 == nodes.size();
+// The face labels of a four-node plane element, by face (corners 1-2, 2-3, 3-4, 4-1).
+constexpr std::array<std::string_view, 4> faceLabels{"S1", "S2", "S3", "S4"};
+
+// A set's numbers, at most setEntriesPerLine a line.
+void putEntries(BlockWriter& w, ProgressMeter& meter, std::span<const std::int32_t> entries) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    w.integer(entries[k]);
+    const bool lineEnds = (k + 1) % setEntriesPerLine == 0 || k + 1 == entries.size();
     w.text(lineEnds ? "\n" : ", ");
   }
-  meter.advance(nodes.size());
+  meter.advance(entries.size());
+}
+
+// The element set NAME_elements of the elements along a side, and the surface NAME over their
+// faces on it. The data check holds every side to the mesh's own (each element's corners from its
+// lower left, counter-clockwise), so the faces of one side share one label: S1 along the bottom,
+// S2 right, S3 top, S4 left.
+void putSideSurface(BlockWriter& w, ProgressMeter& meter, Side side,
+                    std::span<const BoundaryFace> faces) {
+  std::vector<std::int32_t> elements;
+  elements.reserve(faces.size());
+  for (const BoundaryFace& found : faces) {
+    elements.push_back(found.element);
+  }
+  w.text("*Elset, elset=");
+  w.text(sideName(side));
+  w.text("_elements\n");
+  putEntries(w, meter, elements);
+  w.text("*Surface, type=ELEMENT, name=");
+  w.text(sideName(side));
+  w.character('\n');
+  w.text(sideName(side));
+  w.text("_elements, ");
+  w.text(faceLabels.at(faces.front().face));
+  w.character('\n');
 }
 
 }  // namespace
@@ -33,12 +61,15 @@ void putNodeSet(BlockWriter& w, ProgressMeter& meter, Side side, const BoundaryS
 void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& options) {
   checkMeshData(data, Format::Inp);
   const std::int32_t elements = data.mesh.elementCount();
-  std::uint64_t sideNodes = 0;
+  // Found before anything is written, so that a boundary that is not the mesh's leaves out alone.
+  const BoundaryFaces faces = boundaryFaces(data.mesh, *data.boundary);
+  std::uint64_t setEntries = 0;
   for (const Side side : Sides) {
-    sideNodes += (*data.boundary)[side].nodes.size();
+    const std::vector<BoundaryFace>& along = faces[side];
+    setEntries += (*data.boundary)[side].nodes.size() + along.size();
   }
   ProgressMeter meter(options.progress,
-                      data.positions.size() + static_cast<std::uint64_t>(elements) + sideNodes);
+                      data.positions.size() + static_cast<std::uint64_t>(elements) + setEntries);
   BlockWriter w(out, "inp");
 
   w.text("*Heading\n");
@@ -62,7 +93,13 @@ void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& op
     w.integer(elements);
     w.text(", 1\n");
     for (const Side side : Sides) {
-      putNodeSet(w, meter, side, *data.boundary);
+      w.text("*Nset, nset=");
+      w.text(sideName(side));
+      w.character('\n');
+      putEntries(w, meter, (*data.boundary)[side].nodes);
+    }
+    for (const Side side : Sides) {
+      putSideSurface(w, meter, side, faces[side]);
     }
   }
   w.finish();

@@ -264,77 +264,175 @@ def check_meshio_abaqus(path, expected, meshio):
     for side in SIDES:
         expect_equal([int(n) + 1 for n in mesh.point_sets[side]],
                      expected["boundary"][side]["nodes"], f"meshio node set {side}")
-    expect_equal(sorted(mesh.cell_sets), ["domain"], "meshio element sets")
+    expect_equal(sorted(mesh.cell_sets), sorted(("domain",) + tuple(f"{s}_elements" for s in SIDES)),
+                 "meshio element sets")
     (domain,) = mesh.cell_sets["domain"]
     expect_equal([int(k) for k in domain], list(range(len(expected["cells"]))),
                  "meshio element set domain")
+    faces = side_faces(expected)
+    for side in SIDES:
+        (elements,) = mesh.cell_sets[f"{side}_elements"]
+        expect_equal([int(k) + 1 for k in elements], [element for element, _ in faces[side]],
+                     f"meshio element set {side}_elements")
+    expect_equal(surfaces_of(path), {side: [(f"{side}_elements", label)
+                                            for label in sorted({f"S{face + 1}"
+                                                                 for _, face in faces[side]})]
+                                     for side in SIDES}, "abaqus surfaces")
+
+
+def side_faces(expected):
+    """For each side, (element, face) along its edges: the element whose corners k and k + 1 are
+    the edge's nodes, face k (S1 = corners 1-2 ... S4 = corners 4-1)."""
+    faces = {}
+    for side in SIDES:
+        faces[side] = []
+        for a, b in expected["boundary"][side]["edges"]:
+            found = [(number, k) for number, cell in enumerate(expected["cells"], start=1)
+                     for k in range(4) if {cell[k], cell[(k + 1) % 4]} == {a, b}]
+            expect_equal(len(found), 1, f"elements with the {side} edge {a}-{b} as a face")
+            faces[side].extend(found)
+    return faces
+
+
+def surfaces_of(path):
+    """The *Surface definitions of an Abaqus file (which meshio does not read): name to its data
+    lines (element set, face label)."""
+    surfaces = {}
+    current = None
+    for line in pathlib.Path(path).read_text().splitlines():
+        if line.startswith("*"):
+            words = [w.strip() for w in line.split(",")]
+            options = dict(w.lower().split("=", 1) for w in words[1:] if "=" in w)
+            current = None
+            if words[0].lower() == "*surface":
+                expect_equal(options.get("type"), "element", f"type of surface in {line!r}")
+                current = surfaces.setdefault(options["name"], [])
+        elif current is not None:
+            elset, label = (w.strip() for w in line.split(","))
+            current.append((elset, label))
+    return surfaces
 
 
 # SVG ------------------------------------------------------------------------------------------
 
 SVG = "{http://www.w3.org/2000/svg}"
-# Which numbers each picture shows: node numbers need more room than element numbers.
+# Which numbers each picture shows ("all", "some" or none): a number is drawn where it fits.
 SVG_LABELS = {
-    "1x1": {"elements", "nodes"},
-    "3x1": {"elements", "nodes"},
-    "2x3": {"elements", "nodes"},
-    "graded": {"elements"},
-    "wide-columns": {"elements", "nodes"},
-    "narrowest-tall": {"elements", "nodes"},
-    "narrowest-wide": {"elements"},
-    "fine": set(),
+    "1x1": ("all", "all"),
+    "3x1": ("all", "all"),
+    "2x3": ("all", "all"),
+    "graded": ("all", "all"),
+    "wide-columns": ("all", "all"),
+    "narrowest-tall": ("all", "all"),
+    "narrowest-wide": ("all", "all"),
+    "fine": (None, "some"),
+    "strip": (None, "some"),
 }
 PIXEL = 0.006  # the picture's coordinates have two decimals
+BORDER = 24.0
+SMALLEST_CELL = 8.0  # pixels a side, unless the canvas would pass its largest side
+LARGEST_SIDE = 4096
+DIGIT = 0.6  # a digit's width against the font size
+
+
+def text_box(text):
+    """A number's box in pixels (left, top, right, bottom), from its anchor and font."""
+    font = float(text.get("font-size"))
+    width = DIGIT * font * len(text.text)
+    x, y = float(text.get("x")), float(text.get("y"))
+    left = x - width / 2 if text.get("text-anchor") == "middle" else x
+    return left, y - 0.75 * font, left + width, y
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
 def check_svg(path, expected, mesh_name):
     root = ElementTree.parse(path).getroot()
     expect_equal(root.tag, SVG + "svg", "svg root")
-    width = float(root.get("width"))
-    expect_equal(width, 640.0, "svg width")
+    width, height = float(root.get("width")), float(root.get("height"))
+    expect_equal(root.get("viewBox"), f"0 0 {width:g} {height:g}", "svg viewBox")
     groups = {g.get("class"): g for g in root.iter(SVG + "g")}
     polygons = list(groups["elements"].iter(SVG + "polygon"))
     expect_equal(len(polygons), len(expected["cells"]), "svg polygons, one per element")
     expect_equal(len(list(root.iter(SVG + "polygon"))), len(polygons), "svg polygons in all")
 
-    # The picture's own scale, from the whole domain's width: x to the right, y upwards.
+    # One scale for x and y (the mesh keeps its proportions), x to the right, y upwards, the
+    # mesh a border's width inside the canvas on every side: at least BORDER, wider for long
+    # node numbers.
     xs = [x for x, _ in expected["points"]]
     ys = [y for _, y in expected["points"]]
-    margin = 24.0
-    scale = min((width - 2 * margin) / (max(xs) - min(xs)), (1280 - 2 * margin) / (max(ys) - min(ys)))
+    drawn = [tuple(map(float, p.split(","))) for polygon in polygons
+             for p in polygon.get("points").split()]
+    border = min(x for x, _ in drawn)
+    expect(border >= BORDER and abs(min(y for _, y in drawn) - border) <= PIXEL,
+           f"svg: the mesh starts at ({border}, {min(y for _, y in drawn)}), not a border's width "
+           f"({BORDER} or more) from the canvas' top left corner")
+    scale = (max(width, height) - 2 * border) / max(max(xs) - min(xs), max(ys) - min(ys))
+    expect(abs(width - 2 * border - (max(xs) - min(xs)) * scale) < 1 and
+           abs(height - 2 * border - (max(ys) - min(ys)) * scale) < 1,
+           f"svg canvas {width} x {height} does not keep the mesh's proportions")
 
     def pixel(x, y):
-        return margin + (x - min(xs)) * scale, margin + (max(ys) - y) * scale
+        return border + (x - min(xs)) * scale, border + (max(ys) - y) * scale
 
     def near(a, b, what):
         expect(abs(a[0] - b[0]) <= PIXEL and abs(a[1] - b[1]) <= PIXEL,
                f"{what}: drawn at {a}, belongs at {b}")
 
+    smallest = float("inf")
     for k, (polygon, nodes) in enumerate(zip(polygons, expected["cells"])):
         corners = [tuple(map(float, p.split(","))) for p in polygon.get("points").split()]
         expect_equal(len(corners), 4, f"svg corners of element {k + 1}")
         for corner, node in zip(corners, nodes):
             near(corner, pixel(*expected["points"][node - 1]), f"svg element {k + 1} node {node}")
+        smallest = min(smallest, abs(corners[1][0] - corners[0][0]),
+                       abs(corners[3][1] - corners[0][1]))
+    expect(smallest >= SMALLEST_CELL - PIXEL or max(width, height) == LARGEST_SIDE,
+           f"svg: a cell of {smallest} pixels in a canvas of {width} x {height}")
 
-    labels = SVG_LABELS[mesh_name]
-    expect_equal({name for name in ("elements", "nodes") if f"{name[:-1]}-numbers" in groups},
-                 labels, "svg label groups")
-    if "elements" in labels:
+    boxes = []
+    element_labels, node_labels = SVG_LABELS[mesh_name]
+    expect_equal("element-numbers" in groups, element_labels is not None, "svg element numbers")
+    expect_equal("node-numbers" in groups, node_labels is not None, "svg node numbers")
+    if element_labels:
         texts = list(groups["element-numbers"].iter(SVG + "text"))
-        expect_numbers([t.text for t in texts], len(expected["cells"]), "svg element numbers")
-        for text, nodes in zip(texts, expected["cells"]):
-            corners = [pixel(*expected["points"][n - 1]) for n in nodes]
-            x, y = float(text.get("x")), float(text.get("y"))
-            expect(min(c[0] for c in corners) < x < max(c[0] for c in corners)
-                   and min(c[1] for c in corners) < y < max(c[1] for c in corners),
-                   f"svg element number {text.text} at ({x}, {y}) lies outside its element")
-    if "nodes" in labels:
+        numbers = [int(t.text) for t in texts]
+        expect(numbers == sorted(set(numbers)), f"svg element numbers {numbers} not increasing")
+        expect_equal(len(numbers) == len(expected["cells"]), element_labels == "all",
+                     "svg every element numbered")
+        for text, number in zip(texts, numbers):
+            text.set("font-size", groups["element-numbers"].get("font-size"))
+            text.set("text-anchor", "middle")
+            corners = [pixel(*expected["points"][n - 1]) for n in expected["cells"][number - 1]]
+            box = text_box(text)
+            expect(min(c[0] for c in corners) < box[0] and box[2] < max(c[0] for c in corners)
+                   and min(c[1] for c in corners) < box[1] and box[3] < max(c[1] for c in corners),
+                   f"svg element number {number} at {box} does not lie inside its element")
+            boxes.append((f"element {number}", box))
+    if node_labels:
         texts = list(groups["node-numbers"].iter(SVG + "text"))
-        expect_numbers([t.text for t in texts], len(expected["points"]), "svg node numbers")
-        for text, (x, y) in zip(texts, expected["points"]):
-            px, py = pixel(x, y)
-            expect(abs(float(text.get("x")) - px) < 8 and abs(float(text.get("y")) - py) < 8,
-                   f"svg node number {text.text} is not beside its node at ({px}, {py})")
+        numbers = [int(t.text) for t in texts]
+        expect(numbers == sorted(set(numbers)), f"svg node numbers {numbers} not increasing")
+        expect_equal(len(numbers) == len(expected["points"]), node_labels == "all",
+                     "svg every node numbered")
+        for text, number in zip(texts, numbers):
+            text.set("font-size", groups["node-numbers"].get("font-size"))
+            px, py = pixel(*expected["points"][number - 1])
+            expect(0 < float(text.get("x")) - px < 8 and 0 < py - float(text.get("y")) < 8,
+                   f"svg node number {number} is not beside its node at ({px}, {py})")
+            box = text_box(text)
+            expect(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,
+                   f"svg node number {number} at {box} leaves the canvas")
+            boxes.append((f"node {number}", box))
+    # Numbers never cover each other (boxes sorted by left edge, so only neighbours are compared).
+    boxes.sort(key=lambda item: item[1][0])
+    for k, (name, box) in enumerate(boxes):
+        for other_name, other in boxes[k + 1:]:
+            if other[0] >= box[2]:
+                break
+            expect(not overlap(box, other), f"svg numbers of {name} and {other_name} overlap")
 
 
 # ----------------------------------------------------------------------------------------------

@@ -15,8 +15,9 @@ namespace rectmesh::testing {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> names{
-    "1x1", "3x1", "2x3", "graded", "wide-columns", "narrowest-tall", "narrowest-wide", "fine"};
+constexpr std::array<std::string_view, 9> names{
+    "1x1",  "3x1",  "2x3", "graded", "wide-columns", "narrowest-tall", "narrowest-wide",
+    "fine", "strip"};
 
 SampleMesh numbered(std::int32_t rows, std::int32_t columns, std::unique_ptr<Numerator> rule,
                     const GridGeometry& geometry) {
@@ -71,6 +72,11 @@ SampleMesh makeSampleMesh(std::string_view name) {
     ElementMesh<QuadCell> mesh(0, 0);
     BoundarySets boundary = boundarySets(mesh);
     return {std::move(mesh), {}, std::move(boundary)};
+  }
+  if (name == "strip") {
+    // So thin that the picture grows for its cells to stay visible.
+    return rowRule(1, 200,
+                   GridGeometry::uniform(1, 200, Box{.x0 = 0, .y0 = 0, .x1 = 200, .y1 = 1}));
   }
   throw std::invalid_argument("no sample mesh named '" + std::string(name) + "'");
 }

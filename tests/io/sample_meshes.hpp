@@ -24,7 +24,7 @@ struct SampleMesh {
 
 /// The meshes the writers are proven on: shapes, rules and geometries that differ in what a
 /// writer could get wrong (one element, one column, a graded box, the column rule, both choices
-/// of the narrowest rule, a mesh too fine for labels).
+/// of the narrowest rule, a mesh too fine for labels, a strip of 200 cells).
 [[nodiscard]] std::span<const std::string_view> sampleMeshNames() noexcept;
 
 /// The sample mesh named name, or "empty": no elements, which not every reader takes and so is no

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include <rectmesh/elements/point.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+
+// Where the SVG writer puts the mesh and its numbers: the canvas, the pixels of each point, and
+// which numbers fit. Private to the writer.
+
+namespace rectmesh::io::svg {
+
+inline constexpr double elementFont = 12.0;
+inline constexpr double nodeFont = 10.0;
+// Width of a digit against the font size, for sans-serif faces.
+inline constexpr double digitWidth = 0.6;
+// Air kept between a number and the edge of its room, and between a node's and an element's
+// number.
+inline constexpr double labelPad = 2.0;
+inline constexpr double labelGap = 4.0;
+// A node's number starts this far right of and above the node.
+inline constexpr double nodeOffset = 3.0;
+// The long side of the canvas: this many pixels while every cell keeps smallestCell pixels a
+// side, longer (up to largestSide) when that makes the smallest cell that large.
+inline constexpr double usualSide = 640.0;
+inline constexpr double largestSide = 4096.0;
+inline constexpr double smallestCell = 8.0;
+
+/// Decimal digits of value (at least 1).
+[[nodiscard]] int digits(std::int64_t value) noexcept;
+
+/// Width in pixels of number written in a font of size font.
+[[nodiscard]] double labelWidth(std::int64_t number, double font) noexcept;
+
+/// A rectangle in pixels, y downwards: left <= right, top <= bottom.
+struct PixelBox {
+  double left = 0.0;
+  double right = 0.0;
+  double top = 0.0;
+  double bottom = 0.0;
+};
+
+/// The canvas and the map from the mesh's coordinates to its pixels: x to the right, y upwards in
+/// the mesh but downwards in SVG, both at one scale, so that the mesh keeps its proportions.
+class Frame {
+ public:
+  /// The frame of data's positions: the usual canvas, grown while a cell is smaller than
+  /// smallestCell pixels a side. Extents are taken in halves, so that positions across the whole
+  /// range of double still give finite pixels. Throws std::invalid_argument naming the node when
+  /// a position is not finite.
+  explicit Frame(const MeshData& data);
+
+  [[nodiscard]] double px(double x) const noexcept {
+    return margin + (x / 2 - halfMinX) / unit * drawn;
+  }
+  [[nodiscard]] double py(double y) const noexcept {
+    return margin + (halfMaxY - y / 2) / unit * drawn;
+  }
+  [[nodiscard]] double width() const noexcept { return canvasWidth; }
+  [[nodiscard]] double height() const noexcept { return canvasHeight; }
+  /// Room around the mesh, for the numbers of the nodes on its top and right sides.
+  [[nodiscard]] double border() const noexcept { return margin; }
+  /// Whether the widest and the tallest cell leave room for the shortest element number: if
+  /// not, no element's number fits, and a mesh too fine for them need not be searched.
+  [[nodiscard]] bool elementLabelsMayFit() const noexcept;
+  /// As elementLabelsMayFit, for node numbers inside the mesh (the border may still hold some).
+  [[nodiscard]] bool nodeLabelsMayFitInside() const noexcept;
+
+ private:
+  double margin;
+  double halfMinX = 0.0;
+  double halfMaxY = 0.0;
+  // Half the domain's longer extent, and the pixels it spans.
+  double unit = 1.0;
+  double drawn;
+  double canvasWidth;
+  double canvasHeight;
+  // The largest cell's width and height, in pixels.
+  double widest = 0.0;
+  double tallest = 0.0;
+};
+
+/// The pixels inside the element whose corners are at corners (lower left, lower right, upper
+/// right, upper left): the cell itself for the rectangles of a grid.
+[[nodiscard]] PixelBox cellBox(const Frame& frame, std::span<const Point, 4> corners) noexcept;
+
+/// Where element number is drawn in cell (centred), whether or not it fits.
+[[nodiscard]] PixelBox elementLabelBox(const PixelBox& cell, std::int64_t number) noexcept;
+
+/// Whether element number fits in cell with labelPad around it.
+[[nodiscard]] bool elementLabelFits(const PixelBox& cell, std::int64_t number) noexcept;
+
+/// Whether node number, drawn beside its node at (x, y) up and to the right, fits in room (the
+/// part of the picture up and to the right of the node that is the node's alone) with labelPad
+/// to room's far sides, clear of elementLabel by labelGap when that is drawn in room.
+[[nodiscard]] bool nodeLabelFits(const PixelBox& room, double x, double y, std::int64_t number,
+                                 const PixelBox* elementLabel) noexcept;
+
+}  // namespace rectmesh::io::svg
