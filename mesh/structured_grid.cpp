@@ -129,20 +129,32 @@ void StructuredGrid::nodePositions(GlobalNumber first, std::span<Point> out) con
   requireRange("nodePositions", "nodes", first, out.size(), 1, nodeCount());
   const Box2 box = boxOf(rows(), columns(), numbering);
   const bool alongX = box.order()[0] == axisX;
+  const AxisLines& fastLines = alongX ? xAxis : yAxis;
+  const AxisLines& slowLines = alongX ? yAxis : xAxis;
+  // A block longer than a run along the fast axis meets its lines again in every run: it works
+  // them out once (a graded line costs a few exponentials), in memory no larger than the block.
+  std::vector<double> fastCache;
+  const auto fastCount = static_cast<std::size_t>(fastLines.cells()) + 1;
+  if (fastCount <= out.size() / 2) {
+    fastCache.resize(fastCount);
+    fastLines.fill(0, fastCache);
+  }
   box.forEachNodeRun(first, out.size(),
                      [&](std::size_t offset, std::size_t length, const Box2::Index& start) {
-                       const Point* const end = out.data() + offset + length;
-                       std::int64_t column = start[axisX];
-                       std::int64_t row = start[axisY];
-                       if (alongX) {
-                         const double y = yAxis[row];
-                         for (Point* point = out.data() + offset; point != end; ++point) {
-                           *point = Point{xAxis[column++], y};
+                       const std::int64_t fast = start[box.order()[0]];
+                       const double slow = slowLines[start[box.order()[1]]];
+                       const std::span<Point> run = out.subspan(offset, length);
+                       const auto place = [alongX, slow](double along) {
+                         return alongX ? Point{along, slow} : Point{slow, along};
+                       };
+                       if (!fastCache.empty()) {
+                         const auto from = static_cast<std::size_t>(fast);
+                         for (std::size_t k = 0; k < length; ++k) {
+                           run[k] = place(fastCache[from + k]);
                          }
                        } else {
-                         const double x = xAxis[column];
-                         for (Point* point = out.data() + offset; point != end; ++point) {
-                           *point = Point{x, yAxis[row++]};
+                         for (std::size_t k = 0; k < length; ++k) {
+                           run[k] = place(fastLines[fast + static_cast<std::int64_t>(k)]);
                          }
                        }
                      });
