@@ -43,13 +43,20 @@ TEST_P(AxisUnitCells, AreWholeNumbersExactly) {
   for (std::int64_t k = 0; k <= cells; k += step) {
     ASSERT_EQ(lines.at(k), lower + static_cast<double>(k)) << "line " << k;
   }
-  EXPECT_EQ(lines.at(cells - 1), lower + static_cast<double>(cells - 1));
+  // And every line of windows where products of line and cells leave 53 bits behind.
+  for (const std::int64_t from : {std::int64_t{1} << 31, std::int64_t{1} << 32, cells - 200}) {
+    for (std::int64_t k = std::max<std::int64_t>(0, from - 200); k <= std::min(cells, from + 200);
+         ++k) {
+      ASSERT_EQ(lines.at(k), lower + static_cast<double>(k)) << "line " << k;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AxisUnitCells,
                          ::testing::Values(UnitCells{1, 0.0}, UnitCells{3, 0.0}, UnitCells{49, 0.0},
                                            UnitCells{98, 0.0}, UnitCells{1000, -500.0},
                                            UnitCells{4096, 7.0}, UnitCells{3'000'000'000, 0.0},
+                                           UnitCells{5'000'000'000, 0.0},
                                            UnitCells{(std::int64_t{1} << 40) + 3, -1e6}));
 
 // Uniform lines over any box: ends exact, strictly increasing, each line within a few units of
