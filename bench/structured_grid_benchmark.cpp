@@ -34,11 +34,11 @@ constexpr std::size_t blockLength = 4096;
 
 // The first number of the next block, stepping by a stride that is no multiple of the row.
 struct BlockStarts {
-  std::int64_t total;
+  std::int64_t total = 0;
   std::int64_t next = 0;
   GlobalNumber operator()() {
     const GlobalNumber first = next + 1;
-    next = (next + 7919 * 13) % (total - static_cast<std::int64_t>(blockLength));
+    next = (next + std::int64_t{7919} * 13) % (total - static_cast<std::int64_t>(blockLength));
     return first;
   }
 };

@@ -62,17 +62,15 @@ class BoxNumbering {
   void elementNodes(std::int64_t first, std::span<std::array<std::int64_t, Corners>> out,
                     const std::array<Index, Corners>& corners) const noexcept {
     std::array<std::int64_t, Corners> delta{};
-    for (std::size_t corner = 0; corner < Corners; ++corner) {
-      delta[corner] = node(corners[corner]) - 1;
-    }
+    std::transform(corners.begin(), corners.end(), delta.begin(),
+                   [this](const Index& corner) { return node(corner) - 1; });
     const std::int64_t step = strides[0];
     forEachRun(cellCounts, elementOrder(), first - 1, out.size(),
                [&](std::size_t offset, std::size_t length, const Index& element) {
                  std::int64_t base = node(element);
-                 for (std::size_t entry = offset; entry < offset + length; ++entry) {
-                   for (std::size_t corner = 0; corner < Corners; ++corner) {
-                     out[entry][corner] = base + delta[corner];
-                   }
+                 for (std::array<std::int64_t, Corners>& nodes : out.subspan(offset, length)) {
+                   std::transform(delta.begin(), delta.end(), nodes.begin(),
+                                  [base](std::int64_t corner) { return base + corner; });
                    base += step;
                  }
                });

@@ -51,10 +51,10 @@ std::vector<Shape> shapes() {
 
 class GridShape : public ::testing::TestWithParam<Shape> {
  protected:
-  [[nodiscard]] StructuredGrid grid() const {
+  [[nodiscard]] static StructuredGrid grid() {
     return unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
   }
-  [[nodiscard]] ElementMesh<QuadCell> materialized() const { return grid().mesh<QuadCell>(); }
+  [[nodiscard]] static ElementMesh<QuadCell> materialized() { return grid().mesh<QuadCell>(); }
 };
 
 // What the rule's Numerator gives element number (1-based), one by one.
@@ -373,12 +373,12 @@ void PrintTo(const Wide& wide, std::ostream* out) {
 
 class WideGrid : public ::testing::TestWithParam<Wide> {
  protected:
-  [[nodiscard]] GlobalNumber pointNode(std::int64_t i, std::int64_t j) const {
+  [[nodiscard]] static GlobalNumber pointNode(std::int64_t i, std::int64_t j) {
     const Wide& wide = GetParam();
     return wide.rule == NumberingRule::Rows ? 1 + i + j * (wide.columns + 1)
                                             : 1 + j + i * (wide.rows + 1);
   }
-  [[nodiscard]] GlobalNodeArray corners(GlobalNumber element) const {
+  [[nodiscard]] static GlobalNodeArray corners(GlobalNumber element) {
     const std::int64_t row = (element - 1) / GetParam().columns;
     const std::int64_t column = (element - 1) % GetParam().columns;
     return {pointNode(column, row), pointNode(column + 1, row), pointNode(column + 1, row + 1),
@@ -418,8 +418,11 @@ TEST_P(WideGrid, PlacesNodesAroundTwoToThe31And32) {
     grid.nodePositions(first, block);
     for (std::size_t k = 0; k < block.size(); ++k) {
       const GlobalNumber node = first + static_cast<GlobalNumber>(k);
-      const auto fast = static_cast<double>((node - 1) % along);
-      const auto slow = static_cast<double>((node - 1) / along);
+      // Unit lines: the line numbers themselves.
+      const std::int64_t fastLine = (node - 1) % along;
+      const std::int64_t slowLine = (node - 1) / along;
+      const auto fast = static_cast<double>(fastLine);
+      const auto slow = static_cast<double>(slowLine);
       const Point expected =
           GetParam().rule == NumberingRule::Rows ? Point{fast, slow} : Point{slow, fast};
       ASSERT_EQ(block[k].x, expected.x) << "node " << node;
