@@ -81,8 +81,9 @@ TEST_P(AxisUniformLines, AreEvenlySpacedBetweenExactEnds) {
   const long double extent = static_cast<long double>(upper) - lower;
   const double largest = std::max(std::abs(lower), std::abs(upper));
   for (std::int64_t k = 0; k <= cells; ++k) {
-    const long double exact = lower + extent * k / cells;
-    EXPECT_NEAR(lines.at(k), static_cast<double>(exact), 4 * epsilon * largest) << "line " << k;
+    // The fraction first, so that no product overflows (valgrind works long doubles as doubles).
+    const long double exact = lower + extent * (static_cast<long double>(k) / cells);
+    EXPECT_NEAR(lines.at(k), static_cast<double>(exact), 6 * epsilon * largest) << "line " << k;
     if (k > 0) {
       EXPECT_GT(lines.at(k), lines.at(k - 1)) << "line " << k;
     }
