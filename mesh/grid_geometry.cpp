@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "line_formulas.hpp"
+
 namespace rectmesh {
 
 namespace {
@@ -69,23 +71,18 @@ void requireGrading(Axis axis, double grading) {
 }
 
 // The node lines of one axis: cells over [lower, upper], each grading times as long as the one
-// before it. Checked by the caller: the ends finite and ordered, their distance finite, the
-// grading finite and above 0.
-class AxisLines {
+// before it, by the library's one formula of each kind. Checked by the caller: the ends finite
+// and ordered, their distance finite, the grading finite and above 0.
+class LineFormula {
  public:
-  AxisLines(double lower, double upper, std::int32_t cells, double grading)
+  LineFormula(double lower, double upper, std::int32_t cells, double grading)
       : low(lower),
         high(upper),
         length(upper - lower),
         count(cells),
         n(cells),
         ratio(grading),
-        logRatio(std::log(grading)),
-        denominator(grading < 1.0 ? std::expm1(n * logRatio) : std::expm1(-n * logRatio)) {
-    // The length's mantissa stands in for it in the uniform arithmetic, so that no product
-    // overflows and no rounding error underflows however long or short the box is.
-    mantissa = std::frexp(length, &exponent);
-  }
+        logRatio(std::log(grading)) {}
 
   [[nodiscard]] double lower() const noexcept { return low; }
   [[nodiscard]] double upper() const noexcept { return high; }
@@ -101,32 +98,11 @@ class AxisLines {
       return high;
     }
     const double kd = k;
-    return ratio == 1.0 ? low + uniformOffset(kd) : low + length * gradedFraction(kd);
+    return ratio == 1.0 ? low + detail::uniformOffset(length, n, kd)
+                        : low + length * detail::gradedFraction(kd, n, ratio, logRatio);
   }
 
  private:
-  // length k / n to the last bit or so: the product's and the quotient's rounding errors, which
-  // fma gives exactly, are carried into a correction, so that an offset the arithmetic puts on a
-  // double lies exactly on it (k itself over n unit cells, however large n is).
-  [[nodiscard]] double uniformOffset(double k) const noexcept {
-    const double product = mantissa * k;
-    const double productError = std::fma(mantissa, k, -product);
-    const double quotient = product / n;
-    const double quotientError = std::fma(-quotient, n, product);
-    return std::ldexp(quotient + (quotientError + productError) / n, exponent);
-  }
-
-  // (g^k - 1) / (g^n - 1), the fraction of the length below line k. Written with expm1 so that
-  // gradings near 1 keep their precision, and with negative exponents only, so that no power
-  // overflows however many cells there are.
-  [[nodiscard]] double gradedFraction(double k) const noexcept {
-    if (ratio < 1.0) {
-      return std::expm1(k * logRatio) / denominator;
-    }
-    // (g^k - 1) / (g^n - 1) = g^(k - n) (1 - g^-k) / (1 - g^-n)
-    return std::exp((k - n) * logRatio) * std::expm1(-k * logRatio) / denominator;
-  }
-
   double low;
   double high;
   double length;
@@ -134,12 +110,9 @@ class AxisLines {
   double n;
   double ratio;
   double logRatio;
-  double denominator;
-  double mantissa = 0.0;
-  int exponent = 0;
 };
 
-[[noreturn]] void refuseCollapse(Axis axis, const AxisLines& lines, std::int32_t k, double line,
+[[noreturn]] void refuseCollapse(Axis axis, const LineFormula& lines, std::int32_t k, double line,
                                  double previous) {
   const std::string name = letter(axis) + " line ";
   std::string what = "the ";
@@ -157,7 +130,7 @@ class AxisLines {
 // double: cells far narrower than the box's coordinates, or graded beyond double's range, round
 // to nothing, and the mesh would fold.
 template <typename Keep>
-void walkLines(Axis axis, const AxisLines& lines, Keep keep) {
+void walkLines(Axis axis, const LineFormula& lines, Keep keep) {
   double previous = lines[0];
   keep(previous);
   for (std::int32_t k = 1; k <= lines.cells(); ++k) {
@@ -181,7 +154,7 @@ void requireGradedInput(std::int32_t rows, std::int32_t columns, const Box& box,
   requireGrading(Axis::Y, gradeY);
 }
 
-std::vector<double> keptLines(Axis axis, const AxisLines& lines) {
+std::vector<double> keptLines(Axis axis, const LineFormula& lines) {
   std::vector<double> kept;
   kept.reserve(static_cast<std::size_t>(lines.cells()) + 1);
   walkLines(axis, lines, [&kept](double line) { kept.push_back(line); });
@@ -227,16 +200,16 @@ GridGeometry GridGeometry::uniform(std::int32_t rows, std::int32_t columns, cons
 GridGeometry GridGeometry::graded(std::int32_t rows, std::int32_t columns, const Box& box,
                                   double gradeX, double gradeY) {
   requireGradedInput(rows, columns, box, gradeX, gradeY);
-  std::vector<double> xs = keptLines(Axis::X, AxisLines(box.x0, box.x1, columns, gradeX));
-  std::vector<double> ys = keptLines(Axis::Y, AxisLines(box.y0, box.y1, rows, gradeY));
+  std::vector<double> xs = keptLines(Axis::X, LineFormula(box.x0, box.x1, columns, gradeX));
+  std::vector<double> ys = keptLines(Axis::Y, LineFormula(box.y0, box.y1, rows, gradeY));
   return {std::move(xs), std::move(ys)};
 }
 
 void GridGeometry::checkGraded(std::int32_t rows, std::int32_t columns, const Box& box,
                                double gradeX, double gradeY) {
   requireGradedInput(rows, columns, box, gradeX, gradeY);
-  walkLines(Axis::X, AxisLines(box.x0, box.x1, columns, gradeX), [](double /*line*/) {});
-  walkLines(Axis::Y, AxisLines(box.y0, box.y1, rows, gradeY), [](double /*line*/) {});
+  walkLines(Axis::X, LineFormula(box.x0, box.x1, columns, gradeX), [](double /*line*/) {});
+  walkLines(Axis::Y, LineFormula(box.y0, box.y1, rows, gradeY), [](double /*line*/) {});
 }
 
 GridGeometry GridGeometry::explicitLines(std::int32_t rows, std::int32_t columns,

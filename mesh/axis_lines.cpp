@@ -1,0 +1,180 @@
+#include <rectmesh/mesh/axis_lines.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "line_formulas.hpp"
+
+namespace rectmesh {
+
+namespace {
+
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
+constexpr double tiniest = std::numeric_limits<double>::denorm_min();
+
+// Shortest text that reads back as the same double, so a refused value is shown as it was given.
+std::string describe(double value) {
+  std::ostringstream text;
+  text << std::setprecision(std::numeric_limits<double>::max_digits10) << value;
+  return text.str();
+}
+
+[[noreturn]] void refuse(const std::string& what) {
+  throw std::invalid_argument("AxisLines: " + what);
+}
+
+void requireCells(std::int64_t cells) {
+  if (cells < 1) {
+    refuse("cells must be at least 1, got " + std::to_string(cells));
+  }
+}
+
+// Both ends finite, upper above lower, and the extent between them a finite double; returns it.
+double checkedExtent(double lower, double upper) {
+  if (!std::isfinite(lower)) {
+    refuse("lower must be finite, got " + describe(lower));
+  }
+  if (!std::isfinite(upper)) {
+    refuse("upper must be finite, got " + describe(upper));
+  }
+  if (!(upper > lower)) {
+    refuse("upper = " + describe(upper) + " must be above lower = " + describe(lower));
+  }
+  const double extent = upper - lower;
+  if (!std::isfinite(extent)) {
+    refuse("the extent from lower = " + describe(lower) + " to upper = " + describe(upper) +
+           " overflows a double");
+  }
+  return extent;
+}
+
+// A bound of how far a computed line may lie from the exact one: relativeError (in units of
+// epsilon) of the extent, two of the largest coordinate for the final sum, and the smallest
+// double for lines near 0. Cells wider than twice as much cannot round onto each other.
+double roundingBound(double extent, double lower, double upper, double relativeError) {
+  const double largest = std::max(std::abs(lower), std::abs(upper));
+  return epsilon * (relativeError * extent + 2.0 * largest) + 4.0 * tiniest;
+}
+
+}  // namespace
+
+AxisLines::AxisLines(Kind how, std::int64_t cells, double lower, double upper) noexcept
+    : kind(how),
+      cellCount(cells),
+      cellsAsDouble(static_cast<double>(cells)),
+      lowerEnd(lower),
+      upperEnd(upper),
+      extent(upper - lower) {}
+
+AxisLines AxisLines::uniform(std::int64_t cells, double lower, double upper) {
+  requireCells(cells);
+  const double extent = checkedExtent(lower, upper);
+  const auto n = static_cast<double>(cells);
+  const double width = extent / n;
+  AxisLines lines(Kind::Uniform, cells, lower, upper);
+  // Each form rounds at most three times, each by at most epsilon of the extent or the sum.
+  if (!(width > 2.0 * roundingBound(extent, lower, upper, 4.0))) {
+    lines.requireDistinctLines("uniform");
+  }
+  return lines;
+}
+
+AxisLines AxisLines::graded(std::int64_t cells, double lower, double upper, double grading) {
+  requireCells(cells);
+  const double extent = checkedExtent(lower, upper);
+  if (!std::isfinite(grading) || !(grading > 0.0)) {
+    refuse("grading must be finite and above 0, got " + describe(grading));
+  }
+  if (grading == 1.0) {
+    return uniform(cells, lower, upper);
+  }
+  AxisLines lines(Kind::Graded, cells, lower, upper);
+  lines.grading = grading;
+  lines.logGrading = std::log(grading);
+  // The narrowest cell, at the narrow end: g^-n (g - 1) / (1 - g^-n) of the extent for g^±1.
+  const double n = lines.cellsAsDouble;
+  const double slope = std::abs(lines.logGrading);
+  const double narrowest =
+      extent * (std::exp(-n * slope) * std::expm1(slope) / -std::expm1(-n * slope));
+  // The fraction's exponent is off by up to n × epsilon × |log g|, which exp carries over.
+  const double bound = roundingBound(extent, lower, upper, 10.0 + 2.0 * n * slope);
+  if (!(narrowest > 4.0 * bound)) {
+    lines.requireDistinctLines(("graded by " + describe(grading)).c_str());
+  }
+  return lines;
+}
+
+AxisLines AxisLines::explicitLines(std::vector<double> lines) {
+  if (lines.size() < 2) {
+    refuse("explicit lines need at least 2 values (1 cell), got " + std::to_string(lines.size()));
+  }
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (!std::isfinite(lines[index])) {
+      refuse("line " + std::to_string(index) + " must be finite, got " + describe(lines[index]));
+    }
+    if (index > 0 && !(lines[index] > lines[index - 1])) {
+      refuse("line " + std::to_string(index) + " = " + describe(lines[index]) +
+             " is not above line " + std::to_string(index - 1) + " = " +
+             describe(lines[index - 1]) + "; node lines must be strictly increasing");
+    }
+  }
+  checkedExtent(lines.front(), lines.back());
+  AxisLines axis(Kind::Explicit, static_cast<std::int64_t>(lines.size()) - 1, lines.front(),
+                 lines.back());
+  axis.stored = std::make_shared<const std::vector<double>>(std::move(lines));
+  return axis;
+}
+
+double AxisLines::at(std::int64_t line) const {
+  if (line < 0 || line > cellCount) {
+    throw std::out_of_range("AxisLines::at: line " + std::to_string(line) + " is outside 0 .. " +
+                            std::to_string(cellCount));
+  }
+  return (*this)[line];
+}
+
+void AxisLines::fill(std::int64_t first, std::span<double> out) const {
+  const auto count = static_cast<std::int64_t>(out.size());
+  if (first < 0 || first > cellCount + 1 || count > cellCount + 1 - first) {
+    throw std::out_of_range("AxisLines::fill: " + std::to_string(count) + " lines from line " +
+                            std::to_string(first) + " run outside 0 .. " +
+                            std::to_string(cellCount));
+  }
+  for (std::int64_t offset = 0; offset < count; ++offset) {
+    out[static_cast<std::size_t>(offset)] = (*this)[first + offset];
+  }
+}
+
+double AxisLines::uniformLine(std::int64_t line) const noexcept {
+  return lowerEnd + detail::uniformOffset(extent, cellsAsDouble, static_cast<double>(line));
+}
+
+double AxisLines::gradedLine(std::int64_t line) const noexcept {
+  return lowerEnd + extent * detail::gradedFraction(static_cast<double>(line), cellsAsDouble,
+                                                    grading, logGrading);
+}
+
+void AxisLines::requireDistinctLines(const char* what) const {
+  // Graded cells shrink towards one end; a collision is found there first.
+  const bool fromTheTop = kind == Kind::Graded && grading < 1.0;
+  for (std::int64_t step = 1; step <= cellCount; ++step) {
+    const std::int64_t line = fromTheTop ? cellCount + 1 - step : step;
+    const double below = (*this)[line - 1];
+    const double above = (*this)[line];
+    if (!(above > below)) {
+      refuse("line " + std::to_string(line) + " = " + describe(above) + " is not above line " +
+             std::to_string(line - 1) + " = " + describe(below) + ": " + std::to_string(cellCount) +
+             " cells " + what + " from " + describe(lowerEnd) + " to " + describe(upperEnd) +
+             " are too narrow for double precision");
+    }
+  }
+}
+
+}  // namespace rectmesh

@@ -1,0 +1,122 @@
+#pragma once
+
+// Internal to the library (not installed): the closed forms of a structured box of any number of
+// axes, of which StructuredGrid is the two-axis face.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace rectmesh::detail {
+
+/// A box of cells[axis] cells along each axis, its nodes numbered along the axes in `order`
+/// (order[0] fastest), from 1: node number = 1 + sum over axes of index[axis] × stride[axis].
+/// Elements are numbered along axis 0 first, then 1, and so on. The caller makes sure that every
+/// node number fits std::int64_t.
+template <std::size_t Axes>
+class BoxNumbering {
+ public:
+  using Index = std::array<std::int64_t, Axes>;
+  using Order = std::array<std::size_t, Axes>;
+
+  BoxNumbering(const Index& cells, const Order& order) noexcept
+      : cellCounts(cells), axisOrder(order) {
+    for (std::size_t axis = 0; axis < Axes; ++axis) {
+      nodeCounts[axis] = cells[axis] + 1;
+    }
+    std::int64_t stride = 1;
+    for (const std::size_t axis : order) {
+      strides[axis] = stride;
+      stride *= nodeCounts[axis];
+    }
+  }
+
+  /// The axes in element order: axis 0 fastest.
+  [[nodiscard]] static constexpr Order elementOrder() noexcept {
+    Order order{};
+    for (std::size_t axis = 0; axis < Axes; ++axis) {
+      order[axis] = axis;
+    }
+    return order;
+  }
+
+  [[nodiscard]] const Index& cells() const noexcept { return cellCounts; }
+  [[nodiscard]] const Index& nodesAlong() const noexcept { return nodeCounts; }
+  [[nodiscard]] const Index& stride() const noexcept { return strides; }
+  [[nodiscard]] const Order& order() const noexcept { return axisOrder; }
+
+  /// The number of the node at grid point `point`.
+  [[nodiscard]] std::int64_t node(const Index& point) const noexcept {
+    std::int64_t number = 1;
+    for (std::size_t axis = 0; axis < Axes; ++axis) {
+      number += point[axis] * strides[axis];
+    }
+    return number;
+  }
+
+  /// The corner nodes of elements first .. first + out.size() - 1 (1-based, in range), corner c
+  /// at the offsets corners[c] (0 or 1 per axis) from the element's lowest grid point.
+  template <std::size_t Corners>
+  void elementNodes(std::int64_t first, std::span<std::array<std::int64_t, Corners>> out,
+                    const std::array<Index, Corners>& corners) const noexcept {
+    std::array<std::int64_t, Corners> delta{};
+    std::transform(corners.begin(), corners.end(), delta.begin(),
+                   [this](const Index& corner) { return node(corner) - 1; });
+    const std::int64_t step = strides[0];
+    forEachRun(cellCounts, elementOrder(), first - 1, out.size(),
+               [&](std::size_t offset, std::size_t length, const Index& element) {
+                 std::int64_t base = node(element);
+                 for (std::array<std::int64_t, Corners>& nodes : out.subspan(offset, length)) {
+                   std::transform(delta.begin(), delta.end(), nodes.begin(),
+                                  [base](std::int64_t corner) { return base + corner; });
+                   base += step;
+                 }
+               });
+  }
+
+  /// Calls run(offset, length, start) for the runs of nodes first .. first + count - 1 (1-based,
+  /// in range) along the fastest node axis: the nodes offset .. offset + length - 1 of the range
+  /// are the grid points start, start + 1, ... along order()[0].
+  template <typename Run>
+  void forEachNodeRun(std::int64_t first, std::size_t count, Run&& run) const {
+    forEachRun(nodeCounts, axisOrder, first - 1, count, run);
+  }
+
+ private:
+  // Walks count points of a box of extent points per axis, from the 0-based position start in
+  // the order given, one run along order[0] at a time: one division per axis for the whole walk,
+  // none per point.
+  template <typename Run>
+  static void forEachRun(const Index& extent, const Order& order, std::int64_t start,
+                         std::size_t count, Run&& run) {
+    Index index{};
+    std::int64_t rest = start;
+    for (const std::size_t axis : order) {
+      index[axis] = rest % extent[axis];
+      rest /= extent[axis];
+    }
+    const std::size_t fastest = order[0];
+    std::size_t done = 0;
+    while (done < count) {
+      const auto left = static_cast<std::size_t>(extent[fastest] - index[fastest]);
+      const std::size_t length = std::min(count - done, left);
+      run(done, length, static_cast<const Index&>(index));
+      done += length;
+      index[fastest] += static_cast<std::int64_t>(length);
+      for (std::size_t level = 0; level + 1 < Axes && index[order[level]] == extent[order[level]];
+           ++level) {
+        index[order[level]] = 0;
+        ++index[order[level + 1]];
+      }
+    }
+  }
+
+  Index cellCounts;
+  Order axisOrder;
+  Index nodeCounts{};
+  Index strides{};
+};
+
+}  // namespace rectmesh::detail

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <rectmesh/elements/node_numbers.hpp>
+
+namespace rectmesh {
+
+/// Number of a node or an element of a grid of any size: 1-based, 64 bits wide, where
+/// NodeNumber, the number a materialized ElementMesh keeps, has 32.
+using GlobalNumber = std::int64_t;
+
+/// One element's corner node numbers in the library's order: lower left, lower right, upper
+/// right, upper left.
+using GlobalNodeArray = std::array<GlobalNumber, NodesPerElement>;
+
+}  // namespace rectmesh

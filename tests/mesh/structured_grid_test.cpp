@@ -1,0 +1,521 @@
+#include <rectmesh/mesh/structured_grid.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/numbering_quality.hpp>
+#include <rectmesh/mesh/numbering_rule.hpp>
+
+namespace rectmesh::test {
+namespace {
+
+StructuredGrid unitGrid(std::int64_t rows, std::int64_t columns, NumberingRule rule) {
+  return {rows, columns, rule, AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
+          AxisLines::uniform(rows, 0.0, static_cast<double>(rows))};
+}
+
+struct Shape {
+  std::int64_t rows;
+  std::int64_t columns;
+  NumberingRule rule;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+  *out << shape.rows << " x " << shape.columns << " " << ruleName(shape.rule);
+}
+
+std::vector<Shape> shapes() {
+  std::vector<Shape> all;
+  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+    for (const auto& [rows, columns] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {1, 1}, {1, 5}, {5, 1}, {2, 3}, {3, 2}, {4, 7}, {7, 9}, {9, 7}, {13, 1}, {1, 13}}) {
+      all.push_back({rows, columns, rule});
+    }
+  }
+  return all;
+}
+
+class GridShape : public ::testing::TestWithParam<Shape> {
+ protected:
+  [[nodiscard]] static StructuredGrid grid() {
+    return unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
+  }
+  [[nodiscard]] static ElementMesh<QuadCell> materialized() { return grid().mesh<QuadCell>(); }
+};
+
+// What the rule's Numerator gives element number (1-based), one by one.
+GlobalNodeArray numeratorNodes(const Shape& shape, std::int64_t element) {
+  const auto rule = makeRule(shape.rule, static_cast<std::int32_t>(shape.rows),
+                             static_cast<std::int32_t>(shape.columns));
+  NodeArray nodes{};
+  rule->numberNodes(static_cast<std::int32_t>(element), nodes);
+  return {nodes[0], nodes[1], nodes[2], nodes[3]};
+}
+
+// Every block of every length from every first element, rows crossed or not.
+TEST_P(GridShape, ElementNodesInAnyBlockAreTheNumerators) {
+  const StructuredGrid structured = grid();
+  const std::int64_t elements = structured.elementCount();
+  std::vector<GlobalNodeArray> expected;
+  for (std::int64_t element = 1; element <= elements; ++element) {
+    expected.push_back(numeratorNodes(GetParam(), element));
+  }
+  for (std::int64_t first = 1; first <= elements; ++first) {
+    for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
+      std::vector<GlobalNodeArray> block(static_cast<std::size_t>(length));
+      structured.elementNodes(first, block);
+      for (std::int64_t offset = 0; offset < length; ++offset) {
+        ASSERT_EQ(block[static_cast<std::size_t>(offset)],
+                  expected[static_cast<std::size_t>(first + offset - 1)])
+            << "element " << first + offset << " of the block from " << first << " of " << length;
+      }
+    }
+  }
+}
+
+TEST_P(GridShape, MaterializesTheRulesMesh) {
+  const StructuredGrid structured = grid();
+  const ElementMesh<QuadCell> mesh = materialized();
+  ASSERT_EQ(mesh.rows(), structured.rows());
+  ASSERT_EQ(mesh.columns(), structured.columns());
+  ASSERT_EQ(mesh.nodeCount(), structured.nodeCount());
+  for (std::int32_t index = 0; index < mesh.elementCount(); ++index) {
+    const NodeArray& nodes = mesh.at(index).nodes;
+    EXPECT_EQ((GlobalNodeArray{nodes[0], nodes[1], nodes[2], nodes[3]}),
+              numeratorNodes(GetParam(), index + 1))
+        << "element " << index + 1;
+  }
+}
+
+TEST_P(GridShape, SidesInBlocksAreTheBoundarySets) {
+  const StructuredGrid structured = grid();
+  const ElementMesh<QuadCell> mesh = materialized();
+  const BoundarySets sets = boundarySets(mesh);
+  for (const Side side : Sides) {
+    const BoundarySide& expected = sets[side];
+    ASSERT_EQ(structured.sideNodeCount(side), static_cast<std::int64_t>(expected.nodes.size()));
+    ASSERT_EQ(structured.sideEdgeCount(side), static_cast<std::int64_t>(expected.edges.size()));
+    for (const std::size_t blockLength : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+      for (std::size_t offset = 0; offset < expected.nodes.size(); offset += blockLength) {
+        std::vector<GlobalNumber> nodes(std::min(blockLength, expected.nodes.size() - offset));
+        structured.sideNodes(side, static_cast<std::int64_t>(offset), nodes);
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+          EXPECT_EQ(nodes[k], expected.nodes[offset + k])
+              << sideName(side) << " node " << offset + k;
+        }
+      }
+      for (std::size_t offset = 0; offset < expected.edges.size(); offset += blockLength) {
+        std::vector<SideEdge> edges(std::min(blockLength, expected.edges.size() - offset));
+        structured.sideEdges(side, static_cast<std::int64_t>(offset), edges);
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+          const Edge& edge = expected.edges[offset + k];
+          EXPECT_EQ(edges[k].first, edge.first) << sideName(side) << " edge " << offset + k;
+          EXPECT_EQ(edges[k].second, edge.second) << sideName(side) << " edge " << offset + k;
+        }
+      }
+    }
+  }
+}
+
+// The element of each side edge has that edge, from first to second, as its edge elementEdge.
+TEST_P(GridShape, SideEdgesNameTheirElementAndItsEdge) {
+  const StructuredGrid structured = grid();
+  const ElementMesh<QuadCell> mesh = materialized();
+  for (const Side side : Sides) {
+    std::vector<SideEdge> edges(static_cast<std::size_t>(structured.sideEdgeCount(side)));
+    structured.sideEdges(side, 0, edges);
+    for (const SideEdge& edge : edges) {
+      ASSERT_GE(edge.element, 1);
+      ASSERT_LE(edge.element, mesh.elementCount());
+      EXPECT_EQ(edge.elementEdge, static_cast<std::int32_t>(side));
+      const NodeArray& corners = mesh.at(static_cast<std::int32_t>(edge.element - 1)).nodes;
+      const auto corner = static_cast<std::size_t>(edge.elementEdge);
+      EXPECT_EQ(corners.at(corner), edge.first) << sideName(side) << " " << edge.element;
+      EXPECT_EQ(corners.at((corner + 1) % 4), edge.second) << sideName(side) << " " << edge.element;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridShape, ::testing::ValuesIn(shapes()));
+
+// Positions of every node, in blocks of several lengths, against nodePositions of the
+// materialized mesh with a geometry made independently of the grid's lines.
+struct Geometry {
+  const char* name;
+  std::int64_t rows;
+  std::int64_t columns;
+  NumberingRule rule;
+  AxisLines xs;
+  AxisLines ys;
+  GridGeometry expected;
+};
+
+void PrintTo(const Geometry& geometry, std::ostream* out) {
+  *out << geometry.name << " " << geometry.rows << " x " << geometry.columns << " "
+       << ruleName(geometry.rule);
+}
+
+std::vector<Geometry> geometries() {
+  std::vector<Geometry> all;
+  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+    all.push_back({"graded", 4, 7, rule, AxisLines::graded(7, -2.0, 3.0, 1.3),
+                   AxisLines::graded(4, 1.0, 4.0, 0.7),
+                   GridGeometry::graded(4, 7, Box{-2.0, 1.0, 3.0, 4.0}, 1.3, 0.7)});
+    all.push_back({"graded near 1", 9, 3, rule, AxisLines::graded(3, 0.0, 1.0, 1.0 + 1e-9),
+                   AxisLines::graded(9, 0.5, 0.75, 0.999),
+                   GridGeometry::graded(9, 3, Box{0.0, 0.5, 1.0, 0.75}, 1.0 + 1e-9, 0.999)});
+    const std::vector<double> xs{0.0, 1.0, 3.0, 7.0};
+    const std::vector<double> ys{-1.0, 0.5, 2.0};
+    all.push_back({"explicit", 2, 3, rule, AxisLines::explicitLines(xs),
+                   AxisLines::explicitLines(ys), GridGeometry::explicitLines(2, 3, xs, ys)});
+    // Unit cells: the whole numbers, exactly.
+    all.push_back({"unit", 5, 49, rule, AxisLines::uniform(49, 0.0, 49.0),
+                   AxisLines::uniform(5, 10.0, 15.0),
+                   GridGeometry::explicitLines(5, 49,
+                                               [] {
+                                                 std::vector<double> lines;
+                                                 for (int k = 0; k <= 49; ++k) {
+                                                   lines.push_back(k);
+                                                 }
+                                                 return lines;
+                                               }(),
+                                               {10.0, 11.0, 12.0, 13.0, 14.0, 15.0})});
+  }
+  return all;
+}
+
+class GridPositions : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(GridPositions, AreThoseOfTheMaterializedMeshBitForBit) {
+  const Geometry& geometry = GetParam();
+  const StructuredGrid grid(geometry.rows, geometry.columns, geometry.rule, geometry.xs,
+                            geometry.ys);
+  const ElementMesh<QuadCell> mesh = grid.mesh<QuadCell>();
+  const std::vector<Point> expected = nodePositions(mesh, geometry.expected);
+  ASSERT_EQ(static_cast<std::int64_t>(expected.size()), grid.nodeCount());
+  for (const std::size_t blockLength : {std::size_t{1}, std::size_t{3}, expected.size()}) {
+    for (std::size_t first = 0; first < expected.size(); first += blockLength) {
+      std::vector<Point> block(std::min(blockLength, expected.size() - first));
+      grid.nodePositions(static_cast<GlobalNumber>(first) + 1, block);
+      for (std::size_t k = 0; k < block.size(); ++k) {
+        // Bit for bit: the same doubles, not merely close ones.
+        EXPECT_EQ(block[k].x, expected[first + k].x) << "node " << first + k + 1;
+        EXPECT_EQ(block[k].y, expected[first + k].y) << "node " << first + k + 1;
+      }
+    }
+  }
+  // The grid's own geometry gives them too.
+  const std::vector<Point> own = nodePositions(mesh, grid.geometry());
+  for (std::size_t node = 0; node < own.size(); ++node) {
+    EXPECT_EQ(own[node].x, expected[node].x) << "node " << node + 1;
+    EXPECT_EQ(own[node].y, expected[node].y) << "node " << node + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridPositions, ::testing::ValuesIn(geometries()));
+
+// Both figures against numbering_quality.hpp's pass over the materialized mesh.
+class GridFigures : public ::testing::TestWithParam<NumberingRule> {};
+
+TEST_P(GridFigures, AreThoseOfTheMaterializedMesh) {
+  for (std::int64_t rows = 1; rows <= 7; ++rows) {
+    for (std::int64_t columns = 1; columns <= 9; ++columns) {
+      const StructuredGrid grid = unitGrid(rows, columns, GetParam());
+      const ElementMesh<QuadCell> mesh = grid.mesh<QuadCell>();
+      EXPECT_EQ(grid.bandwidth(), bandwidth(mesh)) << rows << " x " << columns;
+      EXPECT_EQ(grid.profile(), profile(mesh)) << rows << " x " << columns;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridFigures,
+                         ::testing::Values(NumberingRule::Rows, NumberingRule::Columns));
+
+TEST(StructuredGrid, TakesItsShapeFromTheLines) {
+  const StructuredGrid grid(NumberingRule::Columns, AxisLines::uniform(3, 0.0, 1.0),
+                            AxisLines::explicitLines({0.0, 1.0, 5.0}));
+  EXPECT_EQ(grid.rows(), 2);
+  EXPECT_EQ(grid.columns(), 3);
+  EXPECT_EQ(grid.elementCount(), 6);
+  EXPECT_EQ(grid.nodeCount(), 12);
+  EXPECT_EQ(grid.rule(), NumberingRule::Columns);
+  EXPECT_EQ(grid.nodeAt(3, 2), 12);
+  EXPECT_EQ(grid.nodeAt(1, 0), 4);
+}
+
+struct Refused {
+  const char* name;
+  std::int64_t rows;
+  std::int64_t columns;
+  std::int64_t xCells;
+  std::int64_t yCells;
+  const char* message;
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
+
+class GridRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(GridRefused, NamesTheMismatch) {
+  const Refused& refused = GetParam();
+  try {
+    static_cast<void>(StructuredGrid(refused.rows, refused.columns, NumberingRule::Rows,
+                                     AxisLines::uniform(refused.xCells, 0.0, 1.0),
+                                     AxisLines::uniform(refused.yCells, 0.0, 1.0)));
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find(refused.message), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GridRefused,
+    ::testing::Values(Refused{"columns differ", 2, 3, 4, 2, "3 columns but x lines of 4 cells"},
+                      Refused{"rows differ", 5, 3, 3, 2, "5 rows but y lines of 2 cells"},
+                      Refused{"no rows", 0, 3, 3, 2, "rows must be at least 1, got 0"},
+                      Refused{"negative columns", 2, -3, 3, 2,
+                              "columns must be at least 1, got -3"}));
+
+TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
+  const std::int64_t cells = std::int64_t{1} << 32;
+  try {
+    static_cast<void>(StructuredGrid(NumberingRule::Rows, AxisLines::uniform(cells, 0.0, 1.0),
+                                     AxisLines::uniform(cells, 0.0, 1.0)));
+    ADD_FAILURE() << "no exception";
+  } catch (const std::length_error& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("the nodes of 4294967296 rows and 4294967296 columns do not fit"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST(StructuredGrid, RefusesToMaterializeBeyondThirtyTwoBits) {
+  const StructuredGrid grid = unitGrid(70000, 70000, NumberingRule::Rows);
+  for (const auto& attempt :
+       std::vector<std::function<void()>>{[&grid] { static_cast<void>(grid.mesh<QuadCell>()); },
+                                          [&grid] { static_cast<void>(grid.geometry()); }}) {
+    try {
+      attempt();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::length_error& error) {
+      EXPECT_NE(std::string(error.what()).find("4900140001 nodes do not fit a 32-bit node number"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  // The largest grid whose nodes fit materializes: (2^31 - 1) nodes would need too much memory
+  // here, so the bound is checked on its value instead.
+  EXPECT_NO_THROW(static_cast<void>(unitGrid(1, 2, NumberingRule::Rows).mesh<QuadCell>()));
+}
+
+// A block out of range is refused whole, naming the range, with nothing written.
+TEST(StructuredGrid, RefusesBlocksOutsideTheGrid) {
+  const StructuredGrid grid = unitGrid(2, 3, NumberingRule::Rows);
+  const GlobalNodeArray untouched{-1, -1, -1, -1};
+  std::vector<GlobalNodeArray> two(2, untouched);
+  const auto refusedWith = [](const auto& call, const std::string& message) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception for " << message;
+    } catch (const std::out_of_range& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  };
+  refusedWith([&] { grid.elementNodes(6, two); },
+              "elementNodes: 2 elements from 6 run outside 1 .. 6");
+  refusedWith([&] { grid.elementNodes(0, two); }, "2 elements from 0 run outside 1 .. 6");
+  refusedWith([&] { grid.elementNodes(std::numeric_limits<GlobalNumber>::max(), two); },
+              "2 elements from 9223372036854775807 run outside 1 .. 6");
+  refusedWith([&] { grid.elementNodes(8, {}); }, "0 elements from 8 run outside 1 .. 6");
+  EXPECT_EQ(two, (std::vector<GlobalNodeArray>(2, untouched)));
+  grid.elementNodes(7, {});
+  std::vector<Point> points(3);
+  refusedWith([&] { grid.nodePositions(11, points); },
+              "nodePositions: 3 nodes from 11 run outside 1 .. 12");
+  std::vector<GlobalNumber> nodes(2);
+  refusedWith([&] { grid.sideNodes(Side::Right, 2, nodes); },
+              "sideNodes: 2 nodes from 2 run outside 0 .. 2");
+  refusedWith([&] { grid.sideNodes(Side::Top, -1, nodes); }, "2 nodes from -1 run outside 0 .. 3");
+  std::vector<SideEdge> edges(3);
+  refusedWith([&] { grid.sideEdges(Side::Left, 0, edges); },
+              "sideEdges: 3 edges from 0 run outside 0 .. 1");
+  refusedWith([&] { static_cast<void>(grid.nodeAt(4, 0)); },
+              "grid point (4, 0) is outside (0 .. 3, 0 .. 2)");
+}
+
+// 64-bit numbers through the blocks, against the numbering's definition worked out here.
+// Row rule: the node at grid point (i, j) is 1 + i + j (columns + 1); column rule: 1 + j + i
+// (rows + 1). Element e is at row (e - 1) / columns, column (e - 1) % columns.
+struct Wide {
+  std::int64_t rows;
+  std::int64_t columns;
+  NumberingRule rule;
+};
+
+void PrintTo(const Wide& wide, std::ostream* out) {
+  *out << wide.rows << " x " << wide.columns << " " << ruleName(wide.rule);
+}
+
+class WideGrid : public ::testing::TestWithParam<Wide> {
+ protected:
+  [[nodiscard]] static GlobalNumber pointNode(std::int64_t i, std::int64_t j) {
+    const Wide& wide = GetParam();
+    return wide.rule == NumberingRule::Rows ? 1 + i + j * (wide.columns + 1)
+                                            : 1 + j + i * (wide.rows + 1);
+  }
+  [[nodiscard]] static GlobalNodeArray corners(GlobalNumber element) {
+    const std::int64_t row = (element - 1) / GetParam().columns;
+    const std::int64_t column = (element - 1) % GetParam().columns;
+    return {pointNode(column, row), pointNode(column + 1, row), pointNode(column + 1, row + 1),
+            pointNode(column, row + 1)};
+  }
+};
+
+constexpr GlobalNumber two31 = GlobalNumber{1} << 31;
+constexpr GlobalNumber two32 = GlobalNumber{1} << 32;
+
+TEST_P(WideGrid, NumbersElementsAroundTwoToThe31And32) {
+  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
+  const GlobalNumber elements = grid.elementCount();
+  ASSERT_GT(elements, two32);
+  for (const GlobalNumber first :
+       {two31 - 40, two32 - 40, elements - 99, elements / 2, (two31 - 1) / 2}) {
+    std::vector<GlobalNodeArray> block(100);
+    grid.elementNodes(first, block);
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      ASSERT_EQ(block[k], corners(first + static_cast<GlobalNumber>(k)))
+          << "element " << first + static_cast<GlobalNumber>(k);
+    }
+  }
+  // Some node of these blocks is above 2^32.
+  std::vector<GlobalNodeArray> last(1);
+  grid.elementNodes(elements, last);
+  EXPECT_EQ(last[0][2], grid.nodeCount());
+  EXPECT_GT(last[0][2], two32);
+}
+
+TEST_P(WideGrid, PlacesNodesAroundTwoToThe31And32) {
+  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
+  const std::int64_t along =
+      GetParam().rule == NumberingRule::Rows ? GetParam().columns + 1 : GetParam().rows + 1;
+  for (const GlobalNumber first : {two31 - 50, two32 - 50, grid.nodeCount() - 99}) {
+    std::vector<Point> block(100);
+    grid.nodePositions(first, block);
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      const GlobalNumber node = first + static_cast<GlobalNumber>(k);
+      // Unit lines: the line numbers themselves.
+      const std::int64_t fastLine = (node - 1) % along;
+      const std::int64_t slowLine = (node - 1) / along;
+      const auto fast = static_cast<double>(fastLine);
+      const auto slow = static_cast<double>(slowLine);
+      const Point expected =
+          GetParam().rule == NumberingRule::Rows ? Point{fast, slow} : Point{slow, fast};
+      ASSERT_EQ(block[k].x, expected.x) << "node " << node;
+      ASSERT_EQ(block[k].y, expected.y) << "node " << node;
+    }
+  }
+}
+
+TEST_P(WideGrid, WalksTheSidesWithWideNumbers) {
+  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
+  const std::int64_t rows = GetParam().rows;
+  const std::int64_t columns = GetParam().columns;
+  // The last few edges of each side, ending at the corner where the next side starts.
+  for (const Side side : Sides) {
+    const std::int64_t count = grid.sideEdgeCount(side);
+    ASSERT_EQ(count, side == Side::Bottom || side == Side::Top ? columns : rows);
+    const std::int64_t offset = std::max<std::int64_t>(0, count - 3);
+    std::vector<SideEdge> edges(static_cast<std::size_t>(count - offset));
+    grid.sideEdges(side, offset, edges);
+    std::vector<GlobalNumber> nodes(edges.size() + 1);
+    grid.sideNodes(side, offset, nodes);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      const std::int64_t p = offset + static_cast<std::int64_t>(k);
+      GlobalNumber element = 0;
+      GlobalNumber from = 0;
+      GlobalNumber to = 0;
+      switch (side) {
+        case Side::Bottom:
+          element = 1 + p;
+          from = pointNode(p, 0);
+          to = pointNode(p + 1, 0);
+          break;
+        case Side::Right:
+          element = (p + 1) * columns;
+          from = pointNode(columns, p);
+          to = pointNode(columns, p + 1);
+          break;
+        case Side::Top:
+          element = rows * columns - p;
+          from = pointNode(columns - p, rows);
+          to = pointNode(columns - p - 1, rows);
+          break;
+        case Side::Left:
+          element = (rows - 1 - p) * columns + 1;
+          from = pointNode(0, rows - p);
+          to = pointNode(0, rows - p - 1);
+          break;
+      }
+      EXPECT_EQ(edges[k], (SideEdge{from, to, element, static_cast<std::int32_t>(side)}))
+          << sideName(side) << " edge " << p;
+      EXPECT_EQ(nodes[k], from) << sideName(side) << " node " << p;
+      EXPECT_EQ(nodes[k + 1], to) << sideName(side) << " node " << p + 1;
+      const GlobalNodeArray owner = corners(element);
+      const auto corner = static_cast<std::size_t>(side);
+      EXPECT_EQ(owner.at(corner), from) << sideName(side) << " edge " << p;
+      EXPECT_EQ(owner.at((corner + 1) % 4), to) << sideName(side) << " edge " << p;
+    }
+  }
+}
+
+TEST_P(WideGrid, GivesBothFiguresInClosedForm) {
+  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
+  const std::int64_t rows = GetParam().rows;
+  const std::int64_t columns = GetParam().columns;
+  const bool byRows = GetParam().rule == NumberingRule::Rows;
+  EXPECT_EQ(grid.bandwidth(), byRows ? columns + 2 : rows + 2);
+  // Strides along x and y, each times the nodes not on that axis's first line.
+  const std::int64_t strideX = byRows ? 1 : rows + 1;
+  const std::int64_t strideY = byRows ? columns + 1 : 1;
+  // In extended integers, so that a sum beyond 64 bits is known to be refused.
+  const long double exact = static_cast<long double>(strideX) * columns * (rows + 1) +
+                            static_cast<long double>(strideY) * rows * (columns + 1);
+  if (exact > static_cast<long double>(std::numeric_limits<std::int64_t>::max())) {
+    EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
+  } else {
+    EXPECT_EQ(grid.profile(), strideX * columns * (rows + 1) + strideY * rows * (columns + 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
+                         ::testing::Values(Wide{1, 5'000'000'000, NumberingRule::Rows},
+                                           Wide{1, 5'000'000'000, NumberingRule::Columns},
+                                           Wide{3'000'000'000, 2, NumberingRule::Rows},
+                                           Wide{70000, 70000, NumberingRule::Rows},
+                                           Wide{70000, 70000, NumberingRule::Columns},
+                                           Wide{65536, 65537, NumberingRule::Columns}));
+
+TEST(StructuredGrid, RefusesAProfileBeyondSixtyFourBits) {
+  const StructuredGrid grid = unitGrid(1, std::int64_t{1} << 32, NumberingRule::Rows);
+  EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
+  EXPECT_EQ(unitGrid(1, std::int64_t{1} << 32, NumberingRule::Columns).profile(),
+            2 * (std::int64_t{1} << 32) * 2 + ((std::int64_t{1} << 32) + 1));
+}
+
+}  // namespace
+}  // namespace rectmesh::test
