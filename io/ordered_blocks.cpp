@@ -86,7 +86,8 @@ class Pipeline {
         Slot& slot = slots[index % slots.size()];
         {
           std::unique_lock lock(mutex);
-          if (!slotFreed.wait(lock, stop, [&] { return index < written + slots.size(); })) {
+          slotFreed.wait(lock, stop, [&] { return index < written + slots.size(); });
+          if (stop.stop_requested()) {
             return;
           }
         }

@@ -160,10 +160,15 @@ std::string readSlowly(int readEnd, pthread_t writer, bool interrupt) {
     }
     got.append(piece.data(), static_cast<std::size_t>(count));
     if (reads % 8 == 0) {
-      if (interrupt) {
+      std::this_thread::sleep_for(std::chrono::microseconds{100});
+    }
+    // While the pipe is full the writer blocks: the first signal cuts its write short, the next
+    // finds it blocked again with nothing written, which write reports as EINTR.
+    if (interrupt && reads % 64 == 0) {
+      for (int signals = 0; signals < 3; ++signals) {
+        std::this_thread::sleep_for(std::chrono::microseconds{300});
         ::pthread_kill(writer, SIGUSR1);
       }
-      std::this_thread::sleep_for(std::chrono::microseconds{100});
     }
   }
 }
