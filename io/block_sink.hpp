@@ -56,11 +56,10 @@ class FileDescriptorSink final : public BlockSink {
   /// Bytes of writeback started at a time, and how far behind the end it stays.
   static constexpr std::size_t WritebackChunk = std::size_t{4} << 20;
 
-  /// Writes to fd, which stays the caller's to close and must stay open while the sink is used;
-  /// fileKind names the file in error messages ("vtu", "msh").
-  FileDescriptorSink(int fd, std::string_view fileKind, Durability durability = Durability::None);
-  ~FileDescriptorSink() override = default;
-
+  /// Writes to descriptor, which stays the caller's to close and must stay open while the sink is
+  /// used; fileKind names the file in error messages ("vtu", "msh").
+  FileDescriptorSink(int descriptor, std::string_view fileKind,
+                     Durability durabilityWanted = Durability::None);
   void write(std::span<const char> block) override;
 
   /// Syncs the file with Durability::Fsync, and does nothing more otherwise.
@@ -94,8 +93,6 @@ class StreamSink final : public BlockSink {
   /// Writes to stream, which must outlive the sink; fileKind names the file in error messages.
   /// Throws when stream is not good to begin with.
   StreamSink(std::ostream& stream, std::string_view fileKind);
-  ~StreamSink() override = default;
-
   void write(std::span<const char> block) override;
 
   /// Flushes the stream.

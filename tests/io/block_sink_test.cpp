@@ -234,7 +234,8 @@ class FileDescriptorSinkFile : public testing::TestWithParam<FileCase> {};
 // Through the pipeline on 4 threads, with writeback started every few MiB, into a file that
 // already holds a header: every byte lands where it belongs.
 TEST_P(FileDescriptorSinkFile, FileHoldsExactlyWhatWasWritten) {
-  const auto [size, blockSize] = GetParam();
+  const std::size_t size = GetParam().size;
+  const std::size_t blockSize = GetParam().blockSize;
   const TemporaryFile file("rectmesh-sink");
   const std::string header = "header\n";
   { std::ofstream(file.path, std::ios::binary) << header; }
@@ -257,7 +258,7 @@ TEST_P(FileDescriptorSinkFile, FileHoldsExactlyWhatWasWritten) {
 }
 
 constexpr std::size_t chunk = io::FileDescriptorSink::WritebackChunk;
-constexpr std::size_t block = 128 * 1024;
+constexpr std::size_t block = std::size_t{128} << 10;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FileDescriptorSinkFile,
@@ -283,11 +284,10 @@ TEST(FileDescriptorSink, FullDeviceIsReportedWithItsReason) {
 // fails with EFBIG instead of ending the process.
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
+  explicit FileSizeLimit(rlim_t bytes) : previousHandler(std::signal(SIGXFSZ, SIG_IGN)) {
     ::getrlimit(RLIMIT_FSIZE, &previousLimit);
     rlimit lowered = previousLimit;
     lowered.rlim_cur = bytes;
-    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &lowered);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
@@ -296,12 +296,12 @@ class FileSizeLimit {
   FileSizeLimit& operator=(FileSizeLimit&&) = delete;
   ~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-    std::signal(SIGXFSZ, previousHandler);
+    static_cast<void>(std::signal(SIGXFSZ, previousHandler));
   }
 
  private:
+  void (*previousHandler)(int);
   rlimit previousLimit{};
-  void (*previousHandler)(int) = nullptr;
 };
 
 TEST(FileDescriptorSink, FileSizeLimitIsReportedWithItsReason) {

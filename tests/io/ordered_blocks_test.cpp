@@ -120,10 +120,8 @@ class RecordingSink : public io::BlockSink {
   std::size_t calls = 0;
   bool allOnTestThread = true;
   bool finished = false;
-
- private:
-  std::optional<std::size_t> failAt;
-  microseconds writeDelay;
+  const std::optional<std::size_t> failAt;
+  const microseconds writeDelay;
 };
 
 // Wraps formatBlock with checks of where and when each call runs, and with small waits that vary
@@ -140,7 +138,7 @@ class WatchedFormat {
     while (running > highest && !mostAtOnce.compare_exchange_weak(highest, running)) {
     }
     const std::uint64_t written = sink.blocksWritten.load();
-    if (index >= written + 2U * threads) {
+    if (index >= written + std::uint64_t{2} * threads) {
       tooFarAhead = true;
     }
     std::uint64_t ahead = mostAhead.load();
@@ -165,10 +163,8 @@ class WatchedFormat {
   std::atomic<bool> handedNonEmptyBuffer{false};
   std::mutex mutex;
   std::set<std::thread::id> threadIds;
-
- private:
   const RecordingSink& sink;
-  unsigned threads;
+  const unsigned threads;
 };
 
 class OrderedBlocksTest : public testing::Test {
@@ -189,6 +185,7 @@ class OrderedBlocksTest : public testing::Test {
     EXPECT_EQ(processThreads(), baselineThreads);
   }
 
+ private:
   int baselineThreads = 0;
 };
 
