@@ -84,7 +84,10 @@ class BlockBuffer {
   /// The bytes appended since the last clear().
   [[nodiscard]] std::span<const char> bytes() const noexcept { return {storage.get(), used}; }
 
+  /// Bytes appended since the last clear().
   [[nodiscard]] std::size_t size() const noexcept { return used; }
+
+  /// Bytes the buffer holds without growing.
   [[nodiscard]] std::size_t capacity() const noexcept { return room; }
 
  private:

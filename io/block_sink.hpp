@@ -60,6 +60,8 @@ class FileDescriptorSink final : public BlockSink {
   /// used; fileKind names the file in error messages ("vtu", "msh").
   FileDescriptorSink(int descriptor, std::string_view fileKind,
                      Durability durabilityWanted = Durability::None);
+  /// Writes all of block with as many write calls as it takes; throws std::system_error when one
+  /// fails, after which the sink takes nothing more.
   void write(std::span<const char> block) override;
 
   /// Syncs the file with Durability::Fsync, and does nothing more otherwise.
@@ -93,6 +95,7 @@ class StreamSink final : public BlockSink {
   /// Writes to stream, which must outlive the sink; fileKind names the file in error messages.
   /// Throws when stream is not good to begin with.
   StreamSink(std::ostream& stream, std::string_view fileKind);
+  /// Writes all of block to the stream; throws std::runtime_error unless the stream took it.
   void write(std::span<const char> block) override;
 
   /// Flushes the stream.
@@ -114,7 +117,10 @@ class StreamSink final : public BlockSink {
 /// the making of a file without any device's speed.
 class DiscardingSink final : public BlockSink {
  public:
+  /// Counts block's bytes.
   void write(std::span<const char> block) noexcept override { count += block.size(); }
+
+  /// Does nothing: there is nothing to complete.
   void finish() noexcept override {}
 
   /// Bytes taken so far.
