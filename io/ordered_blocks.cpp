@@ -71,7 +71,9 @@ class Pipeline {
   }
 
  private:
-  struct Slot {
+  // A cache line each: a buffer's fill count changes with every number appended, and two
+  // workers' slots sharing a line would take it from each other's cores all the time.
+  struct alignas(64) Slot {
     BlockBuffer buffer;
     bool ready = false;  // holds a formatted block not yet written; guarded by mutex
   };
