@@ -171,18 +171,32 @@ class OrderedBlocksTest : public testing::Test {
  protected:
   void SetUp() override {
     testThread = std::this_thread::get_id();
-    // A first run of threads, so that whatever a runtime starts with the first thread is counted
-    // in the baseline.
+    // A first run of threads, so that a thread a runtime starts along with the first one
+    // (ThreadSanitizer's) is in the baseline; then the count once the run's threads are reaped.
     io::DiscardingSink warmUp;
     io::writeOrderedBlocks(warmUp, 4, formatBlock, {.threads = 2, .progress = {}});
     baselineThreads = processThreads();
+    for (int steady = 0; steady < 5; ++steady) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{2});
+      const int now = processThreads();
+      if (now != baselineThreads) {
+        baselineThreads = now;
+        steady = 0;
+      }
+    }
   }
 
   // Every worker has ended: none is left running or detached.
   void expectAllJoined(const WatchedFormat& format) const {
     EXPECT_EQ(liveWorkers.load(), 0);
     EXPECT_EQ(format.formatting.load(), 0);
-    EXPECT_EQ(processThreads(), baselineThreads);
+    // A joined thread can stay in the kernel's count for a moment while it is reaped; one left
+    // running stays in it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{2};
+    while (processThreads() > baselineThreads && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    EXPECT_LE(processThreads(), baselineThreads);
   }
 
  private:
