@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/ordered_blocks.hpp>
+
+namespace {
+
+namespace io = rectmesh::io;
+using std::chrono::microseconds;
+
+// Threads of this process, as the kernel counts them.
+int processThreads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Threads:")) {
+      return std::stoi(line.substr(8));
+    }
+  }
+  throw std::runtime_error("/proc/self/status has no Threads line");
+}
+
+// Threads other than the test's that have run a format call and not yet ended: a thread_local's
+// destructor runs as its thread ends, before a join of it returns.
+std::atomic<int> liveWorkers{0};
+std::thread::id testThread;
+
+struct WorkerPresence {
+  WorkerPresence() noexcept { ++liveWorkers; }
+  ~WorkerPresence() { --liveWorkers; }
+  WorkerPresence(const WorkerPresence&) = delete;
+  WorkerPresence& operator=(const WorkerPresence&) = delete;
+  WorkerPresence(WorkerPresence&&) = delete;
+  WorkerPresence& operator=(WorkerPresence&&) = delete;
+};
+
+void noteWorker() {
+  if (std::this_thread::get_id() != testThread) {
+    thread_local const WorkerPresence presence;
+  }
+}
+
+// Block index's text: its number, then numbers whose count changes from block to block, so that
+// a block out of place, twice or cut short changes what the sink gets.
+void formatBlock(std::uint64_t index, io::BlockBuffer& buffer) {
+  buffer.text("block ");
+  buffer.integer(index);
+  buffer.character(':');
+  const std::uint64_t length = (index * 7919U) % 97U;
+  for (std::uint64_t j = 0; j < length; ++j) {
+    buffer.character(' ');
+    buffer.shortest(static_cast<double>(index) + static_cast<double>(j) / 8.0);
+  }
+  buffer.character('\n');
+}
+
+std::string blockText(std::uint64_t index) {
+  io::BlockBuffer buffer;
+  formatBlock(index, buffer);
+  return {buffer.bytes().begin(), buffer.bytes().end()};
+}
+
+// Blocks 0 to count - 1, each formatted on its own.
+std::vector<std::string> expectedBlocks(std::uint64_t count) {
+  std::vector<std::string> blocks;
+  for (std::uint64_t index = 0; index < count; ++index) {
+    blocks.push_back(blockText(index));
+  }
+  return blocks;
+}
+
+struct SinkFailure {
+  std::size_t write;  // the write (from 1) that failed
+};
+
+// Keeps every block it is given, and the thread each came on; throws SinkFailure at its
+// failingWrite-th write when asked to.
+class RecordingSink : public io::BlockSink {
+ public:
+  explicit RecordingSink(std::optional<std::size_t> failingWrite = {},
+                         microseconds delay = microseconds{0})
+      : failAt(failingWrite), writeDelay(delay) {}
+
+  void write(std::span<const char> block) override {
+    ++calls;
+    allOnTestThread = allOnTestThread && std::this_thread::get_id() == testThread;
+    if (failAt && calls == *failAt) {
+      throw SinkFailure{calls};
+    }
+    if (writeDelay.count() > 0) {
+      std::this_thread::sleep_for(writeDelay);
+    }
+    blocks.emplace_back(block.begin(), block.end());
+    blocksWritten.store(blocks.size());
+  }
+
+  void finish() override { finished = true; }
+
+  std::vector<std::string> blocks;
+  std::atomic<std::size_t> blocksWritten{0};  // read by format calls on other threads
+  std::size_t calls = 0;
+  bool allOnTestThread = true;
+  bool finished = false;
+  const std::optional<std::size_t> failAt;
+  const microseconds writeDelay;
+};
+
+// Wraps formatBlock with checks of where and when each call runs, and with small waits that vary
+// from block to block, so that workers finish out of order.
+class WatchedFormat {
+ public:
+  WatchedFormat(const RecordingSink& recordingSink, unsigned threadCount)
+      : sink(recordingSink), threads(threadCount) {}
+
+  void operator()(std::uint64_t index, io::BlockBuffer& buffer) {
+    noteWorker();
+    const int running = ++formatting;
+    int highest = mostAtOnce.load();
+    while (running > highest && !mostAtOnce.compare_exchange_weak(highest, running)) {
+    }
+    const std::uint64_t written = sink.blocksWritten.load();
+    if (index >= written + std::uint64_t{2} * threads) {
+      tooFarAhead = true;
+    }
+    std::uint64_t ahead = mostAhead.load();
+    while (index - written > ahead && !mostAhead.compare_exchange_weak(ahead, index - written)) {
+    }
+    {
+      const std::lock_guard lock(mutex);
+      threadIds.insert(std::this_thread::get_id());
+    }
+    if (!buffer.bytes().empty()) {
+      handedNonEmptyBuffer = true;
+    }
+    std::this_thread::sleep_for(microseconds{(index * 37U) % 3U * 30U});
+    formatBlock(index, buffer);
+    --formatting;
+  }
+
+  std::atomic<int> formatting{0};
+  std::atomic<int> mostAtOnce{0};
+  std::atomic<std::uint64_t> mostAhead{0};
+  std::atomic<bool> tooFarAhead{false};
+  std::atomic<bool> handedNonEmptyBuffer{false};
+  std::mutex mutex;
+  std::set<std::thread::id> threadIds;
+  const RecordingSink& sink;
+  const unsigned threads;
+};
+
+class OrderedBlocksTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testThread = std::this_thread::get_id();
+    // A first run of threads, so that a thread a runtime starts along with the first one
+    // (ThreadSanitizer's) is in the baseline; then the count once the run's threads are reaped.
+    io::DiscardingSink warmUp;
+    io::writeOrderedBlocks(warmUp, 4, formatBlock, {.threads = 2, .progress = {}});
+    baselineThreads = processThreads();
+    for (int steady = 0; steady < 5; ++steady) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{2});
+      const int now = processThreads();
+      if (now != baselineThreads) {
+        baselineThreads = now;
+        steady = 0;
+      }
+    }
+  }
+
+  // Every worker has ended: none is left running or detached.
+  void expectAllJoined(const WatchedFormat& format) const {
+    EXPECT_EQ(liveWorkers.load(), 0);
+    EXPECT_EQ(format.formatting.load(), 0);
+    // A joined thread can stay in the kernel's count for a moment while it is reaped; one left
+    // running stays in it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{2};
+    while (processThreads() > baselineThreads && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    EXPECT_LE(processThreads(), baselineThreads);
+  }
+
+ private:
+  int baselineThreads = 0;
+};
+
+enum class Count { None, One, ThreadsLessOne, Threads, Many };
+
+struct OrderCase {
+  unsigned threads;
+  Count count;
+};
+
+std::uint64_t blockCount(const OrderCase& c) {
+  switch (c.count) {
+    case Count::None:
+      return 0;
+    case Count::One:
+      return 1;
+    case Count::ThreadsLessOne:
+      return c.threads - 1U;
+    case Count::Threads:
+      return c.threads;
+    case Count::Many:
+      break;
+  }
+  return 500;
+}
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+  *out << c.threads << " threads, " << blockCount(c) << " blocks";
+}
+
+std::vector<OrderCase> orderCases() {
+  std::vector<OrderCase> cases;
+  for (const unsigned threads : {1U, 2U, 3U, 8U, 16U}) {
+    for (const Count count :
+         {Count::None, Count::One, Count::ThreadsLessOne, Count::Threads, Count::Many}) {
+      cases.push_back({threads, count});
+    }
+  }
+  return cases;
+}
+
+class OrderedBlocksOrder : public OrderedBlocksTest,
+                           public testing::WithParamInterface<OrderCase> {};
+
+TEST_P(OrderedBlocksOrder, SinkGetsTheBlocksOfOneThreadInOrder) {
+  const unsigned threads = GetParam().threads;
+  const std::uint64_t count = blockCount(GetParam());
+  RecordingSink sink;
+  WatchedFormat format(sink, threads);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+  bool reportsOnTestThread = true;
+  bool reportsAfterTheirBlock = true;
+  const io::Progress progress = [&](std::uint64_t done, std::uint64_t total) {
+    reports.emplace_back(done, total);
+    reportsOnTestThread = reportsOnTestThread && std::this_thread::get_id() == testThread;
+    reportsAfterTheirBlock = reportsAfterTheirBlock && sink.blocks.size() == done;
+  };
+
+  io::writeOrderedBlocks(
+      sink, count, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+      {.threads = threads, .progress = progress});
+
+  EXPECT_EQ(sink.blocks, expectedBlocks(count));
+  EXPECT_TRUE(sink.allOnTestThread);
+  EXPECT_FALSE(sink.finished) << "the caller finishes the sink";
+  EXPECT_FALSE(format.handedNonEmptyBuffer);
+  EXPECT_FALSE(format.tooFarAhead) << "a block was formatted 2 T blocks ahead of the sink";
+  EXPECT_LE(format.mostAtOnce.load(), static_cast<int>(threads));
+  if (count == 0) {
+    EXPECT_TRUE(format.threadIds.empty());
+  } else if (threads == 1 || count == 1) {
+    EXPECT_EQ(format.threadIds, std::set<std::thread::id>{testThread});
+  } else {
+    EXPECT_FALSE(format.threadIds.contains(testThread)) << "the caller's thread only writes";
+    EXPECT_LE(format.threadIds.size(), std::min<std::uint64_t>(threads, count));
+  }
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> expectedReports;
+  for (std::uint64_t done = 1; done <= count; ++done) {
+    expectedReports.emplace_back(done, count);
+  }
+  if (count == 0) {
+    expectedReports.emplace_back(0, 0);
+  }
+  EXPECT_EQ(reports, expectedReports);
+  EXPECT_TRUE(reportsOnTestThread);
+  EXPECT_TRUE(reportsAfterTheirBlock);
+  expectAllJoined(format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksOrder, testing::ValuesIn(orderCases()));
+
+TEST_F(OrderedBlocksTest, SlowSinkHoldsTheWorkersBackAtTwoBlocksEach) {
+  constexpr unsigned threads = 8;
+  RecordingSink sink({}, microseconds{300});
+  WatchedFormat format(sink, threads);
+  io::writeOrderedBlocks(
+      sink, 300, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+      {.threads = threads, .progress = {}});
+  EXPECT_EQ(sink.blocks, expectedBlocks(300));
+  EXPECT_FALSE(format.tooFarAhead);
+  // The workers do run ahead of the sink, up to the bound.
+  EXPECT_GT(format.mostAhead.load(), threads);
+  expectAllJoined(format);
+}
+
+// Not derived from std::exception: an exception wrapped or replaced on its way would not be caught
+// as this.
+struct BlockFailure {
+  std::uint64_t index;
+};
+
+enum class Where { First, Middle, Last };
+
+struct FailureCase {
+  unsigned threads;
+  Where where;
+};
+
+constexpr std::uint64_t failureBlocks = 200;
+
+std::uint64_t failingIndex(Where where) {
+  switch (where) {
+    case Where::First:
+      return 0;
+    case Where::Middle:
+      return failureBlocks / 2;
+    case Where::Last:
+      break;
+  }
+  return failureBlocks - 1;
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.threads << " threads, at block " << failingIndex(c.where);
+}
+
+std::vector<FailureCase> failureCases() {
+  std::vector<FailureCase> cases;
+  for (const unsigned threads : {1U, 2U, 3U, 8U, 16U}) {
+    for (const Where where : {Where::First, Where::Middle, Where::Last}) {
+      cases.push_back({threads, where});
+    }
+  }
+  return cases;
+}
+
+class OrderedBlocksFailure : public OrderedBlocksTest,
+                             public testing::WithParamInterface<FailureCase> {};
+
+// What the sink got is blocks 0 to j - 1 exactly as formatted, with j <= limit; returns j.
+std::size_t expectPrefix(const RecordingSink& sink, std::uint64_t limit) {
+  EXPECT_LE(sink.blocks.size(), limit);
+  const std::vector<std::string> expected = expectedBlocks(std::min(sink.blocks.size(), limit));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sink.blocks.begin()))
+      << "the blocks written are not the first ones in order";
+  return sink.blocks.size();
+}
+
+TEST_P(OrderedBlocksFailure, FormatThrowingStopsEverythingAndReachesTheCaller) {
+  const unsigned threads = GetParam().threads;
+  const std::uint64_t failing = failingIndex(GetParam().where);
+  RecordingSink sink;
+  WatchedFormat format(sink, threads);
+  std::atomic<int> callsAfterFailure{0};
+  std::atomic<bool> failed{false};
+  try {
+    io::writeOrderedBlocks(sink, failureBlocks,
+                           [&](std::uint64_t index, io::BlockBuffer& buffer) {
+                             if (failed) {
+                               ++callsAfterFailure;
+                             }
+                             if (index == failing) {
+                               failed = true;
+                               throw BlockFailure{index};
+                             }
+                             format(index, buffer);
+                           },
+                           {.threads = threads, .progress = {}});
+    ADD_FAILURE() << "no exception reached the caller";
+  } catch (const BlockFailure& failure) {
+    EXPECT_EQ(failure.index, failing);
+  }
+  const std::size_t written = expectPrefix(sink, failing);
+  if (threads == 1) {
+    EXPECT_EQ(written, failing);
+    EXPECT_EQ(callsAfterFailure.load(), 0);
+  }
+  // Workers busy when the failure came may finish their block; none starts many more.
+  EXPECT_LE(callsAfterFailure.load(), static_cast<int>(2 * threads));
+  expectAllJoined(format);
+}
+
+TEST_P(OrderedBlocksFailure, SinkThrowingIsItsLastCall) {
+  const unsigned threads = GetParam().threads;
+  const std::size_t failingWrite = failingIndex(GetParam().where) + 1;
+  RecordingSink sink(failingWrite);
+  WatchedFormat format(sink, threads);
+  try {
+    io::writeOrderedBlocks(
+        sink, failureBlocks,
+        [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+        {.threads = threads, .progress = {}});
+    ADD_FAILURE() << "no exception reached the caller";
+  } catch (const SinkFailure& failure) {
+    EXPECT_EQ(failure.write, failingWrite);
+  }
+  EXPECT_EQ(sink.calls, failingWrite);
+  EXPECT_EQ(sink.blocks, expectedBlocks(failingWrite - 1));
+  expectAllJoined(format);
+}
+
+TEST_P(OrderedBlocksFailure, ProgressThrowingStopsTheWrites) {
+  const unsigned threads = GetParam().threads;
+  const std::uint64_t failingReport = failingIndex(GetParam().where) + 1;
+  RecordingSink sink;
+  WatchedFormat format(sink, threads);
+  try {
+    io::writeOrderedBlocks(
+        sink, failureBlocks,
+        [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+        {.threads = threads, .progress = [&](std::uint64_t done, std::uint64_t /*total*/) {
+           if (done == failingReport) {
+             throw BlockFailure{done};
+           }
+         }});
+    ADD_FAILURE() << "no exception reached the caller";
+  } catch (const BlockFailure& failure) {
+    EXPECT_EQ(failure.index, failingReport);
+  }
+  EXPECT_EQ(sink.blocks, expectedBlocks(failingReport));
+  expectAllJoined(format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksFailure, testing::ValuesIn(failureCases()));
+
+TEST_F(OrderedBlocksTest, OutOfMemoryInAWorkerReachesTheCaller) {
+  RecordingSink sink;
+  WatchedFormat format(sink, 8);
+  EXPECT_THROW(io::writeOrderedBlocks(sink, 100,
+                                      [&](std::uint64_t index, io::BlockBuffer& buffer) {
+                                        if (index == 37) {
+                                          throw std::bad_alloc();
+                                        }
+                                        format(index, buffer);
+                                      },
+                                      {.threads = 8, .progress = {}}),
+               std::bad_alloc);
+  expectPrefix(sink, 37);
+  expectAllJoined(format);
+}
+
+TEST_F(OrderedBlocksTest, OfManyFailingWorkersOneExceptionReachesTheCaller) {
+  constexpr std::uint64_t firstFailing = 20;
+  for (const unsigned threads : {2U, 16U}) {
+    RecordingSink sink;
+    WatchedFormat format(sink, threads);
+    try {
+      io::writeOrderedBlocks(sink, 1000,
+                             [&](std::uint64_t index, io::BlockBuffer& buffer) {
+                               format(index, buffer);
+                               if (index >= firstFailing) {
+                                 throw BlockFailure{index};
+                               }
+                             },
+                             {.threads = threads, .progress = {}});
+      ADD_FAILURE() << "no exception reached the caller";
+    } catch (const BlockFailure& failure) {
+      EXPECT_GE(failure.index, firstFailing);
+    }
+    expectPrefix(sink, firstFailing);
+    expectAllJoined(format);
+  }
+}
+
+TEST_F(OrderedBlocksTest, NoThreadsIsRefused) {
+  RecordingSink sink;
+  EXPECT_THROW(io::writeOrderedBlocks(sink, 3, formatBlock, {.threads = 0, .progress = {}}),
+               std::invalid_argument);
+  EXPECT_EQ(sink.calls, 0U);
+}
+
+TEST(BlockBuffer, GrowsKeepingWhatItHolds) {
+  io::BlockBuffer buffer(3);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    buffer.integer(i);
+    buffer.character(',');
+    buffer.text("ab");
+    expected += std::to_string(i) + ",ab";
+  }
+  buffer.littleEndian(std::uint32_t{0x01020304});
+  expected += std::string{"\x04\x03\x02\x01", 4};
+  EXPECT_EQ(std::string(buffer.bytes().begin(), buffer.bytes().end()), expected);
+  const std::size_t room = buffer.capacity();
+  buffer.clear();
+  EXPECT_TRUE(buffer.bytes().empty());
+  EXPECT_EQ(buffer.capacity(), room);
+  std::copy_n("xyz", 3, buffer.reserve(3));
+  buffer.commit(3);
+  EXPECT_EQ(std::string(buffer.bytes().begin(), buffer.bytes().end()), "xyz");
+}
+
+}  // namespace
