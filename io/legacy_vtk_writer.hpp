@@ -2,12 +2,19 @@
 
 #include <ostream>
 
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 namespace rectmesh::io {
 
-/// Writes data as VTK legacy unstructured grid (.vtk), ASCII: points, quads, the node and element
-/// numbers. Throws as writeMesh does.
+/// Writes source as VTK legacy unstructured grid (.vtk), version 3.0: points, quads, the node and
+/// element numbers; ASCII, or binary (big-endian, as the format has it) with options.binary.
+/// Throws std::length_error, writing nothing, for a mesh beyond the format's 32-bit numbers
+/// (formatLimits), and what sink throws when it fails.
+void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+
+/// The same from a stored mesh to a stream; throws as writeMesh does.
 void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace rectmesh::io {
@@ -75,6 +77,64 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace rectmesh::io
+
+namespace rectmesh::io {
+
+FormatLimits formatLimits(Format format) noexcept {
+  constexpr std::int64_t any = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t int32 = std::numeric_limits<std::int32_t>::max();
+  switch (format) {
+    case Format::Vtu:
+      return {any, any, any, "VTU files number nodes and elements with 64-bit integers"};
+    case Format::Msh:
+      return {any, any, any, "Gmsh 4.1 files tag nodes and elements with 64-bit integers"};
+    case Format::Vtk:
+      // CELLS gives its size, five numbers a quad, as a 32-bit integer too.
+      return {int32, int32 / 5, any, "legacy VTK files hold 32-bit integers"};
+    case Format::Msh2:
+      return {int32, int32, any, "Gmsh 2.2 readers take 32-bit tags"};
+    case Format::Inp:
+      return {999'999'999, 999'999'999, any, "Abaqus labels have at most nine digits"};
+    case Format::Svg:
+      return {any, any, 4096, "a picture of more than 4096 cells along a side draws none of them"};
+  }
+  return {any, any, any, ""};
+}
+
+void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns) {
+  const FormatLimits limits = formatLimits(format);
+  const std::string size = std::to_string(rows) + " x " + std::to_string(columns);
+  const auto refuse = [&](const std::string& what, std::int64_t largest) {
+    throw std::length_error(std::string(formatName(format)) + ": a " + size + " mesh has " + what +
+                            ", more than " + std::to_string(largest) + ": " +
+                            std::string(limits.why));
+  };
+  if (rows > limits.cellsAlongAxis || columns > limits.cellsAlongAxis) {
+    refuse(std::to_string(std::max(rows, columns)) + (rows > columns ? " rows" : " columns"),
+           limits.cellsAlongAxis);
+  }
+  // A count that does not even fit 64 bits is beyond every limit.
+  std::int64_t nodes = 0;
+  const bool nodesOverflow = __builtin_mul_overflow(rows + 1, columns + 1, &nodes);
+  if (nodesOverflow || nodes > limits.nodes) {
+    refuse(nodesOverflow ? "more nodes than 64 bits count" : std::to_string(nodes) + " nodes",
+           limits.nodes);
+  }
+  // Gmsh numbers the sides' edges after the elements.
+  const bool gmsh = format == Format::Msh || format == Format::Msh2;
+  const std::int64_t edges = gmsh ? 2 * (rows + columns) : 0;
+  std::int64_t elements = 0;
+  const bool elementsOverflow = __builtin_mul_overflow(rows, columns, &elements) ||
+                                __builtin_add_overflow(elements, edges, &elements);
+  if (elementsOverflow || elements > limits.elements) {
+    refuse(elementsOverflow
+               ? "more elements than 64 bits count"
+               : std::to_string(elements) + (gmsh ? " elements and edges" : " elements"),
+           limits.elements);
+  }
 }
 
 }  // namespace rectmesh::io

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -29,5 +30,27 @@ enum class Format {
 /// The format of path's extension (".vtu" ..., in any case), ".msh" being MSH 4.1; nothing for
 /// another or no extension.
 [[nodiscard]] std::optional<Format> formatFromPath(const std::filesystem::path& path);
+
+}  // namespace rectmesh::io
+
+namespace rectmesh::io {
+
+/// The largest mesh a format's files hold (their numbers' width) or, for SVG, that a picture
+/// draws usefully (a pixel a cell on the largest canvas).
+struct FormatLimits {
+  std::int64_t nodes = 0;           ///< largest node count
+  std::int64_t elements = 0;        ///< largest element count, sides' edges included where the
+                                    ///< format numbers them with the elements
+  std::int64_t cellsAlongAxis = 0;  ///< largest rows or columns
+  std::string_view why;             ///< what sets the limits, for messages
+};
+
+/// format's limits: VTU and Gmsh 4.1 take 64-bit numbers; legacy VTK and Gmsh 2.2 32-bit ones;
+/// Abaqus labels of at most nine digits; SVG at most 4096 cells along an axis.
+[[nodiscard]] FormatLimits formatLimits(Format format) noexcept;
+
+/// Throws std::length_error, naming the format and the limit, when a rows × columns mesh is
+/// beyond what format holds (formatLimits).
+void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns);
 
 }  // namespace rectmesh::io

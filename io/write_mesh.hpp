@@ -24,10 +24,14 @@ struct MeshData {
 
 /// How a file is written.
 struct WriteOptions {
-  /// VTU only: the arrays as raw appended binary instead of ASCII.
+  /// VTU: the arrays as raw appended binary; legacy VTK: binary data (big-endian); instead of
+  /// ASCII. The other formats are ASCII only.
   bool binary = false;
   /// Told how far the writer has got, counted in the values of nodes and elements it has written.
   Progress progress;
+  /// Threads that format the file, block by block; the file is the same byte for byte whatever
+  /// their number. 0 counts as 1.
+  unsigned threads = 1;
 };
 
 /// True for the formats whose files hold the mesh's sides, and so need MeshData::boundary.
