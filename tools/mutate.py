@@ -6,7 +6,7 @@ The working tree is never touched: a commit (HEAD unless told otherwise), or the
 it is, is copied to a temporary folder (one copy per worker), each with its own dev-preset build
 that is rebuilt incrementally after each change.
 
-    tools/mutate.py [-j WORKERS] [--sample N] [--seed S] [--only SUBSTRING] [--list]
+    tools/mutate.py [-j WORKERS] [--sample N] [--seed S] [--only SUBSTRING]... [--list]
                     [--commit REF | --working-tree] [--report FILE] [--survivors-of REPORT]
                     [--keep] [--test-timeout SECONDS] [--self-check]
 
@@ -191,7 +191,7 @@ def target_files(root):
 def all_mutants(root, only):
     mutants = []
     for relative in target_files(root):
-        if only and only not in relative:
+        if only and not any(part in relative for part in only):
             continue
         mutants.extend(mutants_of(root, relative))
     return mutants
@@ -333,7 +333,7 @@ def self_check(root):
     test is run. Returns the list of problems found."""
     problems = []
     targets = set(target_files(root))
-    mutated = {mutant.path for mutant in all_mutants(root, "")}
+    mutated = {mutant.path for mutant in all_mutants(root, [])}
     for folder in SOURCE_FOLDERS:
         for path in sorted((root / folder).glob("*.[ch]pp")):
             if str(path.relative_to(root)) not in targets:
@@ -373,7 +373,8 @@ def main():
     parser.add_argument("-j", "--jobs", type=int, default=4, help="parallel workers (copies)")
     parser.add_argument("--sample", type=int, default=0, help="judge only N random mutants")
     parser.add_argument("--seed", type=int, default=1, help="seed of the sample")
-    parser.add_argument("--only", default="", help="mutate only files whose path contains this")
+    parser.add_argument("--only", action="append", default=[],
+                        help="mutate only files whose path contains this (may be given again)")
     parser.add_argument("--list", action="store_true", help="list the mutants and stop")
     parser.add_argument("--report", help="also write the counts and survivors to this file")
     parser.add_argument("--test-timeout", type=int, default=60, help="seconds per test")
