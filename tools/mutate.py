@@ -429,6 +429,7 @@ def main():
         def prepare(number):
             problems[number] = workers[number].configure_and_check()
 
+        preparing_since = time.monotonic()
         preparing = [threading.Thread(target=prepare, args=(number,))
                      for number in range(len(workers))]
         for thread in preparing:
@@ -438,6 +439,8 @@ def main():
         if any(problems):
             print(next(problem for problem in problems if problem), file=sys.stderr)
             return 2
+        print(f"copies built and their tests passed in {time.monotonic() - preparing_since:.0f} s",
+              flush=True)
 
         # Mutants of one file stay with one worker where possible: fewer files to rebuild.
         queue = list(mutants)
