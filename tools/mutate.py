@@ -91,6 +91,8 @@ class Mutant:
     after: str
     text: str  # the whole mutated file
 
+    killer: str = ""  # the first test that failed on it, with how it failed
+
     def describe(self):
         return f"{self.path}:{self.line}: {self.kind}\n    - {self.before}\n    + {self.after}"
 
@@ -293,6 +295,9 @@ class Worker:
         verdict = self.tests_pass()
         if verdict is None:
             return "timeout"
+        if not verdict:
+            failed = re.search(r"^\s*\d+ - (\S+) \(([^)]*)\)", self.last_output, re.MULTILINE)
+            mutant.killer = f"{failed.group(1)} ({failed.group(2)})" if failed else "(no test named)"
         return "survived" if verdict else "killed"
 
 
@@ -308,9 +313,13 @@ def survivors_listed(report):
     return wanted
 
 
-def write_report(path, survivors, counts):
+def write_report(path, survivors, counts, killed=()):
     lines = [f"{name}: {count}" for name, count in sorted(counts.items())]
     lines += ["", "survivors:"] + [mutant.describe() for mutant in survivors]
+    # Which test caught each killed mutant: a kill by a timeout or a test that fails on its own
+    # under load shows here.
+    lines += ["", "killed by:"] + [f"{mutant.path}:{mutant.line}: {mutant.kind}: "
+                                   f"{mutant.after} -- {mutant.killer}" for mutant in killed]
     target = Path(path)
     temporary = target.with_name(target.name + ".tmp")
     try:
@@ -447,6 +456,7 @@ def main():
         lock = threading.Lock()
         counts = {"killed": 0, "survived": 0, "stillborn": 0, "timeout": 0}
         survivors = []
+        killed = []
         started = time.monotonic()
 
         def work(worker):
@@ -461,6 +471,8 @@ def main():
                 with lock:
                     counts[verdict] += 1
                     judged = sum(counts.values())
+                    if verdict == "killed":
+                        killed.append(mutant)
                     if verdict == "survived":
                         survivors.append(mutant)
                         print("SURVIVED " + mutant.describe(), flush=True)
@@ -483,7 +495,8 @@ def main():
               + f" {(time.monotonic() - started) / judged:.1f} s a mutant in all)")
         for mutant in survivors:
             print(mutant.describe())
-        if arguments.report and not write_report(arguments.report, survivors, counts):
+        killed.sort(key=lambda mutant: (mutant.path, mutant.line))
+        if arguments.report and not write_report(arguments.report, survivors, counts, killed):
             return 2
         return 1 if survivors else 0
     finally:
