@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -95,19 +96,31 @@ TEST(FitsInMemory, TakesAMeshOfExactlyWhatIsAvailable) {
   EXPECT_TRUE(fitsInMemory(needed, std::nullopt));
 }
 
-std::int64_t machineAvailable() {
+// A figure of /proc/meminfo in bytes; 0 when it is missing.
+std::int64_t meminfoBytes(const std::string& wanted) {
   std::ifstream meminfo("/proc/meminfo");
-  return availableBytes(meminfo).value_or(0);
+  std::string key;
+  std::int64_t kibibytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kibibytes) {
+    std::getline(meminfo, unit);
+    if (key == wanted + ":") {
+      return kibibytes * 1024;
+    }
+  }
+  return 0;
 }
 
 // A mesh whose cells alone need more than memory and swap hold is refused before anything is
-// allocated (an allocation of that size would be promised and then killed while it is used).
+// allocated. Its size is beyond all of memory and swap, not only what is free, so that a run
+// without the check would be refused its first allocation at once rather than fill the machine.
 TEST(GridMemoryCheck, RefusesAMeshLargerThanMemoryAndSwap) {
-  const std::int64_t available = machineAvailable();
-  ASSERT_GT(available, 0) << "/proc/meminfo has no MemAvailable or no SwapFree";
-  // Rows by columns of 40000 x C, the node numbers within 32 bits, the need a quarter beyond.
+  const std::int64_t all = std::max(meminfoBytes("MemAvailable") + meminfoBytes("SwapFree"),
+                                    meminfoBytes("MemTotal") + meminfoBytes("SwapTotal"));
+  ASSERT_GT(all, 0) << "/proc/meminfo says nothing of the memory";
+  // Rows by columns of 40000 x C, the node numbers within 32 bits, the cells a quarter beyond.
   const std::int32_t rows = 40000;
-  const std::int64_t columns = (available + available / 4) / (16 * std::int64_t{rows}) + 1;
+  const std::int64_t columns = (all + all / 4) / (16 * std::int64_t{rows}) + 1;
   ASSERT_LT((rows + 1) * (columns + 1), std::int64_t{1} << 31)
       << "this machine holds more memory than any mesh of 32-bit node numbers needs";
   ScratchFolder scratch;
