@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,23 @@ TEST(ProgressLine, NoWorkIsAllDoneAndEachOutputDrawsAfresh) {
   EXPECT_EQ(pipe.take(), erase + "rectmesh-grid: writing standard output  100%" + erase + erase +
                              "rectmesh-grid: writing b.msh  50%" + erase +
                              "rectmesh-grid: writing b.msh  100%" + erase);
+}
+
+// A terminal that refuses the line (here /dev/full) loses the progress and nothing else: the
+// drawing returns at once rather than trying again and again.
+TEST(ProgressLine, ALineThatCannotBeWrittenIsDropped) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  grid::ProgressLine line(full);
+  const io::Progress progress = line.forOutput("m.vtk");
+  auto drawing = std::async(std::launch::async, [&] {
+    progress(1, 2);
+    line.clear();
+  });
+  EXPECT_EQ(drawing.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "drawing on a descriptor that refuses every write does not return";
+  drawing.wait();
+  ::close(full);
 }
 
 // The drawings on standard error as a terminal shows them (through script(1)): for each output

@@ -87,6 +87,21 @@ TEST(ProgressMeter, CountsWorkGivenInPieces) {
   EXPECT_EQ(recorder.calls, upTo(1000, {255, 505, 1000}));
 }
 
+// Nothing done is nothing to tell, below a hundred as above.
+TEST(ProgressMeter, NoWorkDoneIsNoCall) {
+  for (const std::uint64_t total : {std::uint64_t{7}, std::uint64_t{1000}}) {
+    Recorder recorder;
+    const io::Progress progress = recorder.progress();
+    io::ProgressMeter meter(progress, total);
+    meter.advance(total / 2);
+    meter.advance(0);
+    meter.advance(0);
+    meter.advance(total - total / 2);
+    meter.finish();
+    EXPECT_EQ(recorder.calls, upTo(total, {total / 2, total})) << "of " << total;
+  }
+}
+
 TEST(ProgressMeter, NoWorkIsOneCallAtTheEnd) {
   Recorder recorder;
   const io::Progress progress = recorder.progress();
