@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 
 #include "atomic_output.hpp"
 #include "descriptor_stream.hpp"
+#include "memory_check.hpp"
 #include "progress_line.hpp"
 
 namespace rectmesh::grid {
@@ -36,44 +36,17 @@ namespace {
 // Below this many elements every format is written in well under a second: no progress line.
 constexpr std::int64_t progressElements = 200'000;
 
-// Bytes a run holds per element and per node at its peak: the cells, then the positions beside
-// the library's per-node working arrays.
-constexpr std::int64_t bytesPerElement = static_cast<std::int64_t>(sizeof(QuadCell));
-constexpr std::int64_t bytesPerNode = 32;
-
 void fail(const std::string& message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
 
 std::string sizeText(const GridOptions& options) {
   return std::to_string(options.rows) + " x " + std::to_string(options.columns);
 }
 
-// Memory the kernel can still hand out (available memory and free swap), from /proc/meminfo;
-// nothing when it cannot be read.
-std::optional<std::int64_t> availableBytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::int64_t kibibytes = 0;
-  std::string unit;
-  std::int64_t total = 0;
-  int found = 0;
-  while (meminfo >> key >> kibibytes) {
-    std::getline(meminfo, unit);
-    if (key == "MemAvailable:" || key == "SwapFree:") {
-      total += kibibytes * 1024;
-      ++found;
-    }
-  }
-  return found == 2 ? std::optional<std::int64_t>(total) : std::nullopt;
-}
-
 // Memory the kernel promises is not memory it has: a mesh larger than what is available would
 // be killed while it is built rather than refused, so it is refused first.
 void checkMemory(const GridOptions& options) {
-  const std::int64_t elements = std::int64_t{options.rows} * options.columns;
-  const std::int64_t nodes = (std::int64_t{options.rows} + 1) * (std::int64_t{options.columns} + 1);
-  const std::int64_t needed = elements * bytesPerElement + nodes * bytesPerNode;
-  const std::optional<std::int64_t> available = availableBytes();
-  if (available && needed > *available) {
+  std::ifstream meminfo("/proc/meminfo");
+  if (!fitsInMemory(meshBytes(options.rows, options.columns), availableBytes(meminfo))) {
     throw std::bad_alloc();
   }
 }

@@ -6,9 +6,12 @@ The working tree is never touched: a commit (HEAD unless told otherwise), or the
 it is, is copied to a temporary folder (one copy per worker), each with its own dev-preset build
 that is rebuilt incrementally after each change.
 
-    tools/mutate.py [-j WORKERS] [--sample N] [--seed S] [--only SUBSTRING] [--list]
+    tools/mutate.py [-j WORKERS] [--sample N] [--seed S] [--only SUBSTRING]... [--list]
                     [--commit REF | --working-tree] [--report FILE] [--survivors-of REPORT]
-                    [--keep]
+                    [--keep] [--test-timeout SECONDS] [--self-check]
+
+Every test is killed after --test-timeout seconds (a mutant can hang) and a mutant's whole run
+after four times that, with every program it started.
 
 Exit status: 0 when no mutant survived, 1 when some did, 2 when the unmutated tree fails its tests
 or cannot be built.
@@ -20,6 +23,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -27,24 +31,19 @@ import threading
 import time
 from pathlib import Path
 
-# The code whose faults the tests must catch: the library and the rectmesh program.
-TARGET_PATTERNS = [
-    "elements/*.cpp",
-    "elements/*.hpp",
-    "mesh/concrete_numerator.*",
-    "mesh/mesh_dimensions.*",
-    "mesh/element_mesh.hpp",
-    "mesh/element_allocator.hpp",
-    "app/main.cpp",
-    "app/rectmesh_program.*",
-]
+# The code whose faults the tests must catch: every library folder and both programs.
+SOURCE_FOLDERS = ["elements", "mesh", "io", "app"]
+TARGET_PATTERNS = [f"{folder}/*.{ending}" for folder in SOURCE_FOLDERS for ending in ("cpp", "hpp")]
 
-# The unit, program and fault tests, by label; not the valgrind runs (slow, and they repeat what
-# the program tests see) nor the package consumers (a mutant that breaks a build is stillborn).
-TEST_LABELS = "^(unit|program|fault)$"
+# The unit, program, fault, rectmesh-grid, writer and reader tests, by label; not the valgrind
+# runs (slow, and they repeat what the other tests see) nor the package consumers (a mutant that
+# breaks a build is stillborn).
+TEST_LABELS = "^(unit|program|fault|grid|io|readers|solver|threads)$"
 # What those tests run. A test program missing here fails the unmutated run, which says so.
 BUILD_TARGETS = ["rectmesh", "rectmesh_unit_tests", "rectmesh_program_tests",
-                 "rectmesh_fault_tests", "rectmesh_report_with_exceptions", "rectmesh_graded_lines"]
+                 "rectmesh_fault_tests", "rectmesh_report_with_exceptions", "rectmesh_graded_lines",
+                 "rectmesh-grid", "rectmesh_grid_tests", "rectmesh_io_tests",
+                 "rectmesh_io_write_fixture", "rectmesh_pipeline_tests"]
 
 COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
 
@@ -91,6 +90,8 @@ class Mutant:
     before: str
     after: str
     text: str  # the whole mutated file
+
+    killer: str = ""  # the first test that failed on it, with how it failed
 
     def describe(self):
         return f"{self.path}:{self.line}: {self.kind}\n    - {self.before}\n    + {self.after}"
@@ -184,12 +185,15 @@ def mutants_of(root, relative):
                      "\n".join(changed))
 
 
+def target_files(root):
+    return sorted({str(path.relative_to(root)) for pattern in TARGET_PATTERNS
+                   for path in root.glob(pattern)})
+
+
 def all_mutants(root, only):
-    files = sorted({str(path.relative_to(root)) for pattern in TARGET_PATTERNS
-                    for path in root.glob(pattern)})
     mutants = []
-    for relative in files:
-        if only and only not in relative:
+    for relative in target_files(root):
+        if only and not any(part in relative for part in only):
             continue
         mutants.extend(mutants_of(root, relative))
     return mutants
@@ -202,15 +206,19 @@ def write_replacing(path, text):
     os.replace(temporary, path)
 
 
-def run(command, cwd, timeout):
-    """Runs command; returns (status, output), or (None, output) when it ran out of time."""
-    try:
-        done = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              text=True, timeout=timeout, check=False)
-        return done.returncode, done.stdout
-    except subprocess.TimeoutExpired as expired:
-        output = expired.stdout or ""
-        return None, output if isinstance(output, str) else output.decode(errors="replace")
+def run(command, cwd, timeout, env=None):
+    """Runs command in a process group of its own; returns (status, output), or (None, output)
+    when it ran out of time, after killing the whole group (a hung mutant's test programs and the
+    programs they started with it)."""
+    with subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True, errors="replace", env=env, start_new_session=True) as process:
+        try:
+            output, _ = process.communicate(timeout=timeout)
+            return process.returncode, output
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+            return None, output or ""
 
 
 class Worker:
@@ -224,6 +232,12 @@ class Worker:
         self.changed = None  # the file currently mutated in this copy, relative
         shutil.copytree(base, folder, ignore=COPY_IGNORE)
         self.originals = {}
+        # The tests' scratch files go to a folder of this worker's own, so that workers never
+        # meet in the system's temporary folder and a killed test's leftovers go with the copy.
+        self.temporary = folder / "tmp"
+        self.temporary.mkdir()
+        self.environment = dict(os.environ, TMPDIR=str(self.temporary))
+        self.seconds = 0.0  # spent judging mutants
 
     def configure_and_check(self):
         status, output = run(["cmake", "--preset", "dev", "-B", str(self.build),
@@ -251,7 +265,7 @@ class Worker:
         status, self.last_output = run(
             ["ctest", "--test-dir", str(self.build), "-j", str(self.threads), "-L", TEST_LABELS,
              "--timeout", str(self.test_timeout), "--no-tests=error", "--stop-on-failure"],
-            self.folder, self.test_timeout * 4)
+            self.folder, self.test_timeout * 4, self.environment)
         if status is None:
             return None
         return status == 0
@@ -263,6 +277,13 @@ class Worker:
 
     def judge(self, mutant):
         """Returns 'killed', 'survived', 'stillborn' (does not build) or 'timeout'."""
+        started = time.monotonic()
+        try:
+            return self.judge_untimed(mutant)
+        finally:
+            self.seconds += time.monotonic() - started
+
+    def judge_untimed(self, mutant):
         if self.changed != mutant.path:
             self.restore()
         path = self.folder / mutant.path
@@ -274,6 +295,9 @@ class Worker:
         verdict = self.tests_pass()
         if verdict is None:
             return "timeout"
+        if not verdict:
+            failed = re.search(r"^\s*\d+ - (\S+) \(([^)]*)\)", self.last_output, re.MULTILINE)
+            mutant.killer = f"{failed.group(1)} ({failed.group(2)})" if failed else "(no test named)"
         return "survived" if verdict else "killed"
 
 
@@ -289,9 +313,13 @@ def survivors_listed(report):
     return wanted
 
 
-def write_report(path, survivors, counts):
+def write_report(path, survivors, counts, killed=()):
     lines = [f"{name}: {count}" for name, count in sorted(counts.items())]
     lines += ["", "survivors:"] + [mutant.describe() for mutant in survivors]
+    # Which test caught each killed mutant: a kill by a timeout or a test that fails on its own
+    # under load shows here.
+    lines += ["", "killed by:"] + [f"{mutant.path}:{mutant.line}: {mutant.kind}: "
+                                   f"{mutant.after} -- {mutant.killer}" for mutant in killed]
     target = Path(path)
     temporary = target.with_name(target.name + ".tmp")
     try:
@@ -304,12 +332,58 @@ def write_report(path, survivors, counts):
     return True
 
 
+# Test programs that the labelled tests do not run: the benchmarks' and the package consumers'.
+UNJUDGED_PROGRAMS = set()
+
+
+def self_check(root):
+    """Checks what the tool sees of the tree at root without building anything: every source of
+    every library and program folder yields mutants, every test program is built, every labelled
+    test is run. Returns the list of problems found."""
+    problems = []
+    targets = set(target_files(root))
+    mutated = {mutant.path for mutant in all_mutants(root, [])}
+    for folder in SOURCE_FOLDERS:
+        for path in sorted((root / folder).glob("*.[ch]pp")):
+            if str(path.relative_to(root)) not in targets:
+                problems.append(f"{path.relative_to(root)} is not mutated")
+        if not any(path.startswith(folder + "/") for path in mutated):
+            problems.append(f"{folder}/ yields no mutant")
+    examples = {"  if (a <= b) {": {"  if (a < b) {", "  if (a > b) {"},
+                "  x = \"a-b\" + y;": set(),
+                "  return count + 1;": {"  return count - 1;", "  return count + 2;",
+                                        "  return count + 0;"}}
+    for line, wanted in examples.items():
+        found = {mutated_line for _, mutated_line in token_mutations(line)}
+        if found != wanted:
+            problems.append(f"{line.strip()!r} yields {sorted(found)}, not {sorted(wanted)}")
+    programs = set()
+    labels = set()
+    for lists in ("app/CMakeLists.txt", "tests/CMakeLists.txt"):
+        text = (root / lists).read_text()
+        programs |= set(re.findall(r"add_executable\((\S+)", text))
+        labels |= set(re.findall(r"LABELS (\w+)", text))
+        for discovered in re.findall(r"gtest_discover_tests\([^)]*\)", text):
+            if "LABELS" not in discovered:
+                problems.append(f"{lists}: {discovered.split()[0]}) gives its tests no label")
+        for name in re.findall(r"add_test\(NAME (\S+)", text):
+            if not re.search(r"set_tests_properties\([^)]*" + re.escape(name.split("$")[0]), text):
+                problems.append(f"{lists}: the test {name} has no label")
+    for program in sorted(programs - set(BUILD_TARGETS) - UNJUDGED_PROGRAMS):
+        problems.append(f"the test program {program} is not among BUILD_TARGETS")
+    for label in sorted(labels):
+        if not re.match(TEST_LABELS, label) and label not in ("memcheck", "tools", "package"):
+            problems.append(f"the tests labelled {label} are not run on mutants")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("-j", "--jobs", type=int, default=4, help="parallel workers (copies)")
     parser.add_argument("--sample", type=int, default=0, help="judge only N random mutants")
     parser.add_argument("--seed", type=int, default=1, help="seed of the sample")
-    parser.add_argument("--only", default="", help="mutate only files whose path contains this")
+    parser.add_argument("--only", action="append", default=[],
+                        help="mutate only files whose path contains this (may be given again)")
     parser.add_argument("--list", action="store_true", help="list the mutants and stop")
     parser.add_argument("--report", help="also write the counts and survivors to this file")
     parser.add_argument("--test-timeout", type=int, default=60, help="seconds per test")
@@ -319,9 +393,16 @@ def main():
     parser.add_argument("--survivors-of", metavar="REPORT",
                         help="judge again only the survivors listed in an earlier --report")
     parser.add_argument("--keep", action="store_true", help="keep the temporary copies")
+    parser.add_argument("--self-check", action="store_true",
+                        help="check the tool against the working tree, build nothing, and stop")
     arguments = parser.parse_args()
 
     root = Path(__file__).resolve().parent.parent
+    if arguments.self_check:
+        problems = self_check(root)
+        for problem in problems:
+            print("mutate.py self-check: " + problem, file=sys.stderr)
+        return 1 if problems else 0
     scratch = Path(tempfile.mkdtemp(prefix="rectmesh-mutate-"))
     try:
         base = scratch / "base"
@@ -357,6 +438,7 @@ def main():
         def prepare(number):
             problems[number] = workers[number].configure_and_check()
 
+        preparing_since = time.monotonic()
         preparing = [threading.Thread(target=prepare, args=(number,))
                      for number in range(len(workers))]
         for thread in preparing:
@@ -366,12 +448,15 @@ def main():
         if any(problems):
             print(next(problem for problem in problems if problem), file=sys.stderr)
             return 2
+        print(f"copies built and their tests passed in {time.monotonic() - preparing_since:.0f} s",
+              flush=True)
 
         # Mutants of one file stay with one worker where possible: fewer files to rebuild.
         queue = list(mutants)
         lock = threading.Lock()
         counts = {"killed": 0, "survived": 0, "stillborn": 0, "timeout": 0}
         survivors = []
+        killed = []
         started = time.monotonic()
 
         def work(worker):
@@ -386,6 +471,8 @@ def main():
                 with lock:
                     counts[verdict] += 1
                     judged = sum(counts.values())
+                    if verdict == "killed":
+                        killed.append(mutant)
                     if verdict == "survived":
                         survivors.append(mutant)
                         print("SURVIVED " + mutant.describe(), flush=True)
@@ -401,11 +488,15 @@ def main():
             thread.join()
 
         survivors.sort(key=lambda mutant: (mutant.path, mutant.line))
+        judged = max(1, sum(counts.values()))
         print("\n" + ", ".join(f"{k} {v}" for k, v in counts.items())
-              + f" in {time.monotonic() - started:.0f} s")
+              + f" in {time.monotonic() - started:.0f} s"
+              + f" ({sum(worker.seconds for worker in workers) / judged:.1f} s a mutant per worker,"
+              + f" {(time.monotonic() - started) / judged:.1f} s a mutant in all)")
         for mutant in survivors:
             print(mutant.describe())
-        if arguments.report and not write_report(arguments.report, survivors, counts):
+        killed.sort(key=lambda mutant: (mutant.path, mutant.line))
+        if arguments.report and not write_report(arguments.report, survivors, counts, killed):
             return 2
         return 1 if survivors else 0
     finally:
