@@ -49,7 +49,8 @@ struct Shape {
 };
 
 // Shapes that reach the writers' cases: one element, set lines of 16 and more, graded cells
-// some of which hold their numbers and some not, explicit lines, canvases that grow, both rules.
+// some of which hold their numbers and some not, cells just high enough for numbers and too low
+// for any but the border's, explicit lines, canvases that grow, both rules.
 const std::vector<Shape>& shapes() {
   static const std::vector<Shape> all{
       {"one",
@@ -82,6 +83,24 @@ const std::vector<Shape>& shapes() {
        [] {
          return StructuredGrid(NumberingRule::Columns, AxisLines::uniform(200, -1e6, 1e6),
                                AxisLines::graded(150, 3, 4, 1.01));
+       }},
+      // Cells about 20 pixels high: numbers fit, but a little lower ones would not.
+      {"1x3-flat",
+       [] {
+         return StructuredGrid(NumberingRule::Rows, AxisLines::uniform(3, 0, 3),
+                               AxisLines::uniform(1, 0, 0.1));
+       }},
+      // Cells about 12 pixels high: only the border holds numbers.
+      {"2x5-flatter-columns",
+       [] {
+         return StructuredGrid(NumberingRule::Columns, AxisLines::uniform(5, 0, 5),
+                               AxisLines::uniform(2, 0, 0.2));
+       }},
+      // Cells about 9 pixels wide: only the right border holds numbers.
+      {"5x2-narrow-rows",
+       [] {
+         return StructuredGrid(NumberingRule::Rows, AxisLines::uniform(2, 0, 0.15),
+                               AxisLines::uniform(5, 0, 5));
        }},
       {"1x40-rows-explicit",
        [] {
