@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/io/block_lines.hpp>
@@ -34,7 +35,10 @@ void putEntry(BlockBuffer& out, GlobalNumber value, std::uint64_t entry, std::ui
 std::string faceLabel(const MeshSource& source, Side side) {
   SideEdge edge;
   source.sideEdges(side, 0, {&edge, 1});
-  return "S" + std::to_string(edge.elementEdge + 1);
+  // Appended, not concatenated: g++ 12 sees a false overlap in "S" + std::to_string(k).
+  std::string label = "S";
+  label += std::to_string(edge.elementEdge + 1);
+  return label;
 }
 
 }  // namespace
@@ -114,9 +118,15 @@ BlockPlan plan(const MeshSource& source) {
              [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                putElements(source, first, count, out);
              });
-  plan.text("*Elset, elset=domain, generate\n1, " + std::to_string(elements) + ", 1\n");
+  std::string domain = "*Elset, elset=domain, generate\n1, ";
+  domain += std::to_string(elements);
+  domain += ", 1\n";
+  plan.text(std::move(domain));
   for (const Side side : Sides) {
-    plan.text("*Nset, nset=" + std::string(sideName(side)) + "\n");
+    std::string keyword = "*Nset, nset=";
+    keyword += sideName(side);
+    keyword += '\n';
+    plan.text(std::move(keyword));
     plan.items(static_cast<std::uint64_t>(source.sideNodeCount(side)), TextItemsPerBlock,
                [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  putSideNodes(source, side, first, count, out);
@@ -124,13 +134,22 @@ BlockPlan plan(const MeshSource& source) {
   }
   for (const Side side : Sides) {
     const std::string name(sideName(side));
-    plan.text("*Elset, elset=" + name + "_elements\n");
+    std::string keyword = "*Elset, elset=";
+    keyword += name;
+    keyword += "_elements\n";
+    plan.text(std::move(keyword));
     plan.items(static_cast<std::uint64_t>(source.sideEdgeCount(side)), TextItemsPerBlock,
                [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  putSideElements(source, side, first, count, out);
                });
-    plan.text("*Surface, type=ELEMENT, name=" + name + "\n" + name + "_elements, " +
-              faceLabel(source, side) + "\n");
+    std::string surface = "*Surface, type=ELEMENT, name=";
+    surface += name;
+    surface += '\n';
+    surface += name;
+    surface += "_elements, ";
+    surface += faceLabel(source, side);
+    surface += '\n';
+    plan.text(std::move(surface));
   }
   return plan;
 }
