@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -226,6 +227,9 @@ struct Refused {
   std::int64_t columns;
   const char* limit;  // the largest count the message names
 };
+
+// By name: gtest would otherwise print the bytes of the struct, padding and all.
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
 
 class BeyondTheFormat : public ::testing::TestWithParam<Refused> {};
 
