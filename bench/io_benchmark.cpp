@@ -1,6 +1,8 @@
 // Speed of the file writers: 10^6 QuadCell elements in every format, against the floor of
 // handing the stream the same number of bytes in one call, and what the writers' check of their
-// data (checkMeshData, run before each file) costs of it.
+// data (checkMeshData, run before each file) costs of it. Then the writers that read a MeshSource,
+// from the grid described and from the mesh stored, on 1 and 8 threads into a sink that only
+// counts.
 //
 // Both go to a stream buffer that copies every byte into a small scratch block and counts it, so
 // that the bytes are moved but no device's speed enters the figures.
@@ -23,11 +25,17 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/abaqus_writer.hpp>
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/svg_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
 
 #include "run_recorder.hpp"
 
@@ -147,9 +155,62 @@ void checkData(benchmark::State& state) {
   }
 }
 
+// The writers that read a MeshSource.
+struct SourceCase {
+  const char* name;
+  void (*write)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&);
+  io::Format format;
+};
+
+const std::array<SourceCase, 3> sourceCases{{{"vtk", io::writeLegacyVtk, io::Format::Vtk},
+                                             {"inp", io::writeAbaqus, io::Format::Inp},
+                                             {"svg", io::writeSvg, io::Format::Svg}}};
+constexpr std::array<int, 2> sourceThreads{1, 8};
+
+const rectmesh::StructuredGrid& sharedGrid() {
+  static const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows,
+                                             rectmesh::AxisLines::uniform(side, 0, 1),
+                                             rectmesh::AxisLines::uniform(side, 0, 1));
+  return grid;
+}
+
+// Arguments: the case, the threads, 0 for the grid described or 1 for the mesh stored (whose
+// source checks its data once, outside the loop).
+void writeFromSource(benchmark::State& state) {
+  const SourceCase& c = sourceCases.at(static_cast<std::size_t>(state.range(0)));
+  const auto threads = static_cast<unsigned>(state.range(1));
+  const bool stored = state.range(2) != 0;
+  state.SetLabel(std::string(c.name) + (stored ? " stored" : " grid"));
+  const io::GridSource grid(sharedGrid());
+  std::optional<io::MeshDataSource> data;
+  if (stored) {
+    data.emplace(sharedMesh().data(), c.format);
+  }
+  const io::MeshSource& source = stored ? static_cast<const io::MeshSource&>(*data) : grid;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    io::DiscardingSink sink;
+    c.write(sink, source, {.binary = false, .progress = {}, .threads = threads});
+    bytes = sink.bytes();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void sourceArguments(benchmark::internal::Benchmark* benchmark) {
+  for (int k = 0; k < static_cast<int>(sourceCases.size()); ++k) {
+    for (const int stored : {0, 1}) {
+      for (const int threads : sourceThreads) {
+        benchmark->Args({k, threads, stored});
+      }
+    }
+  }
+}
+
 BENCHMARK(writeFile)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFloor)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(checkData)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeFromSource)->Apply(sourceArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The README's table: each writer's speed, its time against the floor's and the share of it
 // that the check of its data takes.
@@ -178,6 +239,27 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
       out << "-";
     }
     out << " |\n";
+  }
+  out << "\nMeshSource writers (10^6 elements, a sink that only counts)\n\n| format | source | MB "
+         "| "
+         "MB/s 1 thread | MB/s 8 threads |\n|---|---|---|---|---|\n";
+  for (std::size_t k = 0; k < sourceCases.size(); ++k) {
+    for (const int stored : {0, 1}) {
+      const auto name = [&](int threads) {
+        return "writeFromSource/" + std::to_string(k) + "/" + std::to_string(threads) + "/" +
+               std::to_string(stored);
+      };
+      const std::optional<double> one = runs.seconds(name(1));
+      const std::optional<double> eight = runs.seconds(name(8));
+      const std::optional<double> bytes = runs.counter(name(1), "bytes");
+      if (!one || !eight || !bytes || *one <= 0.0 || *eight <= 0.0) {
+        continue;
+      }
+      const double megabytes = *bytes / 1e6;
+      out << "| " << sourceCases.at(k).name << " | " << (stored != 0 ? "stored" : "grid") << " | "
+          << std::setprecision(1) << megabytes << " | " << std::setprecision(0) << megabytes / *one
+          << " | " << megabytes / *eight << " |\n";
+    }
   }
 }
 

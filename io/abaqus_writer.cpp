@@ -1,109 +1,173 @@
 #include <rectmesh/io/abaqus_writer.hpp>
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/mesh_lines.hpp>
-#include <rectmesh/io/progress.hpp>
-#include <rectmesh/mesh/boundary_faces.hpp>
+#include <rectmesh/io/block_lines.hpp>
+
+#include "abaqus_blocks.hpp"
 
 namespace rectmesh::io {
 
+namespace abaqus {
+
 namespace {
 
-// Abaqus reads at most 16 entries on a data line of a set.
-constexpr std::size_t setEntriesPerLine = 16;
+// A block of set entries ends where a data line does, so that the lines come out the same
+// whatever the blocks (each entry's line end also follows from its own position in the set).
+static_assert(TextItemsPerBlock % setEntriesPerLine == 0);
 
-// The face labels of a four-node plane element, by face (corners 1-2, 2-3, 3-4, 4-1).
-constexpr std::array<std::string_view, 4> faceLabels{"S1", "S2", "S3", "S4"};
-
-// A set's numbers, at most setEntriesPerLine a line.
-void putEntries(BlockWriter& w, ProgressMeter& meter, std::span<const std::int32_t> entries) {
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    w.integer(entries[k]);
-    const bool lineEnds = (k + 1) % setEntriesPerLine == 0 || k + 1 == entries.size();
-    w.text(lineEnds ? "\n" : ", ");
+// Entry `entry` (from 0) of a set of total entries, with what follows it: a line end after every
+// setEntriesPerLine-th and the last, ", " after any other.
+void putEntry(BlockBuffer& out, GlobalNumber value, std::uint64_t entry, std::uint64_t total) {
+  out.integer(value);
+  const bool lineEnds = (entry + 1) % setEntriesPerLine == 0 || entry + 1 == total;
+  if (lineEnds) {
+    out.character('\n');
+  } else {
+    out.text(", ");
   }
-  meter.advance(entries.size());
 }
 
-// The element set NAME_elements of the elements along a side, and the surface NAME over their
-// faces on it. The data check holds every side to the mesh's own (each element's corners from its
-// lower left, counter-clockwise), so the faces of one side share one label: S1 along the bottom,
-// S2 right, S3 top, S4 left.
-void putSideSurface(BlockWriter& w, ProgressMeter& meter, Side side,
-                    std::span<const BoundaryFace> faces) {
-  std::vector<std::int32_t> elements;
-  elements.reserve(faces.size());
-  for (const BoundaryFace& found : faces) {
-    elements.push_back(found.element);
-  }
-  w.text("*Elset, elset=");
-  w.text(sideName(side));
-  w.text("_elements\n");
-  putEntries(w, meter, elements);
-  w.text("*Surface, type=ELEMENT, name=");
-  w.text(sideName(side));
-  w.character('\n');
-  w.text(sideName(side));
-  w.text("_elements, ");
-  w.text(faceLabels.at(faces.front().face));
-  w.character('\n');
+std::string faceLabel(const MeshSource& source, Side side) {
+  SideEdge edge;
+  source.sideEdges(side, 0, {&edge, 1});
+  // Appended, not concatenated: g++ 12 sees a false overlap in "S" + std::to_string(k).
+  std::string label = "S";
+  label += std::to_string(edge.elementEdge + 1);
+  return label;
 }
 
 }  // namespace
 
-void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data, Format::Inp);
-  const std::int32_t elements = data.mesh.elementCount();
-  // Found before anything is written, so that a boundary that is not the mesh's leaves out alone.
-  const BoundaryFaces faces = boundaryFaces(data.mesh, *data.boundary);
-  std::uint64_t setEntries = 0;
-  for (const Side side : Sides) {
-    const std::vector<BoundaryFace>& along = faces[side];
-    setEntries += (*data.boundary)[side].nodes.size() + along.size();
+void putNodes(const MeshSource& source, std::uint64_t first, std::uint64_t count,
+              BlockBuffer& out) {
+  std::vector<Point> positions(count);
+  source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
+  std::uint64_t node = first;
+  for (const Point& point : positions) {
+    out.integer(++node);
+    out.text(", ");
+    out.shortest(point.x);
+    out.text(", ");
+    out.shortest(point.y);
+    out.character('\n');
   }
-  ProgressMeter meter(options.progress,
-                      data.positions.size() + static_cast<std::uint64_t>(elements) + setEntries);
-  BlockWriter w(out, "inp");
+}
 
-  w.text("*Heading\n");
-  writeTitle(w, data.mesh);
-  w.text("\n*Node\n");
-  NodeNumber node = 0;
-  for (const Point& point : data.positions) {
-    w.integer(++node);
-    w.text(", ");
-    w.shortest(point.x);
-    w.text(", ");
-    w.shortest(point.y);
-    w.character('\n');
-    meter.advance();
+void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
+                 BlockBuffer& out) {
+  std::vector<GlobalNodeArray> corners(count);
+  source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
+  std::uint64_t element = first;
+  for (const GlobalNodeArray& cell : corners) {
+    out.integer(++element);
+    for (const GlobalNumber node : cell) {
+      out.text(", ");
+      out.integer(node);
+    }
+    out.character('\n');
   }
+}
+
+void putSideNodes(const MeshSource& source, Side side, std::uint64_t first, std::uint64_t count,
+                  BlockBuffer& out) {
+  std::vector<GlobalNumber> nodes(count);
+  source.sideNodes(side, static_cast<std::int64_t>(first), nodes);
+  const auto total = static_cast<std::uint64_t>(source.sideNodeCount(side));
+  for (std::uint64_t k = 0; k < count; ++k) {
+    putEntry(out, nodes[k], first + k, total);
+  }
+}
+
+void putSideElements(const MeshSource& source, Side side, std::uint64_t first, std::uint64_t count,
+                     BlockBuffer& out) {
+  std::vector<SideEdge> edges(count);
+  source.sideEdges(side, static_cast<std::int64_t>(first), edges);
+  const auto total = static_cast<std::uint64_t>(source.sideEdgeCount(side));
+  for (std::uint64_t k = 0; k < count; ++k) {
+    putEntry(out, edges[k].element, first + k, total);
+  }
+}
+
+// Per side (bottom, right, top, left) a node set of its name, an element set NAME_elements of the
+// elements along it and a surface NAME over their faces there. Every edge of a side is the same
+// edge of its element (the grid's own, and the data check holds a stored mesh's sides to it), so
+// one face label serves the whole side: S1 along the bottom, S2 right, S3 top, S4 left.
+BlockPlan plan(const MeshSource& source) {
+  const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
+  const auto elements = static_cast<std::uint64_t>(source.elementCount());
+  BlockPlan plan;
+  plan.text("*Heading\n" + titleOf(source) + "\n*Node\n");
+  plan.items(nodes, TextItemsPerBlock,
+             [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+               putNodes(source, first, count, out);
+             });
   // An element keyword needs at least one element under it.
-  if (elements > 0) {
-    w.text("*Element, type=CPS4\n");
-    writeElementLines(w, meter, data.mesh, ", ");
-    w.text("*Elset, elset=domain, generate\n1, ");
-    w.integer(elements);
-    w.text(", 1\n");
-    for (const Side side : Sides) {
-      w.text("*Nset, nset=");
-      w.text(sideName(side));
-      w.character('\n');
-      putEntries(w, meter, (*data.boundary)[side].nodes);
-    }
-    for (const Side side : Sides) {
-      putSideSurface(w, meter, side, faces[side]);
-    }
+  if (elements == 0) {
+    return plan;
   }
-  w.finish();
-  meter.finish();
+  if (!source.hasSides()) {
+    throw std::invalid_argument("Abaqus input needs the mesh's boundary sides for its sets");
+  }
+  plan.text("*Element, type=CPS4\n");
+  plan.items(elements, TextItemsPerBlock,
+             [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+               putElements(source, first, count, out);
+             });
+  std::string domain = "*Elset, elset=domain, generate\n1, ";
+  domain += std::to_string(elements);
+  domain += ", 1\n";
+  plan.text(std::move(domain));
+  for (const Side side : Sides) {
+    std::string keyword = "*Nset, nset=";
+    keyword += sideName(side);
+    keyword += '\n';
+    plan.text(std::move(keyword));
+    plan.items(static_cast<std::uint64_t>(source.sideNodeCount(side)), TextItemsPerBlock,
+               [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                 putSideNodes(source, side, first, count, out);
+               });
+  }
+  for (const Side side : Sides) {
+    const std::string name(sideName(side));
+    std::string keyword = "*Elset, elset=";
+    keyword += name;
+    keyword += "_elements\n";
+    plan.text(std::move(keyword));
+    plan.items(static_cast<std::uint64_t>(source.sideEdgeCount(side)), TextItemsPerBlock,
+               [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                 putSideElements(source, side, first, count, out);
+               });
+    std::string surface = "*Surface, type=ELEMENT, name=";
+    surface += name;
+    surface += '\n';
+    surface += name;
+    surface += "_elements, ";
+    surface += faceLabel(source, side);
+    surface += '\n';
+    plan.text(std::move(surface));
+  }
+  return plan;
+}
+
+}  // namespace abaqus
+
+void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+  requireWithinLimits(Format::Inp, source.rows(), source.columns());
+  const BlockPlan plan = abaqus::plan(source);
+  plan.write(sink, options);
+}
+
+void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& options) {
+  // The sides' elements are found here, before anything is written, so that a boundary that is
+  // not the mesh's leaves out alone.
+  const MeshDataSource source(data, Format::Inp);
+  StreamSink sink(out, "inp");
+  writeAbaqus(sink, source, options);
 }
 
 }  // namespace rectmesh::io

@@ -2,16 +2,22 @@
 
 #include <ostream>
 
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 namespace rectmesh::io {
 
-/// Writes data as Abaqus input (.inp): nodes, CPS4 elements, the element set domain, and per side
-/// (bottom, right, top, left) a node set of its name, an element set NAME_elements of the elements
-/// along it and an element-based surface NAME over their faces there (S1 to S4, from which corners
-/// of each element's own list lie on the side). When the elements along one side meet it with
-/// different faces, each face label also gets its subset NAME_elements_Sk, which the surface names.
-/// Set data lines hold at most 16 entries. Throws as writeMesh does, and std::invalid_argument,
+/// Writes source as Abaqus input (.inp): nodes, CPS4 elements, the element set domain, and per
+/// side (bottom, right, top, left) a node set of its name, an element set NAME_elements of the
+/// elements along it and an element-based surface NAME over their faces there (S1 to S4, the
+/// element edge each side edge is: S1 for corners 1-2, S2 for 2-3, S3 for 3-4, S4 for 4-1). Set
+/// data lines hold at most 16 entries. Throws std::length_error, writing nothing, for a mesh
+/// beyond the nine digits of Abaqus labels (formatLimits), std::invalid_argument for a mesh with
+/// elements but no sides, and what sink throws when it fails.
+void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+
+/// The same from a stored mesh to a stream. Throws as writeMesh does, and std::invalid_argument,
 /// before writing anything, when an edge of a side is no element's face on the boundary.
 void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
 

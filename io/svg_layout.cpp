@@ -5,14 +5,105 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace rectmesh::io::svg {
 
 namespace {
 
+// Positions and elements a block of the passes that lay the picture out.
+constexpr std::int64_t itemsPerBlock = 4096;
+
 // Room for the longest node number right of the mesh, and at least the usual border.
-double marginFor(std::int32_t nodes) noexcept {
+double marginFor(std::int64_t nodes) noexcept {
   return std::max(24.0, nodeOffset + labelWidth(nodes, nodeFont) + labelPad);
+}
+
+// The halves of the positions' extremes. Halves: the extent of two positions of opposite sign
+// may exceed the largest double, half of it never does.
+struct HalfExtent {
+  double minX = std::numeric_limits<double>::infinity();
+  double maxX = -std::numeric_limits<double>::infinity();
+  double minY = std::numeric_limits<double>::infinity();
+  double maxY = -std::numeric_limits<double>::infinity();
+
+  void include(const Point& point) noexcept {
+    minX = std::min(minX, point.x / 2);
+    maxX = std::max(maxX, point.x / 2);
+    minY = std::min(minY, point.y / 2);
+    maxY = std::max(maxY, point.y / 2);
+  }
+};
+
+HalfExtent extentOf(const MeshSource& source) {
+  HalfExtent extent;
+  if (const StructuredGrid* grid = source.grid()) {
+    // Every node lies on a line of each axis, the lines increasing: the first and last lines are
+    // the extremes (and halving keeps their order).
+    extent.include({grid->xLines().lower(), grid->yLines().lower()});
+    extent.include({grid->xLines().upper(), grid->yLines().upper()});
+    return extent;
+  }
+  std::vector<Point> positions;
+  const std::int64_t nodes = source.nodeCount();
+  for (std::int64_t first = 1; first <= nodes; first += itemsPerBlock) {
+    positions.resize(static_cast<std::size_t>(std::min(itemsPerBlock, nodes - first + 1)));
+    source.nodePositions(first, positions);
+    for (const Point& point : positions) {
+      extent.include(point);
+    }
+  }
+  return extent;
+}
+
+// The smallest side of a cell, and the widest and tallest cell, in pixels.
+struct CellSizes {
+  double smallest = std::numeric_limits<double>::infinity();
+  double widest = 0.0;
+  double tallest = 0.0;
+
+  void include(const PixelBox& cell) noexcept {
+    smallest = std::min({smallest, cell.right - cell.left, cell.bottom - cell.top});
+    widest = std::max(widest, cell.right - cell.left);
+    tallest = std::max(tallest, cell.bottom - cell.top);
+  }
+};
+
+CellSizes cellSizesOf(const MeshSource& source, const Frame& frame) {
+  CellSizes sizes;
+  if (const StructuredGrid* grid = source.grid()) {
+    // A grid's cells are its lines' gaps: the box of every cell of column i and row j spans
+    // px(x[i]) .. px(x[i + 1]) and py(y[j + 1]) .. py(y[j]), each width meeting each height.
+    const AxisLines& x = grid->xLines();
+    const AxisLines& y = grid->yLines();
+    double smallestWidth = std::numeric_limits<double>::infinity();
+    double smallestHeight = smallestWidth;
+    for (std::int64_t line = 0; line < x.cells(); ++line) {
+      const double width = frame.px(x[line + 1]) - frame.px(x[line]);
+      smallestWidth = std::min(smallestWidth, width);
+      sizes.widest = std::max(sizes.widest, width);
+    }
+    for (std::int64_t line = 0; line < y.cells(); ++line) {
+      const double height = frame.py(y[line]) - frame.py(y[line + 1]);
+      smallestHeight = std::min(smallestHeight, height);
+      sizes.tallest = std::max(sizes.tallest, height);
+    }
+    sizes.smallest = std::min(smallestWidth, smallestHeight);
+    return sizes;
+  }
+  std::vector<GlobalNodeArray> corners;
+  std::vector<CellCorners> points;
+  const std::int64_t elements = source.elementCount();
+  for (std::int64_t first = 1; first <= elements; first += itemsPerBlock) {
+    const auto count = static_cast<std::size_t>(std::min(itemsPerBlock, elements - first + 1));
+    corners.resize(count);
+    points.resize(count);
+    readCells(source, first, corners, points);
+    for (const CellCorners& cell : points) {
+      sizes.include(cellBox(frame, cell));
+    }
+  }
+  return sizes;
 }
 
 }  // namespace
@@ -29,47 +120,24 @@ double labelWidth(std::int64_t number, double font) noexcept {
   return digitWidth * font * digits(number);
 }
 
-Frame::Frame(const MeshData& data)
-    : margin(marginFor(data.mesh.nodeCount())),
+Frame::Frame(const MeshSource& source)
+    : margin(marginFor(source.nodeCount())),
       drawn(usualSide - 2 * margin),
       canvasWidth(2 * margin),
       canvasHeight(2 * margin) {
-  if (data.positions.empty()) {
+  if (source.nodeCount() == 0) {
     return;
   }
-  // Halves: the extent of two positions of opposite sign may exceed the largest double, half of
-  // it never does.
-  double minX = std::numeric_limits<double>::infinity();
-  double maxX = -minX;
-  double minY = minX;
-  double maxY = -minX;
-  // Every position is finite: the data check refuses any other before a writer starts.
-  for (const Point& point : data.positions) {
-    minX = std::min(minX, point.x / 2);
-    maxX = std::max(maxX, point.x / 2);
-    minY = std::min(minY, point.y / 2);
-    maxY = std::max(maxY, point.y / 2);
-  }
-  halfMinX = minX;
-  halfMaxY = maxY;
-  const double halfWidth = maxX - minX;
-  const double halfHeight = maxY - minY;
+  const HalfExtent extent = extentOf(source);
+  halfMinX = extent.minX;
+  halfMaxY = extent.maxY;
+  const double halfWidth = extent.maxX - extent.minX;
+  const double halfHeight = extent.maxY - extent.minY;
   // All points at one place are drawn at the canvas' corner.
   unit = std::max(halfWidth, halfHeight) > 0 ? std::max(halfWidth, halfHeight) : 1.0;
 
-  double smallest = std::numeric_limits<double>::infinity();
-  const std::int32_t elements = data.mesh.elementCount();
-  for (std::int32_t index = 0; index < elements; ++index) {
-    const NodeArray corners = data.mesh.nodes(index);
-    const std::array<Point, 4> points{data.positions[static_cast<std::size_t>(corners[0] - 1)],
-                                      data.positions[static_cast<std::size_t>(corners[1] - 1)],
-                                      data.positions[static_cast<std::size_t>(corners[2] - 1)],
-                                      data.positions[static_cast<std::size_t>(corners[3] - 1)]};
-    const PixelBox cell = cellBox(*this, points);
-    smallest = std::min({smallest, cell.right - cell.left, cell.bottom - cell.top});
-    widest = std::max(widest, cell.right - cell.left);
-    tallest = std::max(tallest, cell.bottom - cell.top);
-  }
+  const CellSizes sizes = cellSizesOf(source, *this);
+  const double smallest = sizes.smallest;
   const double base = drawn;
   // Pixels grow with the drawing: the smallest cell reaches smallestCell unless the canvas would
   // pass largestSide.
@@ -77,12 +145,45 @@ Frame::Frame(const MeshData& data)
     const double largest = largestSide - 2 * margin;
     drawn = smallest > 0 ? std::min(drawn * smallestCell / smallest, largest) : largest;
   }
-  widest *= drawn / base;
-  tallest *= drawn / base;
+  widest = sizes.widest * drawn / base;
+  tallest = sizes.tallest * drawn / base;
   // Whole pixels, not one more for the rounding of a drawing that should fill them exactly.
   constexpr double rounding = 1e-6;
   canvasWidth = std::ceil(halfWidth / unit * drawn + 2 * margin - rounding);
   canvasHeight = std::ceil(halfHeight / unit * drawn + 2 * margin - rounding);
+}
+
+void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNodeArray> corners,
+               std::span<CellCorners> points) {
+  source.elementNodes(first, corners);
+  GlobalNumber lowest = std::numeric_limits<GlobalNumber>::max();
+  GlobalNumber highest = 0;
+  for (const GlobalNodeArray& cell : corners) {
+    for (const GlobalNumber node : cell) {
+      lowest = std::min(lowest, node);
+      highest = std::max(highest, node);
+    }
+  }
+  // A block of a grid's rows under either rule touches its own nodes and a line of nodes either
+  // side; numbered across the rows, its nodes spread over the mesh and are read one by one.
+  const auto span = static_cast<std::uint64_t>(highest - lowest) + 1;
+  const auto nearby = 4 * corners.size() +
+                      2 * static_cast<std::uint64_t>(std::max(source.rows(), source.columns()) + 2);
+  if (span <= nearby) {
+    std::vector<Point> around(span);
+    source.nodePositions(lowest, around);
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      for (std::size_t corner = 0; corner < 4; ++corner) {
+        points[k][corner] = around[static_cast<std::size_t>(corners[k][corner] - lowest)];
+      }
+    }
+    return;
+  }
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    for (std::size_t corner = 0; corner < 4; ++corner) {
+      source.nodePositions(corners[k][corner], {&points[k][corner], 1});
+    }
+  }
 }
 
 PixelBox cellBox(const Frame& frame, std::span<const Point, 4> corners) noexcept {

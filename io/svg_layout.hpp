@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 
 // Where the SVG writer puts the mesh and its numbers: the canvas, the pixels of each point, and
 // which numbers fit. Private to the writer.
@@ -45,11 +46,12 @@ struct PixelBox {
 /// the mesh but downwards in SVG, both at one scale, so that the mesh keeps its proportions.
 class Frame {
  public:
-  /// The frame of data's positions: the usual canvas, grown while a cell is smaller than
+  /// The frame of source's positions: the usual canvas, grown while a cell is smaller than
   /// smallestCell pixels a side. Extents are taken in halves, so that positions across the whole
-  /// range of double still give finite pixels. Throws std::invalid_argument naming the node when
-  /// a position is not finite.
-  explicit Frame(const MeshData& data);
+  /// range of double still give finite pixels. Reads the source in blocks and keeps none of it:
+  /// a grid's lines, otherwise its positions and then its elements' corners. Every position must
+  /// be finite (a MeshDataSource has checked them, a grid's lines are).
+  explicit Frame(const MeshSource& source);
 
   [[nodiscard]] double px(double x) const noexcept {
     return margin + (x / 2 - halfMinX) / unit * drawn;
@@ -80,6 +82,15 @@ class Frame {
   double widest = 0.0;
   double tallest = 0.0;
 };
+
+/// The four corners' positions of an element (lower left, lower right, upper right, upper left).
+using CellCorners = std::array<Point, 4>;
+
+/// The corners of elements first .. first + corners.size() - 1 (from 1) into corners and their
+/// positions into points (of the same size): the nodes around the block read in one go when
+/// they lie close together, as a grid's rows do, otherwise node by node.
+void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNodeArray> corners,
+               std::span<CellCorners> points);
 
 /// The pixels inside the element whose corners are at corners (lower left, lower right, upper
 /// right, upper left): the cell itself for the rectangles of a grid.

@@ -303,4 +303,15 @@ TEST(SvgPictures, CellsOfThirtyPixelsShowTheirNumbersAndTheBordersTheirNodes) {
   EXPECT_EQ(numbersIn(svg, "node-numbers"), border);
 }
 
+TEST(SvgPictures, CellsTooNarrowForAnyNumberLeaveTheRightBorderItsNodes) {
+  // Cells about 9 pixels wide and 118 high: no number fits inside, nor above the top row's cells,
+  // but every node of the right side has the border beside it.
+  const SampleMesh sample = rowRule(
+      5, 2,
+      rectmesh::GridGeometry::uniform(5, 2, rectmesh::Box{.x0 = 0, .y0 = 0, .x1 = 0.15, .y1 = 5}));
+  const std::string svg = written(sample.data());
+  EXPECT_EQ(numbersIn(svg, "element-numbers"), std::set<std::int64_t>{});
+  EXPECT_EQ(numbersIn(svg, "node-numbers"), (std::set<std::int64_t>{3, 6, 9, 12, 15, 18}));
+}
+
 }  // namespace
