@@ -163,17 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
         Counted{"Msh", io::Format::Msh, false,
                 upTo(40, counting(12, 30) + std::vector<std::uint64_t>{33, 35, 38, 40})},
         // Nodes, elements, then each side's nodes and each side's elements: 12 + 6 + 14 + 10.
-        Counted{
-            "Inp", io::Format::Inp, false,
-            upTo(42, counting(1, 18) + std::vector<std::uint64_t>{22, 25, 29, 32, 35, 37, 40, 42})},
-        // Polygons, element numbers, node numbers: 6 + 6 + 12.
-        Counted{"Svg", io::Format::Svg, false, upTo(24, counting(1, 24))}),
+        Counted{"Inp", io::Format::Inp, false, upTo(42, {12, 18, 22, 25, 29, 32, 35, 37, 40, 42})},
+        // Polygons, element numbers, node numbers: 6 + 6 + 12, each section one block.
+        Counted{"Svg", io::Format::Svg, false, upTo(24, {6, 12, 24})}),
     [](const ::testing::TestParamInfo<Counted>& param) { return std::string(param.param.name); });
 
 struct Total {
   io::Format format;
   bool binary;
   std::uint64_t total;
+  // Progress moves a block at a time: the picture is two blocks of polygons and numbers here.
+  std::size_t fewestCalls = 5;
 };
 
 // The fine sample: 40 x 60 elements, 2501 nodes, 200 boundary edges, 204 boundary nodes. Its
@@ -188,12 +188,12 @@ TEST(LargeMeshProgress, RisesToTheWorkDoneAboutAHundredTimes) {
                                 Total{io::Format::Vtk, false, 2 * nodes + 3 * elements},
                                 Total{io::Format::Msh, false, 2 * nodes + elements + 200},
                                 Total{io::Format::Inp, false, nodes + elements + 204 + 200},
-                                Total{io::Format::Svg, false, 2 * elements + 1}}) {
+                                Total{io::Format::Svg, false, 2 * elements + 1, 2}}) {
     SCOPED_TRACE(std::string(io::formatName(expected.format)) + (expected.binary ? " binary" : ""));
     const std::vector<Call> calls = progressOf(sample, expected.format, expected.binary);
     ASSERT_FALSE(calls.empty());
     EXPECT_LE(calls.size(), 101U);
-    EXPECT_GE(calls.size(), 5U) << "a progress that hardly moves";
+    EXPECT_GE(calls.size(), expected.fewestCalls) << "a progress that hardly moves";
     const std::uint64_t step = expected.total / 100;
     std::uint64_t previous = 0;
     for (std::size_t k = 0; k < calls.size(); ++k) {
