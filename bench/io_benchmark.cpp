@@ -4,6 +4,10 @@
 //
 // Both go to a stream buffer that copies every byte into a small scratch block and counts it, so
 // that the bytes are moved but no device's speed enters the figures.
+//
+// The writers that read a MeshSource are also timed on their own path: from a grid described
+// (GridSource) and from the stored mesh (MeshDataSource), on 1 and 8 threads, into a sink that
+// only counts.
 
 #include <benchmark/benchmark.h>
 
@@ -23,11 +27,17 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/gmsh2_writer.hpp>
+#include <rectmesh/io/gmsh_writer.hpp>
+#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
 
 #include "run_recorder.hpp"
 
@@ -147,9 +157,65 @@ void checkData(benchmark::State& state) {
   }
 }
 
+// The writers on the sink and source path.
+using SourceWriter = void (*)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&);
+
+struct SourceCase {
+  const char* name;
+  io::Format format;
+  SourceWriter write;
+  bool binary;
+};
+
+const std::array<SourceCase, 5> sourceCases{
+    {{"msh", io::Format::Msh, io::writeGmsh, false},
+     {"msh-binary", io::Format::Msh, io::writeGmsh, true},
+     {"msh2", io::Format::Msh2, io::writeGmsh2, false},
+     {"vtk", io::Format::Vtk, io::writeLegacyVtk, false},
+     {"vtk-binary", io::Format::Vtk, io::writeLegacyVtk, true}}};
+constexpr std::array<int, 2> sourceThreads{1, 8};
+constexpr std::array<const char*, 2> sourceKinds{"grid", "stored"};
+
+const rectmesh::StructuredGrid& sharedGrid() {
+  static const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows,
+                                             rectmesh::AxisLines::uniform(side, 0.0, 1.0),
+                                             rectmesh::AxisLines::uniform(side, 0.0, 1.0));
+  return grid;
+}
+
+// Arguments: the case, the threads, the source (0 the grid, 1 the stored mesh).
+void writeSource(benchmark::State& state) {
+  const SourceCase& c = sourceCases.at(static_cast<std::size_t>(state.range(0)));
+  const auto threads = static_cast<unsigned>(state.range(1));
+  const bool stored = state.range(2) == 1;
+  state.SetLabel(std::string(c.name) + ", " + sourceKinds.at(stored ? 1 : 0));
+  const io::GridSource grid(sharedGrid());
+  const io::MeshDataSource mesh(sharedMesh().data(), c.format);
+  const io::MeshSource& source = stored ? static_cast<const io::MeshSource&>(mesh) : grid;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    io::DiscardingSink sink;
+    c.write(sink, source, {.binary = c.binary, .progress = {}, .threads = threads});
+    bytes = sink.bytes();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void sourceArguments(benchmark::internal::Benchmark* benchmark) {
+  for (std::size_t k = 0; k < sourceCases.size(); ++k) {
+    for (const int threads : sourceThreads) {
+      for (int kind = 0; kind < 2; ++kind) {
+        benchmark->Args({static_cast<std::int64_t>(k), threads, kind});
+      }
+    }
+  }
+}
+
 BENCHMARK(writeFile)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFloor)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(checkData)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeSource)->Apply(sourceArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The README's table: each writer's speed, its time against the floor's and the share of it
 // that the check of its data takes.
@@ -178,6 +244,29 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
       out << "-";
     }
     out << " |\n";
+  }
+  out << "\nSink and source path (10^6 elements, a sink that only counts)\n\n| format | source | "
+         "MB | MB/s, 1 thread | MB/s, 8 threads |\n|---|---|---|---|---|\n";
+  for (std::size_t k = 0; k < sourceCases.size(); ++k) {
+    for (int kind = 0; kind < 2; ++kind) {
+      std::string name = "writeSource/";
+      name += std::to_string(k);
+      const auto at = [&](int threads) {
+        return runs.seconds(name + "/" + std::to_string(threads) + "/" + std::to_string(kind));
+      };
+      const std::optional<double> bytes =
+          runs.counter(name + "/1/" + std::to_string(kind), "bytes");
+      const std::optional<double> one = at(1);
+      const std::optional<double> eight = at(8);
+      if (!bytes || !one || !eight || *one <= 0.0 || *eight <= 0.0) {
+        continue;
+      }
+      const double megabytes = *bytes / 1e6;
+      out << "| " << sourceCases.at(k).name << " | "
+          << sourceKinds.at(static_cast<std::size_t>(kind)) << " | " << std::setprecision(1)
+          << megabytes << " | " << std::setprecision(0) << megabytes / *one << " | "
+          << megabytes / *eight << " |\n";
+    }
   }
 }
 
