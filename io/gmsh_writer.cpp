@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -116,6 +117,18 @@ class Head {
     }
     return *this;
   }
+  Head& integers(std::initializer_list<std::int32_t> values) {
+    for (const std::int32_t value : values) {
+      integer(value);
+    }
+    return *this;
+  }
+  Head& sizes(std::initializer_list<std::uint64_t> values) {
+    for (const std::uint64_t value : values) {
+      size(value);
+    }
+    return *this;
+  }
   Head& real(double value) {
     if (binary()) {
       out.littleEndian(value);
@@ -173,10 +186,7 @@ class Gmsh41 {
       // minimum and maximum tags that gmsh takes for wrong whatever they are.
       plan.text(meshFormat()
                     .text("$Entities\n")
-                    .size(0)
-                    .size(0)
-                    .size(0)
-                    .size(0)
+                    .sizes({0, 0, 0, 0})
                     .lineEnd()
                     .dataEnd()
                     .text("$EndEntities\n")
@@ -185,14 +195,9 @@ class Gmsh41 {
     }
     plan.text(entities()
                   .text("$Nodes\n")
-                  .size(1)
-                  .size(nodes)
-                  .size(1)
-                  .size(nodes)
+                  .sizes({1, nodes, 1, nodes})
                   .lineEnd()
-                  .integer(2)
-                  .integer(gmsh::SurfaceTag)
-                  .integer(0)
+                  .integers({2, gmsh::SurfaceTag, 0})
                   .size(nodes)
                   .lineEnd()
                   .str());
@@ -208,14 +213,9 @@ class Gmsh41 {
     plan.text(Head(encoding)
                   .dataEnd()
                   .text("$EndNodes\n$Elements\n")
-                  .size(5)
-                  .size(all)
-                  .size(1)
-                  .size(all)
+                  .sizes({5, all, 1, all})
                   .lineEnd()
-                  .integer(2)
-                  .integer(gmsh::SurfaceTag)
-                  .integer(gmsh::QuadType)
+                  .integers({2, gmsh::SurfaceTag, gmsh::QuadType})
                   .size(elements)
                   .lineEnd()
                   .str());
@@ -225,13 +225,8 @@ class Gmsh41 {
                });
     for (const Side side : Sides) {
       const auto edges = static_cast<std::uint64_t>(source.sideEdgeCount(side));
-      plan.text(Head(encoding)
-                    .integer(1)
-                    .integer(sideTag(side))
-                    .integer(gmsh::LineType)
-                    .size(edges)
-                    .lineEnd()
-                    .str());
+      plan.text(
+          Head(encoding).integers({1, sideTag(side), gmsh::LineType}).size(edges).lineEnd().str());
       plan.items(edges, perBlock(),
                  [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                    gmsh::putEdges(source, side, first, count, {}, encoding, out);
@@ -262,7 +257,7 @@ class Gmsh41 {
   // surface, and the curves only hold the boundary edges, so a curve needs no bounding points.
   [[nodiscard]] Head entities() const {
     Head head = meshFormat();
-    head.text(gmsh::physicalNames()).text("$Entities\n").size(0).size(4).size(1).size(0).lineEnd();
+    head.text(gmsh::physicalNames()).text("$Entities\n").sizes({0, 4, 1, 0}).lineEnd();
     for (const Side side : Sides) {
       putBox(head.integer(sideTag(side)), sideBounds(source, side));
       head.size(1).integer(sideTag(side)).size(0).lineEnd();
