@@ -250,7 +250,7 @@ TEST(GmshTags, OfEdgesAcrossTwoToTheThirtyTwo) {
   const StructuredGrid grid = shape.grid();
   const io::GridSource source(grid);
   ASSERT_EQ(gmsh::tagBeforeSide(source, Side::Right), two32 - 1);
-  const std::int64_t stride = shape.columns + 1;
+  constexpr std::uint64_t stride = 65536;  // a node row: columns + 1
   struct Expected {
     Side side;
     std::uint64_t offset;
