@@ -14,6 +14,7 @@ import argparse
 import importlib
 import json
 import pathlib
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -250,6 +251,63 @@ def check_msh_encoding(path, binary):
     if binary:
         one = data[len(head):len(head) + 5]
         expect_equal(one, b"\x01\x00\x00\x00\n", "MSH binary: the int 1 and its line end")
+    return data
+
+
+def msh_entities(data, binary):
+    """The $Entities section of MSH 4.1 as {(dim, tag): (box, physical tags, bounding tags)}, read
+    as the format describes it (gmsh and meshio take the boxes from the nodes, not the file)."""
+    start = data.index(b"\n$Entities\n") + len(b"\n$Entities\n")
+    if binary:
+        at = start
+
+        def take(fmt):
+            nonlocal at
+            values = struct.unpack_from("<" + fmt, data, at)
+            at += struct.calcsize("<" + fmt)
+            return values
+    else:
+        words = iter(data[start:data.index(b"$EndEntities")].split())
+
+        def take(fmt):
+            count = int(fmt[:-1] or 1)
+            kind = float if fmt[-1] == "d" else int
+            return tuple(kind(next(words)) for _ in range(count))
+    entities = {}
+    for dim, count in enumerate(take("4Q")):
+        for _ in range(count):
+            (tag,) = take("i")
+            box = take("3d" if dim == 0 else "6d")
+            (physicals,) = take("Q")
+            groups = take(f"{physicals}i") if physicals else ()
+            bounding = ()
+            if dim > 0:
+                (number,) = take("Q")
+                bounding = take(f"{number}i") if number else ()
+            entities[(dim, tag)] = (box, groups, bounding)
+    if binary:
+        expect_equal(data[at:at + len(b"\n$EndEntities\n")], b"\n$EndEntities\n",
+                     "MSH binary: what follows the entities")
+    return entities
+
+
+def check_msh_entities(path, expected, binary):
+    """The entities' boxes, exactly the extremes of their nodes, their groups and the surface's
+    bounding curves."""
+    entities = msh_entities(check_msh_encoding(path, binary), binary)
+
+    def box(points):
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        return (min(xs), min(ys), 0.0, max(xs), max(ys), 0.0)
+
+    wanted = {GMSH_ENTITIES[side]: (box([expected["points"][n - 1]
+                                         for n in expected["boundary"][side]["nodes"]]),
+                                    (GMSH_GROUPS[side][1],), ())
+              for side in SIDES}
+    wanted[GMSH_ENTITIES["domain"]] = (box(expected["points"]), (GMSH_GROUPS["domain"][1],),
+                                       tuple(GMSH_ENTITIES[side][1] for side in SIDES))
+    expect_equal(entities, wanted, "MSH $Entities")
 
 
 def check_gmsh_empty(path, gmsh, gmsh_program):
@@ -461,7 +519,7 @@ def main():
     checks = {
         "vtu": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, False)),
         "vtk": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, True)),
-        **{name: lambda p, e, m, v=version: (v != "4.1" or check_msh_encoding(p, binary),
+        **{name: lambda p, e, m, v=version: (v != "4.1" or check_msh_entities(p, e, binary),
                                              check_meshio_gmsh(p, e, meshio, v),
                                              check_gmsh_module(p, e, gmsh, v),
                                              check_gmsh_program(p, args.gmsh))
