@@ -1,11 +1,13 @@
 // Speed of the file writers: 10^6 QuadCell elements in every format, against the floor of
 // handing the stream the same number of bytes in one call, and what the writers' check of their
-// data (checkMeshData, run before each file) costs of it. Then the writers that read a MeshSource,
-// from the grid described and from the mesh stored, on 1 and 8 threads into a sink that only
-// counts.
+// data (checkMeshData, run before each file) costs of it.
 //
 // Both go to a stream buffer that copies every byte into a small scratch block and counts it, so
 // that the bytes are moved but no device's speed enters the figures.
+//
+// The writers that read a MeshSource are also timed on their own path: from a grid described
+// (GridSource) and from the stored mesh (MeshDataSource), on 1 and 8 threads, into a sink that
+// only counts.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,8 @@
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/io/abaqus_writer.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/gmsh2_writer.hpp>
+#include <rectmesh/io/gmsh_writer.hpp>
 #include <rectmesh/io/legacy_vtk_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/svg_writer.hpp>
@@ -155,42 +159,47 @@ void checkData(benchmark::State& state) {
   }
 }
 
-// The writers that read a MeshSource.
+// The writers on the sink and source path.
+using SourceWriter = void (*)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&);
+
 struct SourceCase {
   const char* name;
-  void (*write)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&);
   io::Format format;
+  SourceWriter write;
+  bool binary;
 };
 
-const std::array<SourceCase, 3> sourceCases{{{"vtk", io::writeLegacyVtk, io::Format::Vtk},
-                                             {"inp", io::writeAbaqus, io::Format::Inp},
-                                             {"svg", io::writeSvg, io::Format::Svg}}};
+const std::array<SourceCase, 7> sourceCases{
+    {{"msh", io::Format::Msh, io::writeGmsh, false},
+     {"msh-binary", io::Format::Msh, io::writeGmsh, true},
+     {"msh2", io::Format::Msh2, io::writeGmsh2, false},
+     {"vtk", io::Format::Vtk, io::writeLegacyVtk, false},
+     {"vtk-binary", io::Format::Vtk, io::writeLegacyVtk, true},
+     {"inp", io::Format::Inp, io::writeAbaqus, false},
+     {"svg", io::Format::Svg, io::writeSvg, false}}};
 constexpr std::array<int, 2> sourceThreads{1, 8};
+constexpr std::array<const char*, 2> sourceKinds{"grid", "stored"};
 
 const rectmesh::StructuredGrid& sharedGrid() {
   static const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows,
-                                             rectmesh::AxisLines::uniform(side, 0, 1),
-                                             rectmesh::AxisLines::uniform(side, 0, 1));
+                                             rectmesh::AxisLines::uniform(side, 0.0, 1.0),
+                                             rectmesh::AxisLines::uniform(side, 0.0, 1.0));
   return grid;
 }
 
-// Arguments: the case, the threads, 0 for the grid described or 1 for the mesh stored (whose
-// source checks its data once, outside the loop).
-void writeFromSource(benchmark::State& state) {
+// Arguments: the case, the threads, the source (0 the grid, 1 the stored mesh).
+void writeSource(benchmark::State& state) {
   const SourceCase& c = sourceCases.at(static_cast<std::size_t>(state.range(0)));
   const auto threads = static_cast<unsigned>(state.range(1));
-  const bool stored = state.range(2) != 0;
-  state.SetLabel(std::string(c.name) + (stored ? " stored" : " grid"));
+  const bool stored = state.range(2) == 1;
+  state.SetLabel(std::string(c.name) + ", " + sourceKinds.at(stored ? 1 : 0));
   const io::GridSource grid(sharedGrid());
-  std::optional<io::MeshDataSource> data;
-  if (stored) {
-    data.emplace(sharedMesh().data(), c.format);
-  }
-  const io::MeshSource& source = stored ? static_cast<const io::MeshSource&>(*data) : grid;
+  const io::MeshDataSource mesh(sharedMesh().data(), c.format);
+  const io::MeshSource& source = stored ? static_cast<const io::MeshSource&>(mesh) : grid;
   std::uint64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     io::DiscardingSink sink;
-    c.write(sink, source, {.binary = false, .progress = {}, .threads = threads});
+    c.write(sink, source, {.binary = c.binary, .progress = {}, .threads = threads});
     bytes = sink.bytes();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
@@ -198,10 +207,10 @@ void writeFromSource(benchmark::State& state) {
 }
 
 void sourceArguments(benchmark::internal::Benchmark* benchmark) {
-  for (int k = 0; k < static_cast<int>(sourceCases.size()); ++k) {
-    for (const int stored : {0, 1}) {
-      for (const int threads : sourceThreads) {
-        benchmark->Args({k, threads, stored});
+  for (std::size_t k = 0; k < sourceCases.size(); ++k) {
+    for (const int threads : sourceThreads) {
+      for (int kind = 0; kind < 2; ++kind) {
+        benchmark->Args({static_cast<std::int64_t>(k), threads, kind});
       }
     }
   }
@@ -210,7 +219,7 @@ void sourceArguments(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(writeFile)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFloor)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(checkData)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(writeFromSource)->Apply(sourceArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(writeSource)->Apply(sourceArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The README's table: each writer's speed, its time against the floor's and the share of it
 // that the check of its data takes.
@@ -240,25 +249,27 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
     }
     out << " |\n";
   }
-  out << "\nMeshSource writers (10^6 elements, a sink that only counts)\n\n| format | source | MB "
-         "| "
-         "MB/s 1 thread | MB/s 8 threads |\n|---|---|---|---|---|\n";
+  out << "\nSink and source path (10^6 elements, a sink that only counts)\n\n| format | source | "
+         "MB | MB/s, 1 thread | MB/s, 8 threads |\n|---|---|---|---|---|\n";
   for (std::size_t k = 0; k < sourceCases.size(); ++k) {
-    for (const int stored : {0, 1}) {
-      const auto name = [&](int threads) {
-        return "writeFromSource/" + std::to_string(k) + "/" + std::to_string(threads) + "/" +
-               std::to_string(stored);
+    for (int kind = 0; kind < 2; ++kind) {
+      std::string name = "writeSource/";
+      name += std::to_string(k);
+      const auto at = [&](int threads) {
+        return runs.seconds(name + "/" + std::to_string(threads) + "/" + std::to_string(kind));
       };
-      const std::optional<double> one = runs.seconds(name(1));
-      const std::optional<double> eight = runs.seconds(name(8));
-      const std::optional<double> bytes = runs.counter(name(1), "bytes");
-      if (!one || !eight || !bytes || *one <= 0.0 || *eight <= 0.0) {
+      const std::optional<double> bytes =
+          runs.counter(name + "/1/" + std::to_string(kind), "bytes");
+      const std::optional<double> one = at(1);
+      const std::optional<double> eight = at(8);
+      if (!bytes || !one || !eight || *one <= 0.0 || *eight <= 0.0) {
         continue;
       }
       const double megabytes = *bytes / 1e6;
-      out << "| " << sourceCases.at(k).name << " | " << (stored != 0 ? "stored" : "grid") << " | "
-          << std::setprecision(1) << megabytes << " | " << std::setprecision(0) << megabytes / *one
-          << " | " << megabytes / *eight << " |\n";
+      out << "| " << sourceCases.at(k).name << " | "
+          << sourceKinds.at(static_cast<std::size_t>(kind)) << " | " << std::setprecision(1)
+          << megabytes << " | " << std::setprecision(0) << megabytes / *one << " | "
+          << megabytes / *eight << " |\n";
     }
   }
 }

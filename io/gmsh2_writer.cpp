@@ -1,17 +1,19 @@
 #include <rectmesh/io/gmsh2_writer.hpp>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
-#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/block_lines.hpp>
+#include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/gmsh_groups.hpp>
-#include <rectmesh/io/mesh_lines.hpp>
-#include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
 
 namespace {
+
+using gmsh::Encoding;
 
 // Each element's tags: its physical group's, then its entity's.
 constexpr int tagCount = 2;
@@ -26,40 +28,67 @@ std::string typeAndTags(int type, int physical, int elementary) {
   return text;
 }
 
+class Gmsh22 {
+ public:
+  explicit Gmsh22(const MeshSource& mesh)
+      : source(mesh),
+        nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
+        elements(static_cast<std::uint64_t>(mesh.elementCount())),
+        quadTags(typeAndTags(gmsh::QuadType, gmsh::DomainGroup, gmsh::SurfaceTag)) {
+    for (const Side side : Sides) {
+      lineTags.at(static_cast<std::size_t>(side)) =
+          typeAndTags(gmsh::LineType, gmsh::sideTag(side), gmsh::sideTag(side));
+    }
+  }
+
+  [[nodiscard]] BlockPlan plan() const {
+    BlockPlan plan;
+    // Groups without elements would only be names; a mesh without elements is just empty
+    // sections.
+    plan.text("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" +
+              (elements > 0 ? gmsh::physicalNames() : std::string()) + "$Nodes\n" +
+              std::to_string(nodes) + "\n");
+    plan.items(nodes, TextItemsPerBlock,
+               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                 gmsh::putNumberedNodeLines(source, first, count, out);
+               });
+    plan.text("$EndNodes\n$Elements\n" + std::to_string(elements + gmsh::edgeCount(source)) + "\n");
+    plan.items(elements, TextItemsPerBlock,
+               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                 gmsh::putElements(source, first, count, quadTags, Encoding::Text, out);
+               });
+    for (const Side side : Sides) {
+      plan.items(static_cast<std::uint64_t>(source.sideEdgeCount(side)), TextItemsPerBlock,
+                 [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                   gmsh::putEdges(source, side, first, count,
+                                  lineTags.at(static_cast<std::size_t>(side)), Encoding::Text, out);
+                 });
+    }
+    plan.text("$EndElements\n");
+    return plan;
+  }
+
+ private:
+  const MeshSource& source;
+  std::uint64_t nodes;
+  std::uint64_t elements;
+  std::string quadTags;
+  std::array<std::string, Sides.size()> lineTags;
+};
+
 }  // namespace
 
-void writeGmsh2(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data, Format::Msh2);
-  const std::int32_t nodes = data.mesh.nodeCount();
-  const std::int32_t elements = data.mesh.elementCount();
-  const std::uint64_t edges = gmsh::edgeCount(*data.boundary);
-  const std::uint64_t lines = static_cast<std::uint64_t>(elements) + edges;
-  ProgressMeter meter(options.progress, static_cast<std::uint64_t>(nodes) + lines);
-  BlockWriter w(out, "msh2");
+void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+  requireWithinLimits(Format::Msh2, source.rows(), source.columns());
+  const Gmsh22 file(source);
+  const BlockPlan plan = file.plan();
+  plan.write(sink, options);
+}
 
-  w.text("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n");
-  // Groups without elements would only be names; a mesh without elements is just empty sections.
-  if (elements > 0) {
-    gmsh::writePhysicalNames(w);
-  }
-  w.text("$Nodes\n");
-  w.integer(nodes);
-  w.character('\n');
-  writeNumberedPointLines(w, meter, data.positions);
-  w.text("$EndNodes\n$Elements\n");
-  w.integer(lines);
-  w.character('\n');
-  writeElementLines(w, meter, data.mesh, " ",
-                    typeAndTags(gmsh::QuadType, gmsh::DomainGroup, gmsh::SurfaceTag));
-  std::int64_t number = elements;
-  for (const Side side : Sides) {
-    number =
-        gmsh::writeEdgeLines(w, meter, (*data.boundary)[side].edges, number,
-                             typeAndTags(gmsh::LineType, gmsh::sideTag(side), gmsh::sideTag(side)));
-  }
-  w.text("$EndElements\n");
-  w.finish();
-  meter.finish();
+void writeGmsh2(std::ostream& out, const MeshData& data, const WriteOptions& options) {
+  const MeshDataSource source(data, Format::Msh2);
+  StreamSink sink(out, "msh2");
+  writeGmsh2(sink, source, options);
 }
 
 }  // namespace rectmesh::io

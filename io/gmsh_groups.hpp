@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <string>
 #include <string_view>
 
-#include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/progress.hpp>
+#include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/global_number.hpp>
 
 // What both Gmsh writers (MSH 4.1 and 2.2) give a mesh alike: its physical groups, the entities
-// (elementary tags) that hold its elements, and the lines that put them in a file.
+// (elementary tags) that hold its elements, and the blocks of lines or records that put them in
+// a file. Items are numbered from 0 within their run, as BlockPlan hands them out.
 
 namespace rectmesh::io::gmsh {
 
@@ -30,15 +32,41 @@ inline constexpr int DomainGroup = 5;
 /// curve's region, so no curve shares its tag.
 inline constexpr int SurfaceTag = 5;
 
+/// How the numbers of a block go into the file: as ASCII lines, or as MSH 4.1 binary records
+/// (every tag a little-endian 8-byte size_t, every coordinate a little-endian double).
+enum class Encoding : std::uint8_t { Text, Binary };
+
 /// The boundary edges of all four sides.
-[[nodiscard]] std::uint64_t edgeCount(const BoundarySets& boundary) noexcept;
+[[nodiscard]] std::uint64_t edgeCount(const MeshSource& source) noexcept;
 
-/// The $PhysicalNames section: the four sides as lines (dimension 1), domain as a surface.
-void writePhysicalNames(BlockWriter& w);
+/// The element tag of the edge before the first of side: the lines are numbered on after the
+/// elements, side after side.
+[[nodiscard]] GlobalNumber tagBeforeSide(const MeshSource& source, Side side) noexcept;
 
-/// One line per edge: its number, counting on from last, then afterNumber, then its two nodes.
-/// Returns the last number written (last itself for no edges).
-std::int64_t writeEdgeLines(BlockWriter& w, ProgressMeter& meter, std::span<const Edge> edges,
-                            std::int64_t last, std::string_view afterNumber);
+/// The $PhysicalNames section (ASCII in every version): the four sides as lines (dimension 1),
+/// domain as a surface.
+[[nodiscard]] std::string physicalNames();
+
+/// Node tags first + 1 .. first + count, one a line or one size_t each.
+void putNodeTags(std::uint64_t first, std::uint64_t count, Encoding encoding, BlockBuffer& out);
+
+/// The positions of nodes first + 1 .. first + count: "x y 0" lines or three doubles each.
+void putNodeCoordinates(const MeshSource& source, std::uint64_t first, std::uint64_t count,
+                        Encoding encoding, BlockBuffer& out);
+
+/// MSH 2.2's node lines "k x y 0" for nodes first + 1 .. first + count.
+void putNumberedNodeLines(const MeshSource& source, std::uint64_t first, std::uint64_t count,
+                          BlockBuffer& out);
+
+/// Elements first + 1 .. first + count, each its tag then its four corners: a line "k" +
+/// afterNumber + " n1 n2 n3 n4", or five size_t. afterNumber is for text only (MSH 2.2's type and
+/// tags) and must be empty in binary.
+void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
+                 std::string_view afterNumber, Encoding encoding, BlockBuffer& out);
+
+/// Edges offset .. offset + count - 1 of side, each its tag (counting on from
+/// tagBeforeSide(source, side)) then its two nodes, as putElements puts an element.
+void putEdges(const MeshSource& source, Side side, std::uint64_t offset, std::uint64_t count,
+              std::string_view afterNumber, Encoding encoding, BlockBuffer& out);
 
 }  // namespace rectmesh::io::gmsh

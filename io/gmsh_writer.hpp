@@ -2,13 +2,21 @@
 
 #include <ostream>
 
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 namespace rectmesh::io {
 
-/// Writes data as Gmsh MSH 4.1 ASCII (.msh): the quads on surface 5 in the physical group domain
-/// (5), the boundary edges on curves 1 to 4 in physical groups named for their sides (bottom 1,
-/// right 2, top 3, left 4). Throws as writeMesh does.
+/// Writes source as Gmsh MSH 4.1 (.msh): the quads on surface 5 in the physical group domain (5),
+/// the boundary edges on curves 1 to 4 in physical groups named for their sides (bottom 1, right
+/// 2, top 3, left 4); node and element tags are 64-bit. ASCII, or with options.binary the binary
+/// file of the same content (file type 1, 8-byte size_t, little-endian, $PhysicalNames in ASCII
+/// as the format has it). Throws std::length_error, writing nothing, for a mesh beyond the
+/// format's limits (formatLimits), and what sink throws when it fails.
+void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+
+/// The same from a stored mesh to a stream; throws as writeMesh does.
 void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

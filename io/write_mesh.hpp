@@ -24,8 +24,9 @@ struct MeshData {
 
 /// How a file is written.
 struct WriteOptions {
-  /// VTU: the arrays as raw appended binary; legacy VTK: binary data (big-endian); instead of
-  /// ASCII. The other formats are ASCII only.
+  /// VTU: the arrays as raw appended binary; legacy VTK: binary data (big-endian); Gmsh MSH
+  /// 4.1: the binary file (little-endian); instead of ASCII. The other formats (MSH 2.2 among
+  /// them) are ASCII only.
   bool binary = false;
   /// Told how far the writer has got, counted in the values of nodes and elements it has written.
   Progress progress;

@@ -5,8 +5,8 @@ every cell's corners in order, cell types, the node and element arrays, the boun
     /usr/bin/python3 check_readers.py --fixture WRITE_FIXTURE --format FORMAT --gmsh GMSH
         --work-dir DIR
 
-FORMAT is vtu, vtu-binary, vtk, msh, msh2, inp or svg; each file has its format's extension (.msh for
-msh2 too, as users write it). Exits 1 naming every mismatch, or naming the
+FORMAT is vtu, vtu-binary, vtk, msh, msh-binary, msh2, inp or svg; each file has its format's
+extension (.msh for msh2 too, as users write it). Exits 1 naming every mismatch, or naming the
 Debian package to install when a reader is missing.
 """
 
@@ -14,6 +14,7 @@ import argparse
 import importlib
 import json
 import pathlib
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -241,6 +242,74 @@ def check_gmsh_program(path, gmsh_program, empty=False):
     expect(done in output, f"gmsh -check did not get to '{done}':\n{output}")
 
 
+def check_msh_encoding(path, binary):
+    """That the file is what was asked for: MSH 4.1 ASCII (file type 0), or binary (file type 1,
+    8-byte size_t) with the int 1 in little-endian order after its version line."""
+    data = pathlib.Path(path).read_bytes()
+    head = b"$MeshFormat\n4.1 1 8\n" if binary else b"$MeshFormat\n4.1 0 8\n"
+    expect(data.startswith(head), f"MSH header {data[:len(head)]!r}, expected {head!r}")
+    if binary:
+        one = data[len(head):len(head) + 5]
+        expect_equal(one, b"\x01\x00\x00\x00\n", "MSH binary: the int 1 and its line end")
+    return data
+
+
+def msh_entities(data, binary):
+    """The $Entities section of MSH 4.1 as {(dim, tag): (box, physical tags, bounding tags)}, read
+    as the format describes it (gmsh and meshio take the boxes from the nodes, not the file)."""
+    start = data.index(b"\n$Entities\n") + len(b"\n$Entities\n")
+    if binary:
+        at = start
+
+        def take(fmt):
+            nonlocal at
+            values = struct.unpack_from("<" + fmt, data, at)
+            at += struct.calcsize("<" + fmt)
+            return values
+    else:
+        words = iter(data[start:data.index(b"$EndEntities")].split())
+
+        def take(fmt):
+            count = int(fmt[:-1] or 1)
+            kind = float if fmt[-1] == "d" else int
+            return tuple(kind(next(words)) for _ in range(count))
+    entities = {}
+    for dim, count in enumerate(take("4Q")):
+        for _ in range(count):
+            (tag,) = take("i")
+            box = take("3d" if dim == 0 else "6d")
+            (physicals,) = take("Q")
+            groups = take(f"{physicals}i") if physicals else ()
+            bounding = ()
+            if dim > 0:
+                (number,) = take("Q")
+                bounding = take(f"{number}i") if number else ()
+            entities[(dim, tag)] = (box, groups, bounding)
+    if binary:
+        expect_equal(data[at:at + len(b"\n$EndEntities\n")], b"\n$EndEntities\n",
+                     "MSH binary: what follows the entities")
+    return entities
+
+
+def check_msh_entities(path, expected, binary):
+    """The entities' boxes, exactly the extremes of their nodes, their groups and the surface's
+    bounding curves."""
+    entities = msh_entities(check_msh_encoding(path, binary), binary)
+
+    def box(points):
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        return (min(xs), min(ys), 0.0, max(xs), max(ys), 0.0)
+
+    wanted = {GMSH_ENTITIES[side]: (box([expected["points"][n - 1]
+                                         for n in expected["boundary"][side]["nodes"]]),
+                                    (GMSH_GROUPS[side][1],), ())
+              for side in SIDES}
+    wanted[GMSH_ENTITIES["domain"]] = (box(expected["points"]), (GMSH_GROUPS["domain"][1],),
+                                       tuple(GMSH_ENTITIES[side][1] for side in SIDES))
+    expect_equal(entities, wanted, "MSH $Entities")
+
+
 def check_gmsh_empty(path, gmsh, gmsh_program):
     """A mesh without elements: a file gmsh reads, holding nothing."""
     gmsh.initialize(["check_readers", "-v", "2"])
@@ -441,7 +510,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--format", required=True,
-                        choices=["vtu", "vtu-binary", "vtk", "msh", "msh2", "inp", "svg"])
+                        choices=["vtu", "vtu-binary", "vtk", "msh", "msh-binary", "msh2", "inp",
+                                 "svg"])
     parser.add_argument("--gmsh", default="")
     parser.add_argument("--work-dir", required=True, type=pathlib.Path)
     args = parser.parse_args()
@@ -449,7 +519,8 @@ def main():
     checks = {
         "vtu": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, False)),
         "vtk": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, True)),
-        **{name: lambda p, e, m, v=version: (check_meshio_gmsh(p, e, meshio, v),
+        **{name: lambda p, e, m, v=version: (v != "4.1" or check_msh_entities(p, e, binary),
+                                             check_meshio_gmsh(p, e, meshio, v),
                                              check_gmsh_module(p, e, gmsh, v),
                                              check_gmsh_program(p, args.gmsh))
            for name, version in GMSH_VERSIONS.items()},
@@ -457,6 +528,7 @@ def main():
         "svg": lambda p, e, m: check_svg(p, e, m),
     }
     file_format = args.format.removesuffix("-binary")
+    binary = args.format.endswith("-binary")
     if file_format != "svg":
         meshio = need("meshio", "python3-meshio")
     if file_format in ("vtu", "vtk"):
@@ -474,7 +546,7 @@ def main():
         path = args.work_dir / f"{name}.{extension}"
         json_path = args.work_dir / f"{name}.json"
         command = [args.fixture, name, file_format, str(path), "--expected", str(json_path)]
-        if args.format.endswith("-binary"):
+        if binary:
             command.append("--binary")
         subprocess.run(command, check=True)
         expected = json.loads(json_path.read_text())
@@ -486,8 +558,11 @@ def main():
     if file_format in GMSH_VERSIONS:
         # meshio 5.0 reads no Gmsh file without nodes, so only gmsh proves this one.
         path = args.work_dir / f"empty.{extension}"
-        subprocess.run([args.fixture, "empty", file_format, str(path)], check=True)
+        subprocess.run([args.fixture, "empty", file_format, str(path)] +
+                       (["--binary"] if binary else []), check=True)
         try:
+            if file_format == "msh":
+                check_msh_encoding(path, binary)
             check_gmsh_empty(path, gmsh, args.gmsh)
             print(f"empty: {args.format} read back empty")
         except Mismatch as mismatch:

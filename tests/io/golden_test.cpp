@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, GoldenFiles,
                                            Golden{Format::Vtu, true, "mesh-2x3-binary.vtu"},
                                            Golden{Format::Vtk, false, "mesh-2x3.vtk"},
                                            Golden{Format::Msh, false, "mesh-2x3.msh"},
+                                           Golden{Format::Msh, true, "mesh-2x3-binary.msh"},
                                            Golden{Format::Msh2, false, "mesh-2x3.msh2"},
                                            Golden{Format::Inp, false, "mesh-2x3.inp"},
                                            Golden{Format::Svg, false, "mesh-2x3.svg"}));

@@ -160,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // section of so small a mesh one block.
         Counted{"Vtk", io::Format::Vtk, false, upTo(42, {12, 18, 24, 36, 42})},
         // Node tags, points, elements, then each side's edges: 2 x 12 + 6 + 10.
-        Counted{"Msh", io::Format::Msh, false,
-                upTo(40, counting(12, 30) + std::vector<std::uint64_t>{33, 35, 38, 40})},
+        Counted{"Msh", io::Format::Msh, false, upTo(40, {12, 24, 30, 33, 35, 38, 40})},
         // Nodes, elements, then each side's nodes and each side's elements: 12 + 6 + 14 + 10.
         Counted{"Inp", io::Format::Inp, false, upTo(42, {12, 18, 22, 25, 29, 32, 35, 37, 40, 42})},
         // Polygons, element numbers, node numbers: 6 + 6 + 12, each section one block.

@@ -53,7 +53,14 @@ TEST(VtuEncoding, BinaryWritesRawAppendedData) {
   expectBinary(written(io::Format::Vtu, {.binary = true, .progress = {}}));
 }
 
-// Legacy VTK has a binary form of its own, which says so in its header.
+// Legacy VTK and Gmsh 4.1 have binary forms of their own, which say so in their headers.
+TEST(VtuEncoding, GmshTellsBinaryFromAscii) {
+  const std::string ascii = written(io::Format::Msh, {});
+  const std::string binary = written(io::Format::Msh, {.binary = true, .progress = {}});
+  EXPECT_EQ(ascii.rfind("$MeshFormat\n4.1 0 8\n", 0), 0U);
+  EXPECT_EQ(binary.rfind("$MeshFormat\n4.1 1 8\n", 0), 0U);
+}
+
 TEST(VtuEncoding, LegacyVtkTellsBinaryFromAscii) {
   const std::string ascii = written(io::Format::Vtk, {});
   const std::string binary = written(io::Format::Vtk, {.binary = true, .progress = {}});
@@ -65,8 +72,7 @@ TEST(VtuEncoding, LegacyVtkTellsBinaryFromAscii) {
 
 // The formats without a binary form are the same text either way.
 TEST(VtuEncoding, OtherFormatsIgnoreBinary) {
-  for (const io::Format format :
-       {io::Format::Msh, io::Format::Msh2, io::Format::Inp, io::Format::Svg}) {
+  for (const io::Format format : {io::Format::Msh2, io::Format::Inp, io::Format::Svg}) {
     SCOPED_TRACE(io::formatName(format));
     EXPECT_EQ(written(format, {.binary = true, .progress = {}}), written(format, {}));
   }

@@ -36,6 +36,7 @@ const Case cases[] = {
     {Format::Vtu, true, "vtu", "</VTKFile>\n"},
     {Format::Vtk, false, "vtk", "\n"},
     {Format::Msh, false, "msh", "$EndEntities\n"},
+    {Format::Msh, true, "msh", "$EndEntities\n"},
     {Format::Msh2, false, "msh2", "$EndElements\n"},
     {Format::Inp, false, "inp", "\n"},
     {Format::Svg, false, "svg", "</svg>\n"},
