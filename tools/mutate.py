@@ -236,6 +236,7 @@ class Worker:
         # meet in the system's temporary folder and a killed test's leftovers go with the copy.
         self.temporary = folder / "tmp"
         self.temporary.mkdir()
+        self.temporary.chmod(0o1777)
         self.environment = dict(os.environ, TMPDIR=str(self.temporary))
         self.seconds = 0.0  # spent judging mutants
 
@@ -404,6 +405,9 @@ def main():
             print("mutate.py self-check: " + problem, file=sys.stderr)
         return 1 if problems else 0
     scratch = Path(tempfile.mkdtemp(prefix="rectmesh-mutate-"))
+    # Some tests run a child as an unprivileged user, which must reach the scratch folders as it
+    # would reach the system's temporary folder: mkdtemp's own mode keeps everyone else out.
+    scratch.chmod(0o755)
     try:
         base = scratch / "base"
         if arguments.working_tree:
