@@ -335,9 +335,9 @@ TEST(GridFiles, APutInPlaceThatFailsWritesNoSummaryAndNamesTheUnchangedOutputs) 
       (Contents{{"kept.vtu", "old"}, {"new.msh", "someone else's"}, {"held.vtk", "(not a file)"}}));
 }
 
-// An output that cannot be written is found before any work: the mesh asked for here is larger
-// than any memory this runs on, so a run that got as far as building it would say so instead.
-const std::vector<std::string> hugeMesh{"46339", "46339"};
+// An output that cannot be written is found before any work: a run that got as far as writing
+// would write the other outputs, or say something else, and the folder would not be as it was.
+const std::vector<std::string> hugeMesh{"300", "300"};
 
 struct Refusal {
   const char* name;
