@@ -540,3 +540,62 @@ TEST(GridFiles, ShowsProgressOnlyOnATerminal) {
 
 }  // namespace
 }  // namespace rectmesh::test
+
+namespace rectmesh::test {
+namespace {
+
+struct ThreadedFile {
+  const char* name;
+  const char* file;
+  bool binary;
+  const char* format = nullptr;  // --format, for MSH 2.2
+};
+
+void PrintTo(const ThreadedFile& file, std::ostream* out) { *out << file.name; }
+
+class ThreadedRun : public ::testing::TestWithParam<ThreadedFile> {};
+
+// A mesh of many blocks, graded so that no two lines repeat: the file is the same byte for byte
+// whether one thread formats it or several.
+TEST_P(ThreadedRun, WritesTheSameBytesAsOneThread) {
+  ScratchFolder scratch;
+  std::map<std::string, std::string> written;
+  for (const char* threads : {"1", "3", "4"}) {
+    std::vector<std::string> arguments{"300",
+                                       "400",
+                                       "--grade",
+                                       "1.001,0.999",
+                                       "--quiet",
+                                       "--rule",
+                                       "columns",
+                                       "--threads",
+                                       threads,
+                                       "-o",
+                                       scratch / GetParam().file};
+    if (GetParam().binary) {
+      arguments.emplace_back("--binary");
+    }
+    if (GetParam().format != nullptr) {
+      arguments.insert(arguments.end(), {"--format", GetParam().format});
+    }
+    const Finished run = runGrid(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    written[threads] = readWhole(scratch / GetParam().file);
+  }
+  EXPECT_GT(written["1"].size(), std::size_t{1} << 20) << "smaller than a block or two";
+  EXPECT_TRUE(written["3"] == written["1"]) << "3 threads differ from 1";
+  EXPECT_TRUE(written["4"] == written["1"]) << "4 threads differ from 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ThreadedRun,
+    ::testing::Values(ThreadedFile{"Vtu", "m.vtu", false}, ThreadedFile{"VtuBinary", "m.vtu", true},
+                      ThreadedFile{"Vtk", "m.vtk", false}, ThreadedFile{"VtkBinary", "m.vtk", true},
+                      ThreadedFile{"Msh", "m.msh", false}, ThreadedFile{"MshBinary", "m.msh", true},
+                      ThreadedFile{"Inp", "m.inp", false}, ThreadedFile{"Svg", "m.svg", false}),
+    [](const ::testing::TestParamInfo<ThreadedFile>& param) {
+      return std::string(param.param.name);
+    });
+
+}  // namespace
+}  // namespace rectmesh::test
