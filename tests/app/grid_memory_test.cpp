@@ -2,12 +2,6 @@
 // every file is written a few blocks per thread at a time, so the peak is the same for a mesh of
 // 10^4 elements as for one of 10^7. Not with sanitizers: their shadow memory is most of any peak.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,41 +12,21 @@
 
 #include "grid_harness.hpp"
 
-extern char** environ;  // NOLINT(readability-redundant-declaration): posix_spawn passes it on
-
 namespace rectmesh::test {
 namespace {
 
 constexpr std::int64_t kibibyte = 1024;
 constexpr std::int64_t mebibyte = 1024 * kibibyte;
 
-// The peak resident memory (VmHWM, as getrusage reports it for a waited-for child) of one run of
-// rectmesh-grid with arguments; fails the test unless the run succeeded.
+// The peak resident memory (VmHWM, as wait4 reports it) of one run of rectmesh-grid with
+// arguments, measured by a small program of its own so that this one's size does not count;
+// fails the test unless the run succeeded.
 std::int64_t peakResidentBytes(const std::vector<std::string>& arguments) {
   std::vector<std::string> words{gridProgram};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned =
-      posix_spawn(&child, gridProgram.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << "cannot start " << gridProgram;
-  if (spawned != 0) {
-    return 0;
-  }
-  int status = 0;
-  rusage usage{};
-  EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run failed: status " << status;
-  return static_cast<std::int64_t>(usage.ru_maxrss) * kibibyte;  // ru_maxrss is in KiB
+  const Finished run = runGrid(words, Output::Pipe, RECTMESH_PEAK_MEMORY);
+  EXPECT_TRUE(run.exited && run.exitCode == 0) << "the run failed: " << run.err;
+  return std::stoll(run.out) * kibibyte;  // ru_maxrss is in KiB
 }
 
 struct Destination {
