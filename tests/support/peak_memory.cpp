@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
   const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
   if (arguments.size() < 2) {
-    std::fputs("usage: peak_memory PROGRAM [ARGUMENT]...\n", stderr);
+    static_cast<void>(std::fputs("usage: peak_memory PROGRAM [ARGUMENT]...\n", stderr));
     return 2;
   }
   const pid_t child = ::fork();
@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     std::perror("peak_memory: wait4");
     return 125;
   }
-  std::printf("%ld\n", usage.ru_maxrss);
+  static_cast<void>(std::printf("%ld\n", usage.ru_maxrss));
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-union-access): the wait macros' own access
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // NOLINTEND(cppcoreguidelines-pro-type-union-access)
 }
