@@ -75,6 +75,22 @@ std::ostream& AtomicOutputs::begin(const std::string& path) {
   return *current->stream;
 }
 
+int AtomicOutputs::beginDescriptor(const std::string& path) {
+  const auto found = std::find_if(outputs.begin(), outputs.end(), [&](const Output& output) {
+    return output.checked.path == path;
+  });
+  if (found == outputs.end()) {
+    throw std::logic_error(path + " is not one of the outputs");
+  }
+  current = &*found;
+  open(*current);
+  return current->fd;
+}
+
+bool AtomicOutputs::currentIsTemporary() const noexcept {
+  return current != nullptr && !current->temporary.empty();
+}
+
 void AtomicOutputs::open(Output& output) {
   const OutputDestination& checked = output.checked;
   switch (checked.kind) {
@@ -131,13 +147,15 @@ void AtomicOutputs::createTemporary(Output& output) const {
   }
 }
 
-void AtomicOutputs::end() {
+void AtomicOutputs::end(bool writerSynced) {
   Output& output = *current;
-  output.stream->flush();
-  if (output.buffer->error() != 0) {
-    throw OutputError(output.checked.name, "cannot write: " + reason(output.buffer->error()));
+  if (output.stream) {
+    output.stream->flush();
+    if (output.buffer->error() != 0) {
+      throw OutputError(output.checked.name, "cannot write: " + reason(output.buffer->error()));
+    }
   }
-  if (!output.temporary.empty() && operations.sync(output.fd) != 0) {
+  if (!writerSynced && !output.temporary.empty() && operations.sync(output.fd) != 0) {
     throw OutputError(output.checked.name, "cannot write: " + reason(errno));
   }
   if (output.ownsFd) {
@@ -151,7 +169,7 @@ void AtomicOutputs::end() {
 }
 
 int AtomicOutputs::currentError() const noexcept {
-  return current == nullptr ? 0 : current->buffer->error();
+  return current == nullptr || !current->buffer ? 0 : current->buffer->error();
 }
 
 void AtomicOutputs::commit() {

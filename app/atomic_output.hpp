@@ -36,9 +36,19 @@ class AtomicOutputs {
   /// next begin. Throws OutputError when it cannot be created.
   std::ostream& begin(const std::string& path);
 
-  /// Completes the output begun last: flushed, and a temporary synced to disk and closed.
-  /// Throws OutputError naming the file when any of its writes failed.
-  void end();
+  /// Starts the output given as path and returns the descriptor to write its content to, for a
+  /// writer that hands its blocks to the file itself; valid until end. Throws OutputError when it
+  /// cannot be created.
+  int beginDescriptor(const std::string& path);
+
+  /// Whether the output begun last is a temporary, which end makes durable: a writer that syncs
+  /// it itself says so to end.
+  [[nodiscard]] bool currentIsTemporary() const noexcept;
+
+  /// Completes the output begun last: flushed, and a temporary synced to disk (unless
+  /// writerSynced says the writer did) and closed. Throws OutputError naming the file when any of
+  /// its writes, the sync or the close failed.
+  void end(bool writerSynced = false);
 
   /// Puts every temporary in place of its target, in the order begun, with the ending signals
   /// held back so that nothing stops it halfway. Throws OutputError for one that cannot be put

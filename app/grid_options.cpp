@@ -8,11 +8,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
+#include "grid_axes.hpp"
 
 namespace rectmesh::grid {
 
@@ -24,7 +27,8 @@ constexpr std::string_view usageLines =
     "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...\n"
     "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
-    "                     [--grade GX,GY] [--binary] [--quiet] [--help] [--version]\n";
+    "                     [--grade GX,GY] [--binary] [--threads N] [--quiet]\n"
+    "                     [--help] [--version]\n";
 
 constexpr std::string_view exitStatuses =
     "Exit status:\n"
@@ -36,8 +40,8 @@ constexpr std::string_view hint = "Run 'rectmesh-grid --help' for every option.\
 
 constexpr std::string_view formatNames = "vtu, vtk, msh, msh2, inp, svg";
 
-// Node numbers are 32-bit, so (rows + 1) × (columns + 1) must stay within them.
-constexpr std::int64_t largestNode = std::numeric_limits<std::int32_t>::max();
+// More threads than any machine has cores for is a mistake, not a wish.
+constexpr std::int64_t mostThreads = 1024;
 
 // Help lines end by this column, for a terminal of the classic width.
 constexpr std::size_t helpWidth = 80;
@@ -106,7 +110,7 @@ EarlyExit refused(std::string_view message) {
 
 std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::int32_t dimension(std::string_view name, const std::string& text) {
+std::int64_t atLeastOne(std::string_view name, const std::string& text) {
   std::int64_t value = 0;
   try {
     value = wholeNumber(text);
@@ -116,10 +120,26 @@ std::int32_t dimension(std::string_view name, const std::string& text) {
   if (value < 1) {
     throw Refusal(name, std::to_string(value) + " must be at least 1");
   }
-  if (value >= largestNode) {
-    throw Refusal(name, std::to_string(value) + " is too large for 32-bit node numbers");
+  return value;
+}
+
+unsigned parseThreads(const std::string& text) {
+  if (text.empty()) {
+    throw Refusal("--threads", "the value is empty; give N");
   }
-  return static_cast<std::int32_t>(value);
+  const std::int64_t value = atLeastOne("--threads", text);
+  if (value > mostThreads) {
+    throw Refusal("--threads",
+                  std::to_string(value) + " is more than " + std::to_string(mostThreads));
+  }
+  return static_cast<unsigned>(value);
+}
+
+// The machine's cores, or 1 when it does not say.
+unsigned defaultThreads() { return std::max(1U, std::thread::hardware_concurrency()); }
+
+bool takesBinary(io::Format format) {
+  return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;
 }
 
 std::vector<double> numbers(std::string_view name, const std::string& text, std::size_t count,
@@ -184,7 +204,8 @@ std::string_view valueOption(std::string_view name) {
   if (name == "-o") {
     return "--output";
   }
-  for (const std::string_view known : {"--output", "--format", "--rule", "--box", "--grade"}) {
+  for (const std::string_view known :
+       {"--output", "--format", "--rule", "--box", "--grade", "--threads"}) {
     if (name == known) {
       return known;
     }
@@ -237,6 +258,7 @@ struct RawArguments {
   std::string rule = "rows";
   std::string box;
   std::string grade = "1,1";
+  std::string threads;
   bool binary = false;
   bool quiet = false;
 };
@@ -301,14 +323,12 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     throw Refusal("COLUMNS", "missing");
   }
   GridOptions options;
-  options.rows = dimension("ROWS", raw.rows);
-  options.columns = dimension("COLUMNS", raw.columns);
-  const std::int64_t nodes = (std::int64_t{options.rows} + 1) * (std::int64_t{options.columns} + 1);
-  if (nodes > largestNode) {
-    throw Refusal("ROWS COLUMNS", raw.rows + " x " + raw.columns + " elements have " +
-                                      std::to_string(nodes) +
-                                      " nodes, more than 32-bit node numbers reach (" +
-                                      std::to_string(largestNode) + ")");
+  options.rows = atLeastOne("ROWS", raw.rows);
+  options.columns = atLeastOne("COLUMNS", raw.columns);
+  std::int64_t nodes = 0;
+  if (__builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes)) {
+    throw Refusal("ROWS COLUMNS", raw.rows + " x " + raw.columns +
+                                      " elements have more nodes than 64-bit numbers count");
   }
   options.rule = parseRule(raw.rule);
   std::optional<io::Format> given;
@@ -320,6 +340,14 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     }
   }
   options.outputs = parseOutputs(raw.outputs, given);
+  // Each file's numbers are as wide as its format has them.
+  for (const OutputTarget& output : options.outputs) {
+    try {
+      io::requireWithinLimits(output.format, options.rows, options.columns);
+    } catch (const std::length_error& error) {
+      throw Refusal("-o " + output.path, error.what());
+    }
+  }
   options.box = app.count("--box") > 0 ? parseBox(raw.box)
                                        : Box{0.0, 0.0, static_cast<double>(options.columns),
                                              static_cast<double>(options.rows)};
@@ -329,8 +357,8 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   // Checked here as the run will build it, so that a box or grading doubles cannot hold is
   // refused before anything is built.
   try {
-    GridGeometry::checkGraded(options.rows, options.columns, options.box, options.gradeX,
-                              options.gradeY);
+    static_cast<void>(
+        gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY));
   } catch (const GeometryError& error) {
     throw geometryRefusal(error, options, raw, app.count("--box") > 0);
   }
@@ -338,9 +366,10 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   options.quiet = raw.quiet;
   if (options.binary &&
       std::none_of(options.outputs.begin(), options.outputs.end(),
-                   [](const OutputTarget& output) { return output.format == io::Format::Vtu; })) {
-    throw Refusal("--binary", "no output is a VTU file");
+                   [](const OutputTarget& output) { return takesBinary(output.format); })) {
+    throw Refusal("--binary", "no output is a VTU, VTK or MSH file");
   }
+  options.threads = app.count("--threads") > 0 ? parseThreads(raw.threads) : defaultThreads();
   return options;
 }
 
@@ -378,7 +407,13 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   app.add_option("--grade", raw.grade,
                  "Each cell GX times as wide and GY times as high as the one before; default 1,1")
       ->type_name("GX,GY");
-  app.add_flag("--binary", raw.binary, "VTU data as raw appended binary");
+  app.add_flag("--binary", raw.binary,
+               "Binary data: VTU raw appended, legacy VTK big-endian, MSH binary; the other "
+               "formats stay text");
+  app.add_option("--threads", raw.threads,
+                 "Threads that format each file, at least 1; default: the machine's cores. The "
+                 "files are the same whatever their number")
+      ->type_name("N");
   app.add_flag("--quiet", raw.quiet, "No summary and no progress");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(programName) + " " + VersionString,

@@ -22,8 +22,8 @@ struct OutputTarget {
 
 /// A command line that was accepted: everything a run needs, every value already checked.
 struct GridOptions {
-  std::int32_t rows = 0;
-  std::int32_t columns = 0;
+  std::int64_t rows = 0;
+  std::int64_t columns = 0;
   std::vector<OutputTarget> outputs;
   RuleChoice rule = RuleChoice::Rows;
   Box box;
@@ -31,6 +31,8 @@ struct GridOptions {
   double gradeY = 1.0;
   bool binary = false;
   bool quiet = false;
+  /// Threads that format each file, at least 1.
+  unsigned threads = 1;
 };
 
 /// A command line that ends the program at once: help, the version, or a refusal.

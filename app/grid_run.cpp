@@ -7,26 +7,23 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
-#include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
-#include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/grid_geometry.hpp>
-#include <rectmesh/mesh/node_grid.hpp>
-#include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/numbering_quality.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
 
 #include "atomic_output.hpp"
 #include "descriptor_stream.hpp"
-#include "memory_check.hpp"
+#include "grid_axes.hpp"
 #include "progress_line.hpp"
 
 namespace rectmesh::grid {
@@ -42,30 +39,17 @@ std::string sizeText(const GridOptions& options) {
   return std::to_string(options.rows) + " x " + std::to_string(options.columns);
 }
 
-// Memory the kernel promises is not memory it has: a mesh larger than what is available would
-// be killed while it is built rather than refused, so it is refused first.
-void checkMemory(const GridOptions& options) {
-  std::ifstream meminfo("/proc/meminfo");
-  if (!fitsInMemory(meshBytes(options.rows, options.columns), availableBytes(meminfo))) {
-    throw std::bad_alloc();
-  }
-}
-
 NumberingRule chosenRule(const GridOptions& options) {
   switch (options.rule) {
     case RuleChoice::Columns:
       return NumberingRule::Columns;
     case RuleChoice::Narrowest:
-      return narrowestRuleFor(options.rows, options.columns);
+      // The row rule's band is columns + 2 wide, the column rule's rows + 2.
+      return options.columns <= options.rows ? NumberingRule::Rows : NumberingRule::Columns;
     case RuleChoice::Rows:
       break;
   }
   return NumberingRule::Rows;
-}
-
-bool needsBoundary(const GridOptions& options) {
-  return std::any_of(options.outputs.begin(), options.outputs.end(),
-                     [](const OutputTarget& out) { return io::holdsSides(out.format); });
 }
 
 bool summaryOnStandardError(const GridOptions& options) {
@@ -75,8 +59,8 @@ bool summaryOnStandardError(const GridOptions& options) {
 
 struct Figures {
   NumberingRule rule = NumberingRule::Rows;
-  std::int32_t elements = 0;
-  std::int32_t nodes = 0;
+  std::int64_t elements = 0;
+  std::int64_t nodes = 0;
   std::int64_t bandwidth = 0;
   std::int64_t profile = 0;
 };
@@ -115,65 +99,73 @@ std::vector<std::string> outputPaths(const GridOptions& options) {
   return paths;
 }
 
-void writeOutputs(const GridOptions& options, const io::MeshData& data, AtomicOutputs& files) {
-  const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1 &&
-                            data.mesh.elementCount() >= progressElements;
+bool takesBinary(io::Format format) {
+  return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;
+}
+
+// The text of the errno a failed write had: the sink's std::system_error carries it.
+std::string writeFailure(const std::exception& error) {
+  const auto* const system = dynamic_cast<const std::system_error*>(&error);
+  if (system != nullptr && (system->code().category() == std::generic_category() ||
+                            system->code().category() == std::system_category())) {
+    return std::strerror(system->code().value());  // NOLINT(concurrency-mt-unsafe)
+  }
+  return error.what();
+}
+
+void writeOutputs(const GridOptions& options, const io::MeshSource& source, AtomicOutputs& files) {
+  const bool showProgress =
+      !options.quiet && ::isatty(STDERR_FILENO) == 1 && source.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
   for (const OutputTarget& output : options.outputs) {
     const std::string name = output.path == "-" ? "standard output" : output.path;
-    std::ostream& stream = files.begin(output.path);
+    const int fd = files.beginDescriptor(output.path);
+    // A temporary is made durable by the sink as it goes; standard output, a device or a pipe
+    // is written in place, where there is nothing to sync.
+    const bool temporary = files.currentIsTemporary();
+    io::FileDescriptorSink sink(fd, io::formatName(output.format),
+                                temporary ? io::Durability::Fsync : io::Durability::None);
     io::WriteOptions writeOptions;
-    writeOptions.binary = options.binary && output.format == io::Format::Vtu;
+    writeOptions.binary = options.binary && takesBinary(output.format);
+    writeOptions.threads = options.threads;
     if (showProgress) {
       writeOptions.progress = progress.forOutput(name);
     }
     try {
-      io::writeMesh(stream, output.format, data, writeOptions);
+      io::writeMesh(sink, output.format, source, writeOptions);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& error) {
       if (showProgress) {
         progress.clear();
       }
-      // The stream's own reason says more than the writer's account of a failed stream.
-      const int reason = files.currentError();
-      // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread
-      const std::string why = reason != 0 ? std::strerror(reason) : error.what();
-      throw OutputError(name, "cannot write: " + why);
+      throw OutputError(name, "cannot write: " + writeFailure(error));
     }
     if (showProgress) {
       progress.clear();
     }
-    files.end();
+    files.end(temporary);
   }
 }
 
 int run(const GridOptions& options) {
-  // Every output is checked before the mesh is built: a mistake in one is told at once.
+  // Every output is checked before anything is written: a mistake in one is told at once.
   AtomicOutputs files(outputPaths(options));
-  checkMemory(options);
-  const GridGeometry geometry = GridGeometry::graded(options.rows, options.columns, options.box,
-                                                     options.gradeX, options.gradeY);
+  GridAxes axes =
+      gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY);
   Figures figures;
   figures.rule = chosenRule(options);
-  ElementMesh<QuadCell> mesh(options.rows, options.columns,
-                             makeRule(figures.rule, options.rows, options.columns));
-  mesh.generate();
-  const std::vector<NodeNumber> gridPoints = gridPointNumbers(mesh);
-  const std::vector<Point> positions = nodePositions(mesh, gridPoints, geometry);
-  // Only Gmsh and Abaqus files hold the sides; the other writers are given none.
-  const std::optional<BoundarySets> boundary =
-      needsBoundary(options) ? std::optional(boundarySets(mesh, gridPoints)) : std::nullopt;
-  figures.elements = mesh.elementCount();
-  figures.nodes = mesh.nodeCount();
+  // The grid is its own description: no element, node or side is stored, whatever its size.
+  const StructuredGrid grid(figures.rule, std::move(axes.x), std::move(axes.y));
+  figures.elements = grid.elementCount();
+  figures.nodes = grid.nodeCount();
   // Only the summary shows the figures.
   if (!options.quiet) {
-    figures.bandwidth = bandwidth(mesh);
-    figures.profile = profile(mesh);
+    figures.bandwidth = grid.bandwidth();
+    figures.profile = grid.profile();
   }
 
-  const io::MeshData data{mesh, positions, boundary ? &*boundary : nullptr};
-  writeOutputs(options, data, files);
+  writeOutputs(options, io::GridSource(grid), files);
   files.commit();
   if (!options.quiet) {
     if (const int error = writeSummary(summary(figures, options), options); error != 0) {

@@ -29,6 +29,10 @@ class BlockBuffer {
 
   /// Appends piece.
   void text(std::string_view piece) {
+    // An empty buffer has no storage to copy nothing into: memcpy takes no null pointer.
+    if (piece.empty()) {
+      return;
+    }
     std::memcpy(reserve(piece.size()), piece.data(), piece.size());
     used += piece.size();
   }

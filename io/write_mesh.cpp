@@ -7,8 +7,11 @@
 #include <rectmesh/io/gmsh2_writer.hpp>
 #include <rectmesh/io/gmsh_writer.hpp>
 #include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/svg_writer.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
+
+#include "materialized_adapter.hpp"
 
 namespace rectmesh::io {
 
@@ -32,6 +35,33 @@ void writeMesh(std::ostream& out, Format format, const MeshData& data,
       return;
     case Format::Svg:
       writeSvg(out, data, options);
+      return;
+  }
+  throw std::invalid_argument("writeMesh: unknown format " +
+                              std::to_string(static_cast<int>(format)));
+}
+
+void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
+               const WriteOptions& options) {
+  switch (format) {
+    case Format::Vtk:
+      writeLegacyVtk(sink, source, options);
+      return;
+    case Format::Msh:
+      writeGmsh(sink, source, options);
+      return;
+    case Format::Msh2:
+      writeGmsh2(sink, source, options);
+      return;
+    case Format::Inp:
+      writeAbaqus(sink, source, options);
+      return;
+    case Format::Svg:
+      writeSvg(sink, source, options);
+      return;
+    // TEMPORARY: until the VTU writer reads a MeshSource.
+    case Format::Vtu:
+      detail::writeMaterialized(sink, format, source, options);
       return;
   }
   throw std::invalid_argument("writeMesh: unknown format " +

@@ -4,6 +4,7 @@
 #include <span>
 
 #include <rectmesh/elements/point.hpp>
+#include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/progress.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
@@ -52,6 +53,15 @@ void checkMeshData(const MeshData& data, Format format);
 /// before writing anything (each format's writer alone does too), and std::runtime_error naming the
 /// format when the stream fails at any point (checked at least after the final flush).
 void writeMesh(std::ostream& out, Format format, const MeshData& data,
+               const WriteOptions& options = {});
+
+class MeshSource;
+
+/// Writes source in format to sink, a block at a time on options.threads threads; throws
+/// std::length_error, writing nothing, for a mesh beyond the format's limits (formatLimits), and
+/// what sink throws when it fails. The file is the same byte for byte as writeMesh's above for
+/// the same mesh, whatever the source and the number of threads.
+void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
                const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -10,9 +10,9 @@ packages=()
 for group in "$@"; do
   case "$group" in
     build) packages+=(cmake ninja-build make g++ libcli11-dev) ;;
-    # script(1) gives the program a terminal; unshare(1) a /proc/meminfo of the test's own.
+    # script(1) gives the program a terminal.
     test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-vtk9 python3-gmsh gmsh
-      calculix-ccx bsdutils util-linux) ;;
+      calculix-ccx bsdutils) ;;
     bench) packages+=(libbenchmark-dev) ;;
     check) packages+=(clang clang-format clang-tidy libbenchmark-dev) ;;
     *)

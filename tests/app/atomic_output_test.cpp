@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -144,6 +145,48 @@ TEST_F(AtomicOutputsTest, CommitPutsEveryOutputInPlaceAndLeavesNoTemporary) {
     outputs.finish();
   }
   EXPECT_EQ(folderContents(scratch().path()), allNew);
+}
+
+// A writer handed the descriptor writes the content itself; a temporary it has synced is not
+// synced again, one it has not is, and standard output or a device is never a temporary.
+TEST_F(AtomicOutputsTest, ADescriptorsTemporaryIsSyncedOnceByWhoeverSaysSo) {
+  {
+    AtomicOutputs outputs(paths(), faulty);
+    for (const std::string& path : paths()) {
+      const int fd = outputs.beginDescriptor(path);
+      EXPECT_TRUE(outputs.currentIsTemporary());
+      const std::string content = std::filesystem::path(path).stem().string() + " new";
+      ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+      const bool writerSynced = path != paths().back();
+      const int syncsBefore = calls[Call::Sync];
+      outputs.end(writerSynced);
+      EXPECT_EQ(calls[Call::Sync] - syncsBefore, writerSynced ? 0 : 1) << path;
+    }
+    outputs.commit();
+    outputs.finish();
+  }
+  EXPECT_EQ(folderContents(scratch().path()), allNew);
+  AtomicOutputs devices({"/dev/null"}, faulty);
+  static_cast<void>(devices.beginDescriptor("/dev/null"));
+  EXPECT_FALSE(devices.currentIsTemporary());
+  devices.end();
+}
+
+// A failed close says so even when the writer did the sync.
+TEST_F(AtomicOutputsTest, ACloseFailingAfterTheWritersSyncIsReported) {
+  faults = {{Call::Close, 1, EDQUOT}};
+  {
+    AtomicOutputs outputs(paths(), faulty);
+    static_cast<void>(outputs.beginDescriptor(paths().front()));
+    try {
+      outputs.end(true);
+      ADD_FAILURE() << "the failed close went unreported";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                inScratch("DIR/kept.vtu: cannot write: Disk quota exceeded"));
+    }
+  }
+  EXPECT_EQ(folderContents(scratch().path()), untouched);
 }
 
 TEST_F(AtomicOutputsTest, WithoutCommitNothingChanges) {

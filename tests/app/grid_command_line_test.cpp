@@ -99,17 +99,52 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"OutOfRange",
                 {"2", "99999999999999999999", "-o", kept},
                 "COLUMNS: '99999999999999999999' is out of range"},
-        Refused{"Beyond32Bits",
-                {"3000000000", "2", "-o", kept},
-                "ROWS: 3000000000 is too large for 32-bit node numbers"},
-        Refused{"NodeOverflow",
-                {"46340", "46340", "-o", kept},
-                "ROWS COLUMNS: 46340 x 46340 elements have 2147488281 nodes, more than 32-bit "
-                "node numbers reach (2147483647)"},
-        Refused{"NodeOverflowThin",
-                {"1", "1073741824", "-o", kept},
-                "ROWS COLUMNS: 1 x 1073741824 elements have 2147483650 nodes, more than 32-bit "
-                "node numbers reach (2147483647)"},
+        Refused{"NodesBeyond64Bits",
+                {"3000000000", "4000000000", "-o", kept},
+                "ROWS COLUMNS: 3000000000 x 4000000000 elements have more nodes than 64-bit "
+                "numbers count"},
+        Refused{"LegacyVtkNodes",
+                {"46340", "46340", "-o", kept, "--format", "vtk", "-o", "-"},
+                "-o -: vtk: a 46340 x 46340 mesh has 2147488281 nodes, more than 2147483647: "
+                "legacy VTK files hold 32-bit integers"},
+        Refused{"LegacyVtkElementsThin",
+                {"1", "1073741824", "--format", "vtk", "-o", "-"},
+                "-o -: vtk: a 1 x 1073741824 mesh has 2147483650 nodes, more than 2147483647: "
+                "legacy VTK files hold 32-bit integers"},
+        Refused{"LegacyVtkCellsSize",
+                {"20000", "30000", "--format", "vtk", "-o", "-"},
+                "-o -: vtk: a 20000 x 30000 mesh has 600000000 elements, more than 429496729: "
+                "legacy VTK files hold 32-bit integers"},
+        Refused{"AbaqusLabels",
+                {"40000", "40000", "--format", "inp", "-o", "-"},
+                "-o -: inp: a 40000 x 40000 mesh has 1600080001 nodes, more than 999999999: "
+                "Abaqus labels have at most nine digits"},
+        Refused{"SvgCanvas",
+                {"10", "5000", "--format", "svg", "-o", "-"},
+                "-o -: svg: a 10 x 5000 mesh has 5000 columns, more than 4096: a picture of more "
+                "than 4096 cells along a side draws none of them"},
+        Refused{"Gmsh2Tags",
+                {"46340", "46340", "--format", "msh2", "-o", "-"},
+                "-o -: msh2: a 46340 x 46340 mesh has 2147488281 nodes, more than 2147483647: "
+                "Gmsh 2.2 readers take 32-bit tags"},
+        Refused{"ZeroThreads",
+                {"2", "3", "--threads", "0", "-o", kept},
+                "--threads: 0 must be at least 1"},
+        Refused{"NegativeThreads",
+                {"2", "3", "--threads=-2", "-o", kept},
+                "--threads: -2 must be at least 1"},
+        Refused{"TooManyThreads",
+                {"2", "3", "--threads", "5000", "-o", kept},
+                "--threads: 5000 is more than 1024"},
+        Refused{"FractionalThreads",
+                {"2", "3", "--threads", "1.5", "-o", kept},
+                "--threads: '1.5' is not a whole decimal number"},
+        Refused{"EmptyThreads",
+                {"2", "3", "--threads=", "-o", kept},
+                "--threads: the value is empty; give N"},
+        Refused{"MissingThreads",
+                {"2", "3", "-o", kept, "--threads"},
+                "--threads: 1 required N missing"},
         Refused{"UnknownRule",
                 {"2", "3", "--rule", "diagonal", "-o", kept},
                 "--rule: 'diagonal' is not one of rows, columns, narrowest"},
@@ -251,9 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SameOutputTwiceAfterEquals",
                 {"2", "3", "-o", kept, "-o=" + kept},
                 "-o DIR/kept.vtu: given twice"},
-        Refused{"BinaryWithoutVtu",
-                {"2", "3", "--binary", "-o", "-", "--format", "vtk"},
-                "--binary: no output is a VTU file"}),
+        Refused{
+            "BinaryWithoutVtuVtkOrMsh",
+            {"2", "3", "--binary", "-o", "-", "--format", "inp", "-o", "m.svg", "-o", "m.msh2.inp"},
+            "--binary: no output is a VTU, VTK or MSH file"}),
     [](const ::testing::TestParamInfo<Refused>& param) { return std::string(param.param.name); });
 
 TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
@@ -261,9 +297,9 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("Usage: rectmesh-grid ROWS COLUMNS [-o FILE]..."), std::string::npos);
-  for (const char* option :
-       {"ROWS ", "COLUMNS ", "-o,--output FILE", "--format NAME", "--rule NAME",
-        "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary", "--quiet", "-h,--help", "--version"}) {
+  for (const char* option : {"ROWS ", "COLUMNS ", "-o,--output FILE", "--format NAME",
+                             "--rule NAME", "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary",
+                             "--threads N", "--quiet", "-h,--help", "--version"}) {
     EXPECT_NE(run.out.find("\n  " + std::string(option)), std::string::npos)
         << "no line for " << option << " in\n"
         << run.out;

@@ -335,9 +335,9 @@ TEST(GridFiles, APutInPlaceThatFailsWritesNoSummaryAndNamesTheUnchangedOutputs) 
       (Contents{{"kept.vtu", "old"}, {"new.msh", "someone else's"}, {"held.vtk", "(not a file)"}}));
 }
 
-// An output that cannot be written is found before any work: the mesh asked for here is larger
-// than any memory this runs on, so a run that got as far as building it would say so instead.
-const std::vector<std::string> hugeMesh{"46339", "46339"};
+// An output that cannot be written is found before any work: a run that got as far as writing
+// would write the other outputs, or say something else, and the folder would not be as it was.
+const std::vector<std::string> hugeMesh{"300", "300"};
 
 struct Refusal {
   const char* name;
@@ -537,6 +537,65 @@ TEST(GridFiles, ShowsProgressOnlyOnATerminal) {
   const Finished notTerminal = runGrid({"700", "700", "-o", scratch / "big.vtk"});
   EXPECT_EQ(notTerminal.err, "");
 }
+
+}  // namespace
+}  // namespace rectmesh::test
+
+namespace rectmesh::test {
+namespace {
+
+struct ThreadedFile {
+  const char* name;
+  const char* file;
+  bool binary;
+  const char* format = nullptr;  // --format, for MSH 2.2
+};
+
+void PrintTo(const ThreadedFile& file, std::ostream* out) { *out << file.name; }
+
+class ThreadedRun : public ::testing::TestWithParam<ThreadedFile> {};
+
+// A mesh of many blocks, graded so that no two lines repeat: the file is the same byte for byte
+// whether one thread formats it or several.
+TEST_P(ThreadedRun, WritesTheSameBytesAsOneThread) {
+  ScratchFolder scratch;
+  std::map<std::string, std::string> written;
+  for (const char* threads : {"1", "3", "4"}) {
+    std::vector<std::string> arguments{"300",
+                                       "400",
+                                       "--grade",
+                                       "1.001,0.999",
+                                       "--quiet",
+                                       "--rule",
+                                       "columns",
+                                       "--threads",
+                                       threads,
+                                       "-o",
+                                       scratch / GetParam().file};
+    if (GetParam().binary) {
+      arguments.emplace_back("--binary");
+    }
+    if (GetParam().format != nullptr) {
+      arguments.insert(arguments.end(), {"--format", GetParam().format});
+    }
+    const Finished run = runGrid(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    written[threads] = readWhole(scratch / GetParam().file);
+  }
+  EXPECT_GT(written["1"].size(), std::size_t{1} << 20) << "smaller than a block or two";
+  EXPECT_TRUE(written["3"] == written["1"]) << "3 threads differ from 1";
+  EXPECT_TRUE(written["4"] == written["1"]) << "4 threads differ from 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ThreadedRun,
+    ::testing::Values(ThreadedFile{"Vtu", "m.vtu", false}, ThreadedFile{"VtuBinary", "m.vtu", true},
+                      ThreadedFile{"Vtk", "m.vtk", false}, ThreadedFile{"VtkBinary", "m.vtk", true},
+                      ThreadedFile{"Msh", "m.msh", false}, ThreadedFile{"MshBinary", "m.msh", true},
+                      ThreadedFile{"Inp", "m.inp", false}, ThreadedFile{"Svg", "m.svg", false}),
+    [](const ::testing::TestParamInfo<ThreadedFile>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace rectmesh::test

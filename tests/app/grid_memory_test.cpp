@@ -1,34 +1,81 @@
-// rectmesh-grid out of memory, end to end. Not with sanitizers: their runtime cannot start in the
-// limited address space the test gives the program.
+// rectmesh-grid's peak resident memory, end to end: the grid is described, never stored, and
+// every file is written a few blocks per thread at a time, so the peak is the same for a mesh of
+// 10^4 elements as for one of 10^7. Not with sanitizers: their shadow memory is most of any peak.
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "grid_harness.hpp"
 
 namespace rectmesh::test {
 namespace {
 
-// Limits the address space so that an allocation fails whatever the machine holds: the cells'
-// at once for the first mesh, a later one (positions, figures, writing) for the second.
-TEST(GridMemory, AMeshTooBigForMemoryEndsWithAMessage) {
-  for (const std::string size : {"20000", "3500"}) {
-    SCOPED_TRACE(size);
-    ScratchFolder scratch;
-    writeWhole(scratch / "kept.vtu", "old");
-    const Finished run = runGrid({"-c", R"(ulimit -v 300000 && exec "$0" $1 $1 -o "$2")",
-                                  gridProgram, size, scratch / "kept.vtu"},
-                                 Output::Pipe, "/bin/sh");
-    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
-    EXPECT_EQ(run.exitCode, 1);
-    std::string expected = "rectmesh-grid: not enough memory for a ";
-    expected.append(size).append(" x ").append(size).append(" mesh\n");
-    EXPECT_EQ(run.err, expected);
-    EXPECT_EQ(folderContents(scratch.path()),
-              (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
+constexpr std::int64_t kibibyte = 1024;
+constexpr std::int64_t mebibyte = 1024 * kibibyte;
+
+// The peak resident memory (VmHWM, as wait4 reports it) of one run of rectmesh-grid with
+// arguments, measured by a small program of its own so that this one's size does not count;
+// fails the test unless the run succeeded.
+std::int64_t peakResidentBytes(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{gridProgram};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const Finished run = runGrid(words, Output::Pipe, RECTMESH_PEAK_MEMORY);
+  EXPECT_TRUE(run.exited && run.exitCode == 0) << "the run failed: " << run.err;
+  return std::stoll(run.out) * kibibyte;  // ru_maxrss is in KiB
+}
+
+struct Destination {
+  const char* name;
+  bool tmpfs;  // a file on a tmpfs, through a synced temporary, or else /dev/null
+};
+
+void PrintTo(const Destination& destination, std::ostream* out) { *out << destination.name; }
+
+class PeakMemory : public ::testing::TestWithParam<Destination> {};
+
+// Sides of square meshes of about 10^4, 10^6 and 10^7 elements, as binary legacy VTK: every
+// element's and node's data goes through the writer, none of it stays.
+TEST_P(PeakMemory, DoesNotGrowWithTheMesh) {
+  ScratchFolder scratch;
+  std::optional<MountedTmpfs> mounted;
+  std::string output = "/dev/null";
+  if (GetParam().tmpfs) {
+    // The largest file is about 560 MB.
+    mounted.emplace(scratch.path() / "tmpfs", std::size_t{1} << 30);
+    output = (mounted->path() / "mesh.vtk").string();
   }
+  std::vector<std::int64_t> peaks;
+  for (const char* side : {"100", "1000", "3163"}) {
+    SCOPED_TRACE(side);
+    // Each thread holds its own few blocks: a fixed count keeps the comparison to the mesh.
+    const std::int64_t peak = peakResidentBytes(
+        {side, side, "--binary", "--threads", "4", "--quiet", "--format", "vtk", "-o", output});
+    EXPECT_LT(peak, 64 * mebibyte);
+    peaks.push_back(peak);
+  }
+  // From 10^4 elements, which fill no thread's blocks, to 10^7, which fill all of them.
+  EXPECT_LT(peaks[2] - peaks[0], 6 * mebibyte) << peaks[0] << " then " << peaks[2];
+  // From 10^6 to 10^7 the blocks are all in use: what grows is what the mesh itself costs.
+  EXPECT_LT(peaks[2] - peaks[1], 2 * mebibyte) << peaks[1] << " then " << peaks[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, PeakMemory,
+                         ::testing::Values(Destination{"DevNull", false},
+                                           Destination{"FileOnTmpfs", true}),
+                         [](const ::testing::TestParamInfo<Destination>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The machine's every core formats (the default): still a few blocks each.
+TEST(GridMemory, EveryCoreWritingStaysWithinAFewBlocksEach) {
+  const std::int64_t peak = peakResidentBytes(
+      {"3163", "3163", "--binary", "--quiet", "--format", "vtk", "-o", "/dev/null"});
+  EXPECT_LT(peak, 64 * mebibyte);
 }
 
 }  // namespace

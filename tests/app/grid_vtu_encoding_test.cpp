@@ -40,17 +40,21 @@ TEST(GridVtuEncoding, AsciiWithoutBinary) {
   expectAscii(readWhole(scratch.path() / "m.vtu"));
 }
 
-// --binary makes every VTU binary and leaves the other formats as they are.
+// --binary makes every VTU binary, legacy VTK and MSH 4.1 their binary forms, and leaves the
+// formats without one as they are.
 TEST(GridVtuEncoding, BinaryMakesEveryVtuRawAppended) {
   ScratchFolder scratch;
-  const Finished plain = runGrid({"2", "3", "--quiet", "-o", scratch / "plain.vtk"});
+  const Finished plain = runGrid({"2", "3", "--quiet", "-o", scratch / "plain.inp"});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
-  const Finished run = runGrid({"2", "3", "--quiet", "--binary", "-o", scratch / "a.vtu", "-o",
-                                scratch / "m.vtk", "-o", scratch / "b.vtu"});
+  const Finished run =
+      runGrid({"2", "3", "--quiet", "--binary", "-o", scratch / "a.vtu", "-o", scratch / "m.vtk",
+               "-o", scratch / "m.msh", "-o", scratch / "m.inp", "-o", scratch / "b.vtu"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   expectBinary(readWhole(scratch.path() / "a.vtu"));
   expectBinary(readWhole(scratch.path() / "b.vtu"));
-  EXPECT_EQ(readWhole(scratch.path() / "m.vtk"), readWhole(scratch.path() / "plain.vtk"));
+  EXPECT_NE(readWhole(scratch.path() / "m.vtk").find("\nBINARY\n"), std::string::npos);
+  EXPECT_EQ(readWhole(scratch.path() / "m.msh").rfind("$MeshFormat\n4.1 1 8\n", 0), 0U);
+  EXPECT_EQ(readWhole(scratch.path() / "m.inp"), readWhole(scratch.path() / "plain.inp"));
 }
 
 TEST(GridVtuEncoding, StandardOutputTakesBothEncodings) {

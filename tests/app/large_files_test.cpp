@@ -51,10 +51,15 @@ std::size_t firstDifference(const std::string& a, const std::string& b) {
   return k;
 }
 
-#define EXPECT_SAME_BYTES(actual, expected)                                         \
-  EXPECT_TRUE((actual) == (expected))                                               \
-      << "first difference at byte " << firstDifference(actual, expected) << " of " \
-      << (actual).size() << " written, " << (expected).size() << " expected"
+// The whole of two texts alike, or where they first differ.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "first difference at byte " << firstDifference(actual, expected) << " of "
+         << actual.size() << " written, " << expected.size() << " expected";
+}
 
 // Gives bytes to out in pieces of uneven length: single characters (the buffer's overflow),
 // short texts, and texts longer than the whole buffer, in turn.
@@ -90,7 +95,7 @@ TEST_P(StreamBufferSizes, AFileGetsEveryByteInOrder) {
     EXPECT_EQ(buffer.error(), 0);
   }
   ::close(fd);
-  EXPECT_SAME_BYTES(readWhole(path), expected);
+  EXPECT_TRUE(sameBytes(readWhole(path), expected));
 }
 
 TEST_P(StreamBufferSizes, APipeGetsEveryByteInOrder) {
@@ -118,7 +123,7 @@ TEST_P(StreamBufferSizes, APipeGetsEveryByteInOrder) {
   ::close(ends[1]);
   reader.join();
   ::close(ends[0]);
-  EXPECT_SAME_BYTES(received, expected);
+  EXPECT_TRUE(sameBytes(received, expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheBuffer, StreamBufferSizes,
@@ -144,7 +149,7 @@ TEST(StreamBufferSizes, CharactersAloneFillManyBuffers) {
     EXPECT_TRUE(out.good());
   }
   ::close(fd);
-  EXPECT_SAME_BYTES(readWhole(path), expected);
+  EXPECT_TRUE(sameBytes(readWhole(path), expected));
 }
 
 // The mesh rectmesh-grid ROWS COLUMNS makes, written by the library to a string stream.
@@ -183,7 +188,7 @@ TEST_P(BigGridFiles, AreTheLibrarysOutputByteForByte) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string expected = libraryOutput(300, 400, file.format, file.binary);
   ASSERT_GT(expected.size(), 4 * streamBuffer);
-  EXPECT_SAME_BYTES(readWhole(scratch.path() / file.name), expected);
+  EXPECT_TRUE(sameBytes(readWhole(scratch.path() / file.name), expected));
 }
 
 TEST_P(BigGridFiles, ToStandardOutputAreTheLibrarysOutputByteForByte) {
@@ -196,7 +201,7 @@ TEST_P(BigGridFiles, ToStandardOutputAreTheLibrarysOutputByteForByte) {
   }
   const Finished run = runGrid(arguments);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_SAME_BYTES(run.out, libraryOutput(300, 400, file.format, file.binary));
+  EXPECT_TRUE(sameBytes(run.out, libraryOutput(300, 400, file.format, file.binary)));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, BigGridFiles,
@@ -241,8 +246,10 @@ TEST(BigGridFiles, MeshioReadsEveryCornerOfABigFile) {
     // Row rule over the box 0,0,COLUMNS,ROWS: element k (from 0) has its lower left corner at
     // (k mod COLUMNS, k div COLUMNS), its corners counterclockwise.
     for (std::size_t k = 0; k < quads; ++k) {
-      const double x = static_cast<double>(k % static_cast<std::size_t>(columns));
-      const double y = static_cast<double>(k / static_cast<std::size_t>(columns));
+      const std::size_t column = k % static_cast<std::size_t>(columns);
+      const std::size_t row = k / static_cast<std::size_t>(columns);
+      const auto x = static_cast<double>(column);
+      const auto y = static_cast<double>(row);
       const double corners[4][2] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
       for (const auto& corner : corners) {
         double readX = -1;

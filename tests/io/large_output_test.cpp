@@ -37,10 +37,15 @@ std::size_t firstDifference(const std::string& a, const std::string& b) {
   return k;
 }
 
-#define EXPECT_SAME_BYTES(actual, expected)                                         \
-  EXPECT_TRUE((actual) == (expected))                                               \
-      << "first difference at byte " << firstDifference(actual, expected) << " of " \
-      << (actual).size() << " written, " << (expected).size() << " expected"
+// The whole of two texts alike, or where they first differ.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "first difference at byte " << firstDifference(actual, expected) << " of "
+         << actual.size() << " written, " << expected.size() << " expected";
+}
 
 enum class Pieces { Characters, Texts, Reserved };
 
@@ -88,7 +93,7 @@ TEST_P(BlockWriterSizes, EveryByteArrivesInOrder) {
   }
   EXPECT_EQ(w.bytesWritten(), sized.size);
   w.finish();
-  EXPECT_SAME_BYTES(out.str(), expected);
+  EXPECT_TRUE(sameBytes(out.str(), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +131,7 @@ TEST(BlockWriterSizes, NumbersAndLittleEndianBytesOverManyBlocks) {
   ASSERT_GT(expected.size(), 8 * block);
   EXPECT_EQ(w.bytesWritten(), expected.size());
   w.finish();
-  EXPECT_SAME_BYTES(out.str(), expected);
+  EXPECT_TRUE(sameBytes(out.str(), expected));
 }
 
 }  // namespace

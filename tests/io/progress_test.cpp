@@ -30,6 +30,7 @@ struct Recorder {
 
 std::vector<Call> upTo(std::uint64_t total, const std::vector<std::uint64_t>& dones) {
   std::vector<Call> calls;
+  calls.reserve(dones.size());
   for (const std::uint64_t done : dones) {
     calls.emplace_back(done, total);
   }
@@ -180,8 +181,8 @@ struct Total {
 // fits, the top right corner's, in the border.
 TEST(LargeMeshProgress, RisesToTheWorkDoneAboutAHundredTimes) {
   const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("fine");
-  const std::uint64_t nodes = 41 * 61;
-  const std::uint64_t elements = 40 * 60;
+  const std::uint64_t nodes = std::uint64_t{41} * 61;
+  const std::uint64_t elements = std::uint64_t{40} * 60;
   for (const Total& expected : {Total{io::Format::Vtu, false, 2 * nodes + 4 * elements},
                                 Total{io::Format::Vtu, true, 2 * nodes + 4 * elements},
                                 Total{io::Format::Vtk, false, 2 * nodes + 3 * elements},
