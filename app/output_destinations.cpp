@@ -154,10 +154,13 @@ std::vector<OutputDestination> checkedOutputs(const std::vector<std::string>& pa
 std::string temporaryPattern(const std::string& destination) {
   constexpr std::string_view suffix = ".XXXXXX";
   const std::filesystem::path path(destination);
-  std::string name = path.filename().string();
+  const std::string full = path.filename().string();
   // A name of NAME_MAX bytes leaves no room for the dot and the suffix: its start must do.
-  name.resize(std::min(name.size(), static_cast<std::size_t>(NAME_MAX) - 1 - suffix.size()));
-  name.insert(0, ".").append(suffix);
+  // Built by appending: g++ 12 at -O3 sees a false overlap in an insert at the front.
+  std::string name = ".";
+  name.append(full, 0,
+              std::min(full.size(), static_cast<std::size_t>(NAME_MAX) - 1 - suffix.size()));
+  name.append(suffix);
   const std::filesystem::path folder = path.parent_path();
   return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
 }
