@@ -9,6 +9,7 @@
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/vtu_arrays.hpp>
 
 namespace rectmesh::io {
 
@@ -25,7 +26,7 @@ constexpr std::uint64_t binaryItemsPerBlock = 16384;
 // data and looks each next array up by offset, so an array already renumbered to the offset of
 // a later one would be found in its place (a 1 x 1 mesh meets it). Looked up last first, each
 // array is found before any that was renumbered.
-enum class Array : std::uint8_t { Node, Element, Points, Connectivity, Offsets, Types };
+using Array = detail::VtuArray;
 constexpr std::array<Array, 6> arrays{Array::Node,         Array::Element, Array::Points,
                                       Array::Connectivity, Array::Offsets, Array::Types};
 
@@ -87,6 +88,15 @@ class Vtu {
         binary(binaryData),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())) {}
+
+  /// Tuples first .. first + count - 1 of array.
+  void values(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
+    if (binary) {
+      rawValues(array, first, count, out);
+    } else {
+      textValues(array, first, count, out);
+    }
+  }
 
   [[nodiscard]] BlockPlan plan() const {
     BlockPlan plan;
@@ -165,11 +175,7 @@ class Vtu {
   void addValues(BlockPlan& plan, Array array) const {
     plan.items(countOf(array), binary ? binaryItemsPerBlock : TextItemsPerBlock,
                [this, array](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 if (binary) {
-                   rawValues(array, first, count, out);
-                 } else {
-                   textValues(array, first, count, out);
-                 }
+                 values(array, first, count, out);
                });
   }
 
@@ -268,6 +274,11 @@ class Vtu {
 };
 
 }  // namespace
+
+void detail::formatVtuValues(const MeshSource& source, VtuArray array, bool binary,
+                             std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+  Vtu(source, binary).values(array, first, count, out);
+}
 
 void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Vtu, source.rows(), source.columns());
