@@ -4,6 +4,11 @@
 //
 // Both go to a stream buffer that copies every byte into a small scratch block and counts it, so
 // that the bytes are moved but no device's speed enters the figures.
+//
+// Then the writers converted to blocks, through a sink that copies the same way, from a
+// StructuredGrid of the same shape on 1 and 8 threads: with the grid's digits (point lines
+// copied from each line's digits, GridDigits) and without them (the same grid with its lines
+// hidden, every position formatted), each against its own floor.
 
 #include <benchmark/benchmark.h>
 
@@ -17,17 +22,23 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
 
 #include "run_recorder.hpp"
 
@@ -147,6 +158,139 @@ void checkData(benchmark::State& state) {
   }
 }
 
+// The block writers ----------------------------------------------------------------------------
+
+struct SourceCase {
+  const char* name;
+  io::Format format;
+  bool binary;
+  bool digits;  // whether the writer sees the grid (and so its lines' digits)
+};
+
+constexpr std::array<SourceCase, 5> sourceCases{{{"vtu grid", io::Format::Vtu, false, true},
+                                                 {"vtu positions", io::Format::Vtu, false, false},
+                                                 {"vtu-binary", io::Format::Vtu, true, true},
+                                                 {"vtk grid", io::Format::Vtk, false, true},
+                                                 {"vtk positions", io::Format::Vtk, false, false}}};
+
+constexpr std::array<unsigned, 2> threadCounts{1, 8};
+
+// CopyingSink's copy for blocks.
+class CopyingBlockSink final : public io::BlockSink {
+ public:
+  void write(std::span<const char> block) override {
+    while (!block.empty()) {
+      const std::size_t piece = std::min(block.size(), scratch.size());
+      std::memcpy(scratch.data(), block.data(), piece);
+      benchmark::DoNotOptimize(scratch.data());
+      block = block.subspan(piece);
+      count += piece;
+    }
+  }
+  void finish() override {}
+  [[nodiscard]] std::uint64_t bytes() const noexcept { return count; }
+
+ private:
+  std::array<char, std::size_t{1} << 16> scratch{};
+  std::uint64_t count = 0;
+};
+
+// A grid's source that does not tell it is a grid: every block read as positions.
+class HiddenGrid final : public io::MeshSource {
+ public:
+  explicit HiddenGrid(const io::MeshSource& grid) noexcept : inner(grid) {}
+  [[nodiscard]] std::int64_t rows() const noexcept override { return inner.rows(); }
+  [[nodiscard]] std::int64_t columns() const noexcept override { return inner.columns(); }
+  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return inner.nodeCount(); }
+  void elementNodes(rectmesh::GlobalNumber first,
+                    std::span<rectmesh::GlobalNodeArray> out) const override {
+    inner.elementNodes(first, out);
+  }
+  void nodePositions(rectmesh::GlobalNumber first, std::span<rectmesh::Point> out) const override {
+    inner.nodePositions(first, out);
+  }
+  [[nodiscard]] bool hasSides() const noexcept override { return inner.hasSides(); }
+  [[nodiscard]] std::int64_t sideNodeCount(rectmesh::Side which) const noexcept override {
+    return inner.sideNodeCount(which);
+  }
+  void sideNodes(rectmesh::Side which, std::int64_t offset,
+                 std::span<rectmesh::GlobalNumber> out) const override {
+    inner.sideNodes(which, offset, out);
+  }
+  [[nodiscard]] std::int64_t sideEdgeCount(rectmesh::Side which) const noexcept override {
+    return inner.sideEdgeCount(which);
+  }
+  void sideEdges(rectmesh::Side which, std::int64_t offset,
+                 std::span<rectmesh::SideEdge> out) const override {
+    inner.sideEdges(which, offset, out);
+  }
+
+ private:
+  const io::MeshSource& inner;
+};
+
+const rectmesh::StructuredGrid& sharedGrid() {
+  static const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows,
+                                             rectmesh::AxisLines::uniform(side, 0.0, 1.0),
+                                             rectmesh::AxisLines::uniform(side, 0.0, 1.0));
+  return grid;
+}
+
+std::uint64_t writeSourceOnce(const SourceCase& c, unsigned threads, CopyingBlockSink& sink) {
+  const io::GridSource grid(sharedGrid());
+  const HiddenGrid hidden(grid);
+  const io::MeshSource& source = c.digits ? static_cast<const io::MeshSource&>(grid) : hidden;
+  const io::WriteOptions options{.binary = c.binary, .progress = {}, .threads = threads};
+  if (c.format == io::Format::Vtu) {
+    io::writeVtu(sink, source, options);
+  } else {
+    io::writeLegacyVtk(sink, source, options);
+  }
+  return sink.bytes();
+}
+
+const SourceCase& sourceCaseOf(const benchmark::State& state) {
+  return sourceCases.at(static_cast<std::size_t>(state.range(0)));
+}
+
+void writeSource(benchmark::State& state) {
+  const SourceCase& c = sourceCaseOf(state);
+  const auto threads = static_cast<unsigned>(state.range(1));
+  state.SetLabel(c.name);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    CopyingBlockSink sink;
+    bytes = writeSourceOnce(c, threads, sink);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void writeSourceFloor(benchmark::State& state) {
+  const SourceCase& c = sourceCaseOf(state);
+  state.SetLabel(c.name);
+  CopyingBlockSink measure;
+  const std::uint64_t bytes = writeSourceOnce(c, 1, measure);
+  const std::vector<char> block(bytes, 'x');
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
+    CopyingBlockSink sink;
+    sink.write(block);
+    benchmark::DoNotOptimize(sink.bytes());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+void sourceArguments(benchmark::internal::Benchmark* benchmark) {
+  for (std::size_t k = 0; k < sourceCases.size(); ++k) {
+    for (const unsigned threads : threadCounts) {
+      benchmark->Args({static_cast<std::int64_t>(k), threads});
+    }
+  }
+}
+
+BENCHMARK(writeSource)->Apply(sourceArguments)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(writeSourceFloor)->DenseRange(0, sourceCases.size() - 1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(writeFile)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFloor)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(checkData)->DenseRange(0, cases.size() - 1)->Unit(benchmark::kMillisecond);
@@ -178,6 +322,28 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
       out << "-";
     }
     out << " |\n";
+  }
+  out << "\nBlock writers from a StructuredGrid (10^6 elements)\n\n| file | threads | MB | MB/s | "
+         "time against the floor |\n|---|---|---|---|---|\n";
+  for (std::size_t k = 0; k < sourceCases.size(); ++k) {
+    std::string floorName = "writeSourceFloor/";
+    floorName += std::to_string(k);
+    const std::optional<double> floor = runs.seconds(floorName);
+    for (const unsigned threads : threadCounts) {
+      std::string name = "writeSource/";
+      name += std::to_string(k);
+      name += "/";
+      name += std::to_string(threads);
+      const std::optional<double> writer = runs.seconds(name);
+      const std::optional<double> bytes = runs.counter(name, "bytes");
+      if (!writer || !floor || !bytes || *writer <= 0.0 || *floor <= 0.0) {
+        continue;
+      }
+      const double megabytes = *bytes / 1e6;
+      out << "| " << sourceCases.at(k).name << " | " << threads << " | " << std::setprecision(1)
+          << megabytes << " | " << std::setprecision(0) << megabytes / *writer << " | "
+          << std::setprecision(2) << *writer / *floor << " |\n";
+    }
   }
 }
 
