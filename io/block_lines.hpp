@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +50,9 @@ inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumb
       end = x.put(end);
       *end++ = ' ';
       end = y.put(end);
-      std::memcpy(end, " 0\n", 3);
-      end += 3;
+      *end++ = ' ';
+      *end++ = '0';
+      *end++ = '\n';
     });
     out.commit(static_cast<std::size_t>(end - start));
     return;

@@ -38,8 +38,10 @@ class LineDigits {
 /// copies a node's coordinates instead of formatting two doubles a node. The text is the same,
 /// byte for byte, as putShortest of each node's position (StructuredGrid::nodePositions).
 ///
-/// Made a block at a time: it formats at most the block's length plus two lines, in memory of
-/// the same order, whatever the grid's size.
+/// Made a block at a time: it formats each line the block meets once, at most the block's
+/// length along the fast axis (the rule's: x under Rows, y under Columns) plus one line a run
+/// of it the block spans, in memory of the same order (MaxNumberChars a line) whatever the
+/// grid's size.
 class GridDigits {
  public:
   /// The lines of nodes first .. first + count - 1 (numbers from 1, within grid.nodeCount()).

@@ -196,10 +196,6 @@ TEST(VtuText, HasNoAppendedData) {
 class HugeGrid : public ::testing::Test {
  protected:
   static constexpr std::int64_t columns = std::int64_t{1} << 33;
-  StructuredGrid grid{1, columns, NumberingRule::Rows,
-                      AxisLines::uniform(columns, 0.0, 8589934592.0),
-                      AxisLines::uniform(1, 0.0, 1.0)};
-  io::GridSource source{grid};
 
   [[nodiscard]] std::string text(VtuArray array, std::uint64_t first, std::uint64_t count) const {
     io::BlockBuffer out;
@@ -221,6 +217,12 @@ class HugeGrid : public ::testing::Test {
     }
     return values;
   }
+
+ private:
+  StructuredGrid grid{1, columns, NumberingRule::Rows,
+                      AxisLines::uniform(columns, 0.0, 8589934592.0),
+                      AxisLines::uniform(1, 0.0, 1.0)};
+  io::GridSource source{grid};
 };
 
 constexpr std::uint64_t two31 = std::uint64_t{1} << 31;
