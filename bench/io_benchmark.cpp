@@ -34,6 +34,7 @@
 #include <rectmesh/io/legacy_vtk_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
@@ -169,8 +170,10 @@ struct SourceCase {
   bool binary;
 };
 
-const std::array<SourceCase, 7> sourceCases{
-    {{"msh", io::Format::Msh, io::writeGmsh, false},
+const std::array<SourceCase, 9> sourceCases{
+    {{"vtu", io::Format::Vtu, io::writeVtu, false},
+     {"vtu-binary", io::Format::Vtu, io::writeVtu, true},
+     {"msh", io::Format::Msh, io::writeGmsh, false},
      {"msh-binary", io::Format::Msh, io::writeGmsh, true},
      {"msh2", io::Format::Msh2, io::writeGmsh2, false},
      {"vtk", io::Format::Vtk, io::writeLegacyVtk, false},

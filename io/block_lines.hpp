@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/grid_digits.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 
 // The pieces of text that several formats share, written the same way in each, into the blocks
@@ -30,6 +33,36 @@ inline void putPoint(BlockBuffer& out, const Point& point) {
   out.character(' ');
   out.shortest(point.y);
   out.text(" 0");
+}
+
+/// "x y 0" and a line end for each of nodes first .. first + count - 1 (numbers from 1): from the
+/// digits of the grid's lines when source is a grid (GridDigits), otherwise from each position;
+/// the same bytes either way.
+inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumber first,
+                          std::uint64_t count) {
+  if (const StructuredGrid* grid = source.grid()) {
+    // The longest line: two numbers, " ", " 0" and the line end.
+    constexpr std::size_t longestLine = 2 * MaxNumberChars + 4;
+    const GridDigits digits(*grid, first, count);
+    char* const start = out.reserve(count * longestLine);
+    char* end = start;
+    digits.forEachNode([&end](const LineDigits& x, const LineDigits& y) {
+      end = x.put(end);
+      *end++ = ' ';
+      end = y.put(end);
+      *end++ = ' ';
+      *end++ = '0';
+      *end++ = '\n';
+    });
+    out.commit(static_cast<std::size_t>(end - start));
+    return;
+  }
+  std::vector<Point> positions(count);
+  source.nodePositions(first, positions);
+  for (const Point& point : positions) {
+    putPoint(out, point);
+    out.character('\n');
+  }
 }
 
 }  // namespace rectmesh::io

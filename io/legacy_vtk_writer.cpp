@@ -75,23 +75,20 @@ class LegacyVtk {
   }
 
   void points(std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
-    std::vector<Point> positions(count);
-    source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
-    if (binary) {
-      char* record = out.reserve(count * 3 * sizeof(double));
-      for (const Point& point : positions) {
-        storeBigEndian(record, point.x);
-        storeBigEndian(record + sizeof(double), point.y);
-        storeBigEndian(record + 2 * sizeof(double), 0.0);
-        record += 3 * sizeof(double);
-      }
-      out.commit(count * 3 * sizeof(double));
+    if (!binary) {
+      putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count);
       return;
     }
+    std::vector<Point> positions(count);
+    source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
+    char* record = out.reserve(count * 3 * sizeof(double));
     for (const Point& point : positions) {
-      putPoint(out, point);
-      out.character('\n');
+      storeBigEndian(record, point.x);
+      storeBigEndian(record + sizeof(double), point.y);
+      storeBigEndian(record + 2 * sizeof(double), 0.0);
+      record += 3 * sizeof(double);
     }
+    out.commit(count * 3 * sizeof(double));
   }
 
   void cells(std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {

@@ -8,8 +8,10 @@ namespace {
 
 std::size_t at(std::int64_t offset, std::size_t k) { return static_cast<std::size_t>(offset) + k; }
 
-BoundaryFaces facesOf(const MeshData& data) {
-  if (data.boundary == nullptr || data.mesh.elementCount() == 0) {
+// Only for the formats that hold sides: finding each side edge's element takes longer than
+// writing a binary VTU file.
+BoundaryFaces facesOf(const MeshData& data, bool sides) {
+  if (!sides || data.mesh.elementCount() == 0) {
     return {};
   }
   return boundaryFaces(data.mesh, *data.boundary);
@@ -41,9 +43,10 @@ void GridSource::sideEdges(Side side, std::int64_t offset, std::span<SideEdge> o
   described.sideEdges(side, offset, out);
 }
 
-MeshDataSource::MeshDataSource(const MeshData& data, Format format) : stored(data) {
+MeshDataSource::MeshDataSource(const MeshData& data, Format format)
+    : stored(data), sides(data.boundary != nullptr && holdsSides(format)) {
   checkMeshData(data, format);
-  faces = facesOf(data);
+  faces = facesOf(data, sides);
 }
 
 void MeshDataSource::elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const {

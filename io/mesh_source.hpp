@@ -79,7 +79,8 @@ class GridSource final : public MeshSource {
 
 /// A stored mesh with its positions and sets (MeshData) as a source. The data is checked for
 /// format when the source is made (checkMeshData), so that a writer never reads outside it:
-/// throws std::invalid_argument as checkMeshData does. Sides are there when data.boundary is.
+/// throws std::invalid_argument as checkMeshData does. Sides are there when data.boundary is and
+/// format holds them (holdsSides): a VTU or legacy VTK source skips finding the sides' elements.
 class MeshDataSource final : public MeshSource {
  public:
   /// Refers to what data refers to, which must outlive the source.
@@ -90,7 +91,7 @@ class MeshDataSource final : public MeshSource {
   [[nodiscard]] std::int64_t nodeCount() const noexcept override { return stored.mesh.nodeCount(); }
   void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const override;
   void nodePositions(GlobalNumber first, std::span<Point> out) const override;
-  [[nodiscard]] bool hasSides() const noexcept override { return stored.boundary != nullptr; }
+  [[nodiscard]] bool hasSides() const noexcept override { return sides; }
   [[nodiscard]] std::int64_t sideNodeCount(Side side) const noexcept override;
   void sideNodes(Side side, std::int64_t offset, std::span<GlobalNumber> out) const override;
   [[nodiscard]] std::int64_t sideEdgeCount(Side side) const noexcept override;
@@ -98,6 +99,7 @@ class MeshDataSource final : public MeshSource {
 
  private:
   MeshData stored;
+  bool sides;
   // Each side edge's element, found once: the sets name nodes only.
   BoundaryFaces faces;
 };

@@ -1,254 +1,296 @@
 #include <rectmesh/io/vtu_writer.hpp>
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include <rectmesh/io/block_lines.hpp>
+#include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/mesh_lines.hpp>
-#include <rectmesh/io/progress.hpp>
+#include <rectmesh/io/vtu_arrays.hpp>
 
 namespace rectmesh::io {
 
 namespace {
 
-// Connectivity and offsets share one type; 64 bits, because 4 × elements outgrows 32.
+// Every integer array is 64 bits wide: node and element numbers and 4 × elements outgrow 32.
 using Index = std::int64_t;
 constexpr std::uint8_t vtkQuad = 9;
+// Binary records a block: a few hundred KiB whatever their size.
+constexpr std::uint64_t binaryItemsPerBlock = 16384;
 
-// The arrays in the order they appear in the file, which is also their order in the appended
-// data.
-enum class Array { Node, Element, Points, Connectivity, Offsets, Types };
+// The arrays in the order they appear in the file. The appended data holds them the other way
+// round, last first: meshio (5.0) renumbers the offsets one array at a time as it walks the
+// data and looks each next array up by offset, so an array already renumbered to the offset of
+// a later one would be found in its place (a 1 x 1 mesh meets it). Looked up last first, each
+// array is found before any that was renumbered.
+using Array = detail::VtuArray;
 constexpr std::array<Array, 6> arrays{Array::Node,         Array::Element, Array::Points,
                                       Array::Connectivity, Array::Offsets, Array::Types};
 
-std::uint64_t payloadBytes(Array array, std::uint64_t nodes, std::uint64_t elements) {
+struct ArrayHeader {
+  std::string_view type;
+  std::string_view name;
+  int components;
+};
+
+ArrayHeader headerOf(Array array) noexcept {
   switch (array) {
     case Array::Node:
-      return nodes * sizeof(std::int32_t);
+      return {"Int64", "node", 1};
     case Array::Element:
-      return elements * sizeof(std::int32_t);
+      return {"Int64", "element", 1};
     case Array::Points:
-      return nodes * 3 * sizeof(double);
+      return {"Float64", "Points", 3};
     case Array::Connectivity:
-      return elements * 4 * sizeof(Index);
+      return {"Int64", "connectivity", 1};
     case Array::Offsets:
-      return elements * sizeof(Index);
+      return {"Int64", "offsets", 1};
     case Array::Types:
-      return elements;
+      break;
   }
-  return 0;
+  return {"UInt8", "types", 1};
 }
 
-class VtuWriter {
- public:
-  VtuWriter(std::ostream& out, const MeshData& data, const WriteOptions& options)
-      : w(out, "vtu"),
-        source(data),
-        binary(options.binary),
-        nodes(static_cast<std::uint64_t>(data.mesh.nodeCount())),
-        elements(static_cast<std::uint64_t>(data.mesh.elementCount())),
-        meter(options.progress, 2 * nodes + 4 * elements) {}
+// Bytes of one record (a tuple) of array in the appended data.
+std::uint64_t recordBytes(Array array) noexcept {
+  switch (array) {
+    case Array::Node:
+    case Array::Element:
+    case Array::Offsets:
+      return sizeof(Index);
+    case Array::Points:
+      return 3 * sizeof(double);
+    case Array::Connectivity:
+      return 4 * sizeof(Index);
+    case Array::Types:
+      break;
+  }
+  return 1;
+}
 
-  void write() {
-    w.text(
+// What comes before and after each array in the file.
+constexpr std::array<std::string_view, 6> before{
+    "      <PointData Scalars=\"node\">\n",
+    "      </PointData>\n      <CellData Scalars=\"element\">\n",
+    "      </CellData>\n      <Points>\n",
+    "      </Points>\n      <Cells>\n",
+    "",
+    ""};
+constexpr std::string_view afterLast = "      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n";
+
+class Vtu {
+ public:
+  Vtu(const MeshSource& mesh, bool binaryData)
+      : source(mesh),
+        binary(binaryData),
+        nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
+        elements(static_cast<std::uint64_t>(mesh.elementCount())) {}
+
+  /// Tuples first .. first + count - 1 of array.
+  void values(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
+    if (binary) {
+      rawValues(array, first, count, out);
+    } else {
+      textValues(array, first, count, out);
+    }
+  }
+
+  [[nodiscard]] BlockPlan plan() const {
+    BlockPlan plan;
+    std::string text =
         "<?xml version=\"1.0\"?>\n"
         "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
         "header_type=\"UInt64\">\n"
         "  <UnstructuredGrid>\n"
-        "    <Piece NumberOfPoints=\"");
-    w.integer(nodes);
-    w.text("\" NumberOfCells=\"");
-    w.integer(elements);
-    w.text("\">\n      <PointData Scalars=\"node\">\n");
-    array(Array::Node, "Int32", "node", 1);
-    w.text("      </PointData>\n      <CellData Scalars=\"element\">\n");
-    array(Array::Element, "Int32", "element", 1);
-    w.text("      </CellData>\n      <Points>\n");
-    array(Array::Points, "Float64", "Points", 3);
-    w.text("      </Points>\n      <Cells>\n");
-    array(Array::Connectivity, "Int64", "connectivity", 1);
-    array(Array::Offsets, "Int64", "offsets", 1);
-    array(Array::Types, "UInt8", "types", 1);
-    w.text("      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n");
-    if (binary) {
-      w.text("  <AppendedData encoding=\"raw\">\n   _");
-      for (const Array each : arrays) {
-        w.littleEndian(payloadBytes(each, nodes, elements));
-        values(each);
-      }
-      w.text("\n  </AppendedData>\n");
+        "    <Piece NumberOfPoints=\"" +
+        std::to_string(nodes) + "\" NumberOfCells=\"" + std::to_string(elements) + "\">\n";
+    // Each array's place in the appended data, from the counts alone.
+    std::array<std::uint64_t, arrays.size()> offsets{};
+    std::uint64_t offset = 0;
+    for (std::size_t k = arrays.size(); k-- > 0;) {
+      offsets.at(k) = offset;
+      offset += sizeof(std::uint64_t) + payloadBytes(arrays.at(k));
     }
-    w.text("</VTKFile>\n");
-    w.finish();
-    meter.finish();
+    for (std::size_t k = 0; k < arrays.size(); ++k) {
+      const Array array = arrays.at(k);
+      text += before.at(k);
+      text += dataArrayStart(array);
+      if (binary) {
+        text += R"(" format="appended" offset=")" + std::to_string(offsets.at(k)) + "\"/>\n";
+        continue;
+      }
+      text += "\" format=\"ascii\">\n";
+      plan.text(std::move(text));
+      addValues(plan, array);
+      text = "        </DataArray>\n";
+    }
+    text += afterLast;
+    if (binary) {
+      text += "  <AppendedData encoding=\"raw\">\n   _";
+      for (auto array = arrays.rbegin(); array != arrays.rend(); ++array) {
+        text += sizeHeader(payloadBytes(*array));
+        plan.text(std::move(text));
+        addValues(plan, *array);
+        text.clear();
+      }
+      text = "\n  </AppendedData>\n";
+    }
+    text += "</VTKFile>\n";
+    plan.text(std::move(text));
+    return plan;
   }
 
  private:
-  void array(Array which, std::string_view type, std::string_view name, int components) {
-    w.text("        <DataArray type=\"");
-    w.text(type);
-    w.text("\" Name=\"");
-    w.text(name);
-    if (components > 1) {
-      w.text("\" NumberOfComponents=\"");
-      w.integer(components);
-    }
-    if (binary) {
-      w.text(R"(" format="appended" offset=")");
-      w.integer(appendedOffset);
-      w.text(R"("/>)"
-             "\n");
-      appendedOffset += sizeof(std::uint64_t) + payloadBytes(which, nodes, elements);
-      return;
-    }
-    w.text("\" format=\"ascii\">\n");
-    values(which);
-    w.text("        </DataArray>\n");
+  [[nodiscard]] std::uint64_t countOf(Array array) const noexcept {
+    return array == Array::Node || array == Array::Points ? nodes : elements;
   }
 
-  // One array's values: raw little-endian bytes, or text with one tuple a line.
-  void values(Array which) {
-    if (binary) {
-      rawValues(which);
-    } else {
-      textValues(which);
-    }
+  [[nodiscard]] std::uint64_t payloadBytes(Array array) const noexcept {
+    return countOf(array) * recordBytes(array);
   }
 
-  void rawValues(Array which) {
-    using Out = char*;
-    switch (which) {
+  // The appended data's UInt64 header of an array: its size in bytes, little-endian.
+  static std::string sizeHeader(std::uint64_t bytes) {
+    std::string header(sizeof(bytes), '\0');
+    BlockWriter::storeLittleEndian(header.data(), bytes);
+    return header;
+  }
+
+  // `        <DataArray type="T" Name="N"[ NumberOfComponents="3"`, up to the closing quote.
+  static std::string dataArrayStart(Array array) {
+    const ArrayHeader header = headerOf(array);
+    std::string text = "        <DataArray type=\"";
+    text += header.type;
+    text += "\" Name=\"";
+    text += header.name;
+    if (header.components > 1) {
+      text += "\" NumberOfComponents=\"" + std::to_string(header.components);
+    }
+    return text;
+  }
+
+  void addValues(BlockPlan& plan, Array array) const {
+    plan.items(countOf(array), binary ? binaryItemsPerBlock : TextItemsPerBlock,
+               [this, array](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                 values(array, first, count, out);
+               });
+  }
+
+  void textValues(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
+    switch (array) {
       case Array::Node:
       case Array::Element:
         // Node k is point k - 1 and element k is cell k - 1: the arrays are 1 .. count.
-        return records(which == Array::Node ? nodes : elements, sizeof(std::int32_t),
-                       [](std::uint64_t k, Out out) {
-                         BlockWriter::storeLittleEndian(out, static_cast<std::int32_t>(k + 1));
-                       });
+        return lines(first + 1, count, 1, out);
       case Array::Points:
-        return records(nodes, 3 * sizeof(double), [this](std::uint64_t k, Out out) {
-          const Point& point = source.positions[k];
-          BlockWriter::storeLittleEndian(out, point.x);
-          BlockWriter::storeLittleEndian(out + sizeof(double), point.y);
-          BlockWriter::storeLittleEndian(out + 2 * sizeof(double), 0.0);
-        });
+        return putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count);
       case Array::Connectivity:
-        return records(elements, 4 * sizeof(Index), [this](std::uint64_t k, Out out) {
-          // Taken apart as two 64-bit halves: loaded as one vector, the returned array waits
-          // on a store that cannot be forwarded, which cost more than the rest of the file.
-          const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(
-              source.mesh.nodes(static_cast<std::int32_t>(k)));
-          for (const std::uint64_t half : halves) {
-            const auto low = std::bit_cast<NodeNumber>(static_cast<std::uint32_t>(half));
-            const auto high = std::bit_cast<NodeNumber>(static_cast<std::uint32_t>(half >> 32U));
-            if constexpr (std::endian::native == std::endian::little) {
-              BlockWriter::storeLittleEndian(out, static_cast<Index>(low) - 1);
-              BlockWriter::storeLittleEndian(out + sizeof(Index), static_cast<Index>(high) - 1);
-            } else {
-              BlockWriter::storeLittleEndian(out, static_cast<Index>(high) - 1);
-              BlockWriter::storeLittleEndian(out + sizeof(Index), static_cast<Index>(low) - 1);
-            }
-            out += 2 * sizeof(Index);
-          }
-        });
+        return connectivityLines(first, count, out);
       case Array::Offsets:
-        return records(elements, sizeof(Index), [](std::uint64_t k, Out out) {
-          BlockWriter::storeLittleEndian(out, static_cast<Index>(4 * (k + 1)));
-        });
+        return lines(4 * (first + 1), count, 4, out);
       case Array::Types:
-        return records(elements, 1, [](std::uint64_t /*k*/, Out out) { *out = vtkQuad; });
+        for (std::uint64_t k = 0; k < count; ++k) {
+          out.text("9\n");
+        }
+        return;
     }
   }
 
-  // count records of size bytes each, filled in place by fill(k, where) a block at a time.
-  template <typename Fill>
-  void records(std::uint64_t count, std::size_t size, Fill fill) {
-    const std::uint64_t perBlock = BlockWriter::BlockSize / size;
-    for (std::uint64_t first = 0; first < count;) {
-      const std::uint64_t run = std::min(perBlock, count - first);
-      char* out = w.reserve(run * size);
-      for (std::uint64_t k = 0; k < run; ++k) {
-        fill(first + k, out + k * size);
+  // count lines of the numbers from, from + step, ...
+  static void lines(std::uint64_t from, std::uint64_t count, std::uint64_t step, BlockBuffer& out) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+      out.integer(from + k * step);
+      out.character('\n');
+    }
+  }
+
+  void connectivityLines(std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
+    std::vector<GlobalNodeArray> corners(count);
+    source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
+    for (const GlobalNodeArray& cell : corners) {
+      out.integer(cell[0] - 1);
+      for (std::size_t corner = 1; corner < cell.size(); ++corner) {
+        out.character(' ');
+        out.integer(cell[corner] - 1);
       }
-      w.commit(run * size);
-      first += run;
-      meter.advance(run);
+      out.character('\n');
     }
   }
 
-  void textValues(Array which) {
-    switch (which) {
+  // Records filled in place, little-endian, as the header's byte_order says.
+  void rawValues(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
+    const std::uint64_t bytes = count * recordBytes(array);
+    char* record = out.reserve(bytes);
+    switch (array) {
       case Array::Node:
-        return numbers(nodes);
       case Array::Element:
-        return numbers(elements);
-      case Array::Points:
-        return points();
-      case Array::Connectivity:
-        return connectivity();
-      case Array::Offsets:
-        return offsets();
-      case Array::Types:
-        return types();
-    }
-  }
-
-  void numbers(std::uint64_t count) {
-    for (std::uint64_t k = 1; k <= count; ++k) {
-      w.integer(k);
-      w.character('\n');
-    }
-    meter.advance(count);
-  }
-
-  void points() { writePointLines(w, meter, source.positions); }
-
-  void connectivity() {
-    const std::int32_t count = source.mesh.elementCount();
-    for (std::int32_t index = 0; index < count; ++index) {
-      const NodeArray corners = source.mesh.nodes(index);
-      w.integer(corners[0] - 1);
-      for (std::size_t corner = 1; corner < corners.size(); ++corner) {
-        w.character(' ');
-        w.integer(corners[corner] - 1);
+        for (std::uint64_t k = 0; k < count; ++k) {
+          BlockWriter::storeLittleEndian(record + k * sizeof(Index),
+                                         static_cast<Index>(first + k + 1));
+        }
+        break;
+      case Array::Points: {
+        std::vector<Point> positions(count);
+        source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
+        for (const Point& point : positions) {
+          BlockWriter::storeLittleEndian(record, point.x);
+          BlockWriter::storeLittleEndian(record + sizeof(double), point.y);
+          BlockWriter::storeLittleEndian(record + 2 * sizeof(double), 0.0);
+          record += 3 * sizeof(double);
+        }
+        break;
       }
-      w.character('\n');
-      meter.advance();
+      case Array::Connectivity: {
+        std::vector<GlobalNodeArray> corners(count);
+        source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
+        for (const GlobalNodeArray& cell : corners) {
+          for (const GlobalNumber node : cell) {
+            BlockWriter::storeLittleEndian(record, static_cast<Index>(node - 1));
+            record += sizeof(Index);
+          }
+        }
+        break;
+      }
+      case Array::Offsets:
+        for (std::uint64_t k = 0; k < count; ++k) {
+          BlockWriter::storeLittleEndian(record + k * sizeof(Index),
+                                         static_cast<Index>(4 * (first + k + 1)));
+        }
+        break;
+      case Array::Types:
+        std::fill_n(record, count, static_cast<char>(vtkQuad));
+        break;
     }
+    out.commit(bytes);
   }
 
-  void offsets() {
-    for (std::uint64_t k = 1; k <= elements; ++k) {
-      w.integer(4 * k);
-      w.character('\n');
-    }
-    meter.advance(elements);
-  }
-
-  void types() {
-    for (std::uint64_t k = 0; k < elements; ++k) {
-      w.text("9\n");
-    }
-    meter.advance(elements);
-  }
-
-  BlockWriter w;
-  const MeshData& source;
+  const MeshSource& source;
   bool binary;
   std::uint64_t nodes;
   std::uint64_t elements;
-  ProgressMeter meter;
-  std::uint64_t appendedOffset = 0;
 };
 
 }  // namespace
 
+void detail::formatVtuValues(const MeshSource& source, VtuArray array, bool binary,
+                             std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+  Vtu(source, binary).values(array, first, count, out);
+}
+
+void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+  requireWithinLimits(Format::Vtu, source.rows(), source.columns());
+  const Vtu file(source, options.binary);
+  BlockPlan plan = file.plan();
+  plan.write(sink, options);
+}
+
 void writeVtu(std::ostream& out, const MeshData& data, const WriteOptions& options) {
-  checkMeshData(data, Format::Vtu);
-  VtuWriter(out, data, options).write();
+  const MeshDataSource source(data, Format::Vtu);
+  StreamSink sink(out, "vtu");
+  writeVtu(sink, source, options);
 }
 
 }  // namespace rectmesh::io

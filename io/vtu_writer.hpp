@@ -2,12 +2,19 @@
 
 #include <ostream>
 
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 namespace rectmesh::io {
 
-/// Writes data as VTK XML unstructured grid (.vtu): points, quads, the node and element numbers;
-/// ASCII, or raw appended binary when options.binary is set. Throws as writeMesh does.
+/// Writes source as VTK XML unstructured grid (.vtu): points, quads, the node and element numbers
+/// (Int64, as every integer array of the file); ASCII, or raw appended binary (little-endian,
+/// UInt64 size headers) with options.binary. Throws std::length_error, writing nothing, for a
+/// mesh beyond the format's limits (formatLimits), and what sink throws when it fails.
+void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+
+/// The same from a stored mesh to a stream; throws as writeMesh does.
 void writeVtu(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -11,8 +11,6 @@
 #include <rectmesh/io/svg_writer.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 
-#include "materialized_adapter.hpp"
-
 namespace rectmesh::io {
 
 void writeMesh(std::ostream& out, Format format, const MeshData& data,
@@ -59,9 +57,8 @@ void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
     case Format::Svg:
       writeSvg(sink, source, options);
       return;
-    // TEMPORARY: until the VTU writer reads a MeshSource.
     case Format::Vtu:
-      detail::writeMaterialized(sink, format, source, options);
+      writeVtu(sink, source, options);
       return;
   }
   throw std::invalid_argument("writeMesh: unknown format " +

@@ -96,11 +96,14 @@ def check_vtk_reader(path, expected, vtk, legacy):
         ids = grid.GetCell(k).GetPointIds()
         cells.append([ids.GetId(i) for i in range(ids.GetNumberOfIds())])
     expect_cells(cells, expected, f"{name} cells", 0)
+    # Legacy files hold the numbers as 32-bit int; VTU files as Int64, like every other integer
+    # array of theirs.
+    number_type = vtk.VTK_INT if legacy else vtk.VTK_TYPE_INT64
     for data, array_name, count in ((grid.GetPointData(), "node", len(expected["points"])),
                                     (grid.GetCellData(), "element", len(expected["cells"]))):
         array = data.GetArray(array_name)
         expect(array is not None, f"{name}: no array {array_name}")
-        expect_equal(array.GetDataType(), vtk.VTK_INT, f"{name}: type of {array_name}")
+        expect_equal(array.GetDataType(), number_type, f"{name}: type of {array_name}")
         expect_numbers([array.GetValue(k) for k in range(array.GetNumberOfTuples())], count,
                        f"{name} {array_name}")
 

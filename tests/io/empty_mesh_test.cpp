@@ -69,11 +69,11 @@ const std::string vtuAscii = R"(<?xml version="1.0"?>
   <UnstructuredGrid>
     <Piece NumberOfPoints="0" NumberOfCells="0">
       <PointData Scalars="node">
-        <DataArray type="Int32" Name="node" format="ascii">
+        <DataArray type="Int64" Name="node" format="ascii">
         </DataArray>
       </PointData>
       <CellData Scalars="element">
-        <DataArray type="Int32" Name="element" format="ascii">
+        <DataArray type="Int64" Name="element" format="ascii">
         </DataArray>
       </CellData>
       <Points>
@@ -99,18 +99,18 @@ const std::string vtuBinary = R"(<?xml version="1.0"?>
   <UnstructuredGrid>
     <Piece NumberOfPoints="0" NumberOfCells="0">
       <PointData Scalars="node">
-        <DataArray type="Int32" Name="node" format="appended" offset="0"/>
+        <DataArray type="Int64" Name="node" format="appended" offset="40"/>
       </PointData>
       <CellData Scalars="element">
-        <DataArray type="Int32" Name="element" format="appended" offset="8"/>
+        <DataArray type="Int64" Name="element" format="appended" offset="32"/>
       </CellData>
       <Points>
-        <DataArray type="Float64" Name="Points" NumberOfComponents="3" format="appended" offset="16"/>
+        <DataArray type="Float64" Name="Points" NumberOfComponents="3" format="appended" offset="24"/>
       </Points>
       <Cells>
-        <DataArray type="Int64" Name="connectivity" format="appended" offset="24"/>
-        <DataArray type="Int64" Name="offsets" format="appended" offset="32"/>
-        <DataArray type="UInt8" Name="types" format="appended" offset="40"/>
+        <DataArray type="Int64" Name="connectivity" format="appended" offset="16"/>
+        <DataArray type="Int64" Name="offsets" format="appended" offset="8"/>
+        <DataArray type="UInt8" Name="types" format="appended" offset="0"/>
       </Cells>
     </Piece>
   </UnstructuredGrid>

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,18 +36,6 @@ std::vector<Call> upTo(std::uint64_t total, const std::vector<std::uint64_t>& do
   return calls;
 }
 
-std::vector<std::uint64_t> counting(std::uint64_t first, std::uint64_t last) {
-  std::vector<std::uint64_t> values(last - first + 1);
-  std::iota(values.begin(), values.end(), first);
-  return values;
-}
-
-std::vector<std::uint64_t> operator+(std::vector<std::uint64_t> a,
-                                     const std::vector<std::uint64_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 TEST(ProgressMeter, CallsAHundredTimesOverALargeTotal) {
   Recorder recorder;
   const io::Progress progress = recorder.progress();
@@ -58,10 +45,10 @@ TEST(ProgressMeter, CallsAHundredTimesOverALargeTotal) {
   }
   meter.finish();
   std::vector<std::uint64_t> tens;
-  for (std::uint64_t done = 10; done < 1000; done += 10) {
+  for (std::uint64_t done = 10; done <= 1000; done += 10) {
     tens.push_back(done);
   }
-  EXPECT_EQ(recorder.calls, upTo(1000, tens + std::vector<std::uint64_t>{1000}));
+  EXPECT_EQ(recorder.calls, upTo(1000, tens));
 }
 
 TEST(ProgressMeter, CallsAtEveryStepOfASmallTotal) {
@@ -151,12 +138,11 @@ TEST_P(SmallMeshProgress, ShowsEveryPieceOfTheWork) {
 INSTANTIATE_TEST_SUITE_P(
     EveryFormat, SmallMeshProgress,
     ::testing::Values(
-        // Node numbers, element numbers, points, cells, offsets, types: 2 x 12 + 4 x 6.
-        Counted{
-            "Vtu", io::Format::Vtu, false,
-            upTo(48, counting(12, 12) + counting(18, 36) + counting(42, 42) + counting(48, 48))},
-        // The same arrays a block at a time.
-        Counted{"BinaryVtu", io::Format::Vtu, true, upTo(48, {12, 18, 30, 36, 42, 48})},
+        // Node numbers, element numbers, points, cells, offsets, types: 2 x 12 + 4 x 6, each
+        // array of so small a mesh one block.
+        Counted{"Vtu", io::Format::Vtu, false, upTo(48, {12, 18, 30, 36, 42, 48})},
+        // The same arrays appended last first: types, offsets, cells, points, elements, nodes.
+        Counted{"BinaryVtu", io::Format::Vtu, true, upTo(48, {6, 12, 18, 30, 36, 48})},
         // Points, cells, cell types, node numbers, element numbers: 2 x 12 + 3 x 6, each
         // section of so small a mesh one block.
         Counted{"Vtk", io::Format::Vtk, false, upTo(42, {12, 18, 24, 36, 42})},

@@ -1,0 +1,114 @@
+// The digits of a grid's lines against the digits of each node's position: the point lines a
+// text writer copies from GridDigits must be the ones it would have formatted.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/block_lines.hpp>
+#include <rectmesh/io/grid_digits.hpp>
+#include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/mesh/axis_lines.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
+
+namespace {
+
+using rectmesh::AxisLines;
+using rectmesh::GlobalNumber;
+using rectmesh::NumberingRule;
+using rectmesh::StructuredGrid;
+namespace io = rectmesh::io;
+
+// "x y 0\n" lines of nodes first .. first + count - 1, formatted from each position.
+std::string formattedLines(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count) {
+  std::vector<rectmesh::Point> positions(count);
+  grid.nodePositions(first, positions);
+  io::BlockBuffer out;
+  for (const rectmesh::Point& point : positions) {
+    io::putPoint(out, point);
+    out.character('\n');
+  }
+  return {out.bytes().data(), out.bytes().size()};
+}
+
+std::string copiedLines(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count) {
+  const io::GridSource source(grid);
+  io::BlockBuffer out;
+  io::putPointLines(out, source, first, count);
+  return {out.bytes().data(), out.bytes().size()};
+}
+
+struct Case {
+  const char* name;
+  NumberingRule rule;
+  AxisLines x;
+  AxisLines y;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Lines whose shortest digits run from one character to 24, the longest a double takes.
+AxisLines longDigits() {
+  return AxisLines::explicitLines({-1.2345678901234567e-300, 0.0, 0.1, 0.30000000000000004,
+                                   1.0 / 3.0, 7.0, 123456.789, 1e22, 1.7976931348623157e308});
+}
+
+std::vector<Case> cases() {
+  return {
+      {"uniform-rows", NumberingRule::Rows, AxisLines::uniform(7, -1.0, 2.5),
+       AxisLines::uniform(5, 0.0, 1.0)},
+      {"uniform-columns", NumberingRule::Columns, AxisLines::uniform(7, -1.0, 2.5),
+       AxisLines::uniform(5, 0.0, 1.0)},
+      {"graded-rows", NumberingRule::Rows, AxisLines::graded(11, 0.0, 3.0, 1.21),
+       AxisLines::graded(6, -2.0, 2.0, 0.7)},
+      {"graded-columns", NumberingRule::Columns, AxisLines::graded(11, 0.0, 3.0, 1.21),
+       AxisLines::graded(6, -2.0, 2.0, 0.7)},
+      {"long-digits-rows", NumberingRule::Rows, longDigits(), AxisLines::graded(4, 0.1, 0.2, 3.0)},
+      {"long-digits-columns", NumberingRule::Columns, AxisLines::graded(4, 0.1, 0.2, 3.0),
+       longDigits()}};
+}
+
+class GridDigitsBlocks : public ::testing::TestWithParam<Case> {};
+
+// Every block shape: one node, part of a run, a run's end and the next run's start, more than a
+// whole run, several runs from midway, the last node and the whole grid.
+TEST_P(GridDigitsBlocks, CopyTheDigitsOfEachPosition) {
+  const Case& c = GetParam();
+  const StructuredGrid grid(c.rule, c.x, c.y);
+  const GlobalNumber nodes = grid.nodeCount();
+  const GlobalNumber run = c.rule == NumberingRule::Rows ? grid.columns() + 1 : grid.rows() + 1;
+  struct Block {
+    GlobalNumber first;
+    GlobalNumber count;
+  };
+  const std::vector<Block> blocks{
+      {1, 1},           {2, run - 2}, {run - 1, 3}, {run, run + 1},
+      {3, 3 * run - 1}, {nodes, 1},   {1, nodes},   {run + 2, nodes - run - 2}};
+  for (const Block& block : blocks) {
+    const auto count = static_cast<std::uint64_t>(block.count);
+    EXPECT_EQ(copiedLines(grid, block.first, count), formattedLines(grid, block.first, count))
+        << "nodes " << block.first << " + " << block.count;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, GridDigitsBlocks, ::testing::ValuesIn(cases()));
+
+// x and y come to put in that order, whichever axis runs fastest.
+TEST(GridDigits, GivesXThenY) {
+  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+    const StructuredGrid grid(rule, AxisLines::explicitLines({10.0, 20.0, 30.0}),
+                              AxisLines::explicitLines({1.0, 2.0}));
+    const io::GridDigits digits(grid, 1, 6);
+    std::string text;
+    digits.forEachNode([&text](const io::LineDigits& x, const io::LineDigits& y) {
+      text += std::string(x.text()) + "," + std::string(y.text()) + ";";
+    });
+    EXPECT_EQ(text, rule == NumberingRule::Rows ? "10,1;20,1;30,1;10,2;20,2;30,2;"
+                                                : "10,1;10,2;20,1;20,2;30,1;30,2;");
+  }
+}
+
+}  // namespace
