@@ -71,6 +71,39 @@ INSTANTIATE_TEST_SUITE_P(Grid, PeakMemory,
                            return std::string(param.param.name);
                          });
 
+struct Written {
+  const char* name;
+  std::vector<std::string> format;  // the words that choose it
+};
+
+void PrintTo(const Written& written, std::ostream* out) { *out << written.name; }
+
+class PeakMemoryOf : public ::testing::TestWithParam<Written> {};
+
+// Every format streams: 10^6 elements take what 10^4 take, but for the threads' blocks.
+TEST_P(PeakMemoryOf, EveryFormatIsTheSameAtAHundredTimesTheMesh) {
+  std::vector<std::int64_t> peaks;
+  for (const char* side : {"100", "1000"}) {
+    SCOPED_TRACE(side);
+    std::vector<std::string> arguments{side, side, "--threads", "4", "--quiet", "-o", "/dev/null"};
+    arguments.insert(arguments.end(), GetParam().format.begin(), GetParam().format.end());
+    const std::int64_t peak = peakResidentBytes(arguments);
+    EXPECT_LT(peak, 64 * mebibyte);
+    peaks.push_back(peak);
+  }
+  EXPECT_LT(peaks[1] - peaks[0], 6 * mebibyte) << peaks[0] << " then " << peaks[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, PeakMemoryOf,
+    ::testing::Values(Written{"Vtu", {"--format", "vtu"}},
+                      Written{"VtuBinary", {"--format", "vtu", "--binary"}},
+                      Written{"Vtk", {"--format", "vtk"}}, Written{"Msh", {"--format", "msh"}},
+                      Written{"MshBinary", {"--format", "msh", "--binary"}},
+                      Written{"Msh2", {"--format", "msh2"}}, Written{"Inp", {"--format", "inp"}},
+                      Written{"Svg", {"--format", "svg"}}),
+    [](const ::testing::TestParamInfo<Written>& param) { return std::string(param.param.name); });
+
 // The machine's every core formats (the default): still a few blocks each.
 TEST(GridMemory, EveryCoreWritingStaysWithinAFewBlocksEach) {
   const std::int64_t peak = peakResidentBytes(
