@@ -5,7 +5,7 @@ every cell's corners in order, cell types, the node and element arrays, the boun
     /usr/bin/python3 check_readers.py --fixture WRITE_FIXTURE --format FORMAT --gmsh GMSH
         --work-dir DIR
 
-FORMAT is vtu, vtu-binary, vtk, msh, msh-binary, msh2, inp or svg; each file has its format's
+FORMAT is vtu, vtu-binary, vtk, vtk-binary, msh, msh-binary, msh2, inp or svg; each file has its format's
 extension (.msh for msh2 too, as users write it). Exits 1 naming every mismatch, or naming the
 Debian package to install when a reader is missing.
 """
@@ -243,6 +243,12 @@ def check_gmsh_program(path, gmsh_program, empty=False):
     # Of a mesh without elements gmsh has nothing to check, once it has read the file.
     done = f"Done reading '{path}'" if empty else "Done checking mesh coherence"
     expect(done in output, f"gmsh -check did not get to '{done}':\n{output}")
+
+
+def check_vtk_encoding(path, binary):
+    """That a legacy VTK file is the encoding asked for: its third line says which."""
+    third = path.read_bytes().split(b"\n", 3)[2]
+    expect_equal(third, b"BINARY" if binary else b"ASCII", "legacy VTK encoding line")
 
 
 def check_msh_encoding(path, binary):
@@ -513,15 +519,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--format", required=True,
-                        choices=["vtu", "vtu-binary", "vtk", "msh", "msh-binary", "msh2", "inp",
-                                 "svg"])
+                        choices=["vtu", "vtu-binary", "vtk", "vtk-binary", "msh", "msh-binary",
+                                 "msh2", "inp", "svg"])
     parser.add_argument("--gmsh", default="")
     parser.add_argument("--work-dir", required=True, type=pathlib.Path)
     args = parser.parse_args()
 
     checks = {
         "vtu": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, False)),
-        "vtk": lambda p, e, m: (check_meshio_vtk(p, e, meshio), check_vtk_reader(p, e, vtk, True)),
+        "vtk": lambda p, e, m: (check_vtk_encoding(p, binary), check_meshio_vtk(p, e, meshio),
+                                check_vtk_reader(p, e, vtk, True)),
         **{name: lambda p, e, m, v=version: (v != "4.1" or check_msh_entities(p, e, binary),
                                              check_meshio_gmsh(p, e, meshio, v),
                                              check_gmsh_module(p, e, gmsh, v),
