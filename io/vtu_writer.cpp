@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,10 +131,10 @@ class Vtu {
     text += afterLast;
     if (binary) {
       text += "  <AppendedData encoding=\"raw\">\n   _";
-      for (auto array = arrays.rbegin(); array != arrays.rend(); ++array) {
-        text += sizeHeader(payloadBytes(*array));
+      for (const Array array : std::views::reverse(arrays)) {
+        text += sizeHeader(payloadBytes(array));
         plan.text(std::move(text));
-        addValues(plan, *array);
+        addValues(plan, array);
         text.clear();
       }
       text = "\n  </AppendedData>\n";

@@ -323,6 +323,29 @@ TEST(GridCommandLine, HelpFitsEightyColumnsAndListsTheExitStatuses) {
       << run.out;
 }
 
+// Every description starts in its column and keeps its words one space apart, wrapped or not.
+TEST(GridCommandLine, HelpDescriptionsStartInTheirColumnOneSpaceBetweenWords) {
+  const Finished run = runGrid({"--help"});
+  ASSERT_EQ(run.exitCode, 0);
+  const std::size_t options = run.out.find("\nOptions:\n");
+  const std::size_t statuses = run.out.find("\nExit status:\n");
+  ASSERT_NE(options, std::string::npos);
+  ASSERT_NE(statuses, std::string::npos);
+  std::istringstream lines(run.out.substr(options, statuses - options));
+  constexpr std::size_t column = 24;
+  std::size_t described = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() <= column) {
+      continue;
+    }
+    ++described;
+    EXPECT_EQ(line[column - 1], ' ') << "a name that runs into its description: " << line;
+    EXPECT_NE(line[column], ' ') << "a description that does not start in its column: " << line;
+    EXPECT_EQ(line.find("  ", column), std::string::npos) << "two spaces in: " << line;
+  }
+  EXPECT_GT(described, 10U) << run.out;
+}
+
 TEST(GridCommandLine, HelpWinsOverTheRestOfTheCommandLine) {
   const Finished run = runGrid({"0", "--help"});
   EXPECT_EQ(run.exitCode, 0);

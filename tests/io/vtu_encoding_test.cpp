@@ -70,6 +70,20 @@ TEST(VtuEncoding, LegacyVtkTellsBinaryFromAscii) {
   EXPECT_EQ(binary.find("\nASCII\n"), std::string::npos);
 }
 
+// Binary points are (x, y, 0) as big-endian doubles: every third double is zero, all of its bytes.
+TEST(VtuEncoding, BinaryLegacyVtkPutsEveryPointInThePlane) {
+  const std::string binary = written(io::Format::Vtk, {.binary = true, .progress = {}});
+  const std::string head = "POINTS 30 double\n";
+  const std::size_t points = binary.find(head);
+  ASSERT_NE(points, std::string::npos);
+  const std::size_t first = points + head.size();
+  ASSERT_GE(binary.size(), first + 30 * 3 * sizeof(double));
+  for (std::size_t k = 0; k < 30; ++k) {
+    const std::string z = binary.substr(first + (3 * k + 2) * sizeof(double), sizeof(double));
+    EXPECT_EQ(z, std::string(sizeof(double), '\0')) << "point " << k;
+  }
+}
+
 // The formats without a binary form are the same text either way.
 TEST(VtuEncoding, OtherFormatsIgnoreBinary) {
   for (const io::Format format : {io::Format::Msh2, io::Format::Inp, io::Format::Svg}) {

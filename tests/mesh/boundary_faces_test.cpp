@@ -156,6 +156,8 @@ TEST(BoundaryFaces, RefuseAnEdgeInsideTheMesh) {
 
 TEST(BoundaryFaces, RefuseANodeOutsideTheMesh) {
   expectRefusal({9, 10}, ": node 10 is outside 1 .. 9");
+  expectRefusal({0, 1}, ": node 0 is outside 1 .. 9");
+  expectRefusal({1, 0}, ": node 0 is outside 1 .. 9");
 }
 
 }  // namespace
