@@ -11,7 +11,7 @@ std::size_t at(std::int64_t offset, std::size_t k) { return static_cast<std::siz
 // Only for the formats that hold sides: finding each side edge's element takes longer than
 // writing a binary VTU file.
 BoundaryFaces facesOf(const MeshData& data, bool sides) {
-  if (!sides || data.mesh.elementCount() == 0) {
+  if (!sides || data.boundary == nullptr || data.mesh.elementCount() == 0) {
     return {};
   }
   return boundaryFaces(data.mesh, *data.boundary);

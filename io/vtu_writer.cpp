@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,7 +130,9 @@ class Vtu {
     text += afterLast;
     if (binary) {
       text += "  <AppendedData encoding=\"raw\">\n   _";
-      for (const Array array : std::views::reverse(arrays)) {
+      // Last array first, as the comment at the top of the file says why.
+      for (std::size_t k = arrays.size(); k-- > 0;) {
+        const Array array = arrays.at(k);
         text += sizeHeader(payloadBytes(array));
         plan.text(std::move(text));
         addValues(plan, array);

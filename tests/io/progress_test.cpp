@@ -155,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Counted>& param) { return std::string(param.param.name); });
 
 struct Total {
-  io::Format format;
-  bool binary;
-  std::uint64_t total;
+  io::Format format = io::Format::Vtu;
+  bool binary = false;
+  std::uint64_t total = 0;
   // Progress moves a block at a time: the picture is two blocks of polygons and numbers here.
   std::size_t fewestCalls = 5;
 };

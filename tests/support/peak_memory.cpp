@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     std::perror("peak_memory: wait4");
     return 125;
   }
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-union-access): rusage's and the wait macros' own
   static_cast<void>(std::printf("%ld\n", usage.ru_maxrss));
-  // NOLINTBEGIN(cppcoreguidelines-pro-type-union-access): the wait macros' own access
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   // NOLINTEND(cppcoreguidelines-pro-type-union-access)
 }
