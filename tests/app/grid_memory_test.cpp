@@ -80,7 +80,9 @@ void PrintTo(const Written& written, std::ostream* out) { *out << written.name; 
 
 class PeakMemoryOf : public ::testing::TestWithParam<Written> {};
 
-// Every format streams: 10^6 elements take what 10^4 take, but for the threads' blocks.
+// Every format streams: 10^6 elements take what 10^4 take, but for the threads' blocks, which
+// 10^4 elements do not fill (a binary block is about a MiB, two a thread). A stored mesh of 10^6
+// elements would add some 40 MiB.
 TEST_P(PeakMemoryOf, EveryFormatIsTheSameAtAHundredTimesTheMesh) {
   std::vector<std::int64_t> peaks;
   for (const char* side : {"100", "1000"}) {
@@ -91,7 +93,7 @@ TEST_P(PeakMemoryOf, EveryFormatIsTheSameAtAHundredTimesTheMesh) {
     EXPECT_LT(peak, 64 * mebibyte);
     peaks.push_back(peak);
   }
-  EXPECT_LT(peaks[1] - peaks[0], 6 * mebibyte) << peaks[0] << " then " << peaks[1];
+  EXPECT_LT(peaks[1] - peaks[0], 12 * mebibyte) << peaks[0] << " then " << peaks[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(
