@@ -180,6 +180,7 @@ std::optional<double> childPeakMebibytes(const std::string& rows, const std::str
                                  "-o",
                                  "/dev/null"};
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

@@ -77,7 +77,7 @@ TEST(VtuEncoding, BinaryLegacyVtkPutsEveryPointInThePlane) {
   const std::size_t points = binary.find(head);
   ASSERT_NE(points, std::string::npos);
   const std::size_t first = points + head.size();
-  ASSERT_GE(binary.size(), first + 30 * 3 * sizeof(double));
+  ASSERT_GE(binary.size(), first + std::size_t{30} * 3 * sizeof(double));
   for (std::size_t k = 0; k < 30; ++k) {
     const std::string z = binary.substr(first + (3 * k + 2) * sizeof(double), sizeof(double));
     EXPECT_EQ(z, std::string(sizeof(double), '\0')) << "point " << k;
