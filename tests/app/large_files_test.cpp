@@ -27,6 +27,7 @@
 
 #include "descriptor_stream.hpp"
 #include "grid_harness.hpp"
+#include "same_bytes.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -43,23 +44,7 @@ std::string expectedBytes(std::size_t size) {
   return bytes;
 }
 
-std::size_t firstDifference(const std::string& a, const std::string& b) {
-  std::size_t k = 0;
-  while (k < a.size() && k < b.size() && a[k] == b[k]) {
-    ++k;
-  }
-  return k;
-}
-
-// The whole of two texts alike, or where they first differ.
-::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "first difference at byte " << firstDifference(actual, expected) << " of "
-         << actual.size() << " written, " << expected.size() << " expected";
-}
+using rectmesh::testing::sameBytes;
 
 // Gives bytes to out in pieces of uneven length: single characters (the buffer's overflow),
 // short texts, and texts longer than the whole buffer, in turn.

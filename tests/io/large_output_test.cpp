@@ -12,6 +12,8 @@
 
 #include <rectmesh/io/block_writer.hpp>
 
+#include "same_bytes.hpp"
+
 namespace {
 
 using rectmesh::io::BlockWriter;
@@ -28,24 +30,7 @@ std::string expectedBytes(std::size_t size) {
   return bytes;
 }
 
-// Where two texts first differ, for a message that points at it.
-std::size_t firstDifference(const std::string& a, const std::string& b) {
-  std::size_t k = 0;
-  while (k < a.size() && k < b.size() && a[k] == b[k]) {
-    ++k;
-  }
-  return k;
-}
-
-// The whole of two texts alike, or where they first differ.
-::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "first difference at byte " << firstDifference(actual, expected) << " of "
-         << actual.size() << " written, " << expected.size() << " expected";
-}
+using rectmesh::testing::sameBytes;
 
 enum class Pieces { Characters, Texts, Reserved };
 
