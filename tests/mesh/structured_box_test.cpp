@@ -313,15 +313,15 @@ TEST(StructuredBox, RefusesNodesBeyondSixtyFourBits) {
 }
 
 TEST(StructuredBox, MaterializesOnlyThirtyTwoBitNodeNumbers) {
-  // 2 x 2 x (2^29 + 1) nodes: one more than 2^31 - 1 can number; nothing is allocated first.
-  const std::int64_t layers = std::int64_t{1} << 29;
+  // 2 x 2 x 2^29 nodes: one more than 2^31 - 1 can number; nothing is allocated first.
+  const std::int64_t layers = (std::int64_t{1} << 29) - 1;
   const StructuredBox box(AxisOrder::Zyx, AxisLines::uniform(1, 0.0, 1.0),
                           AxisLines::uniform(1, 0.0, 1.0), AxisLines::uniform(layers, 0.0, 1.0));
   try {
     static_cast<void>(box.hexahedra());
     ADD_FAILURE() << "no exception";
   } catch (const std::length_error& error) {
-    EXPECT_NE(std::string(error.what()).find("2147483652 nodes do not fit a 32-bit node number"),
+    EXPECT_NE(std::string(error.what()).find("2147483648 nodes do not fit a 32-bit node number"),
               std::string::npos)
         << error.what();
   }
