@@ -51,9 +51,9 @@ AxisOrder narrowestAxisOrder(std::int64_t layers, std::int64_t rows,
   std::array<std::size_t, 3> axes{0, 1, 2};
   std::stable_sort(axes.begin(), axes.end(),
                    [&cells](std::size_t a, std::size_t b) { return cells.at(a) < cells.at(b); });
-  const auto found = std::find_if(AxisOrders.begin(), AxisOrders.end(), [&axes](AxisOrder order) {
-    return axisOrderAxes(order) == axes;
-  });
+  const auto* const found =
+      std::find_if(AxisOrders.begin(), AxisOrders.end(),
+                   [&axes](AxisOrder order) { return axisOrderAxes(order) == axes; });
   return found == AxisOrders.end() ? AxisOrder::Xyz : *found;
 }
 

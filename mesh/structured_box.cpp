@@ -111,10 +111,8 @@ void StructuredBox::nodePositions(GlobalNumber first, std::span<Point3> out) con
   requireRange("nodePositions", "nodes", first, out.size(), 1, nodeCount());
   const Box3 box = boxOf(*this);
   const std::array<const AxisLines*, 3> lines{&xAxis, &yAxis, &zAxis};
-  constexpr std::array<double Point3::*, 3> coordinate{&Point3::x, &Point3::y, &Point3::z};
   const std::size_t fastest = box.order()[0];
   const AxisLines& fastLines = *lines.at(fastest);
-  double Point3::*const along = coordinate.at(fastest);
   // A block longer than a run along the fast axis meets its lines again in every run: it works
   // them out once (a graded line costs a few exponentials), in memory no larger than the block.
   std::vector<double> fastCache;
@@ -123,25 +121,37 @@ void StructuredBox::nodePositions(GlobalNumber first, std::span<Point3> out) con
     fastCache.resize(fastCount);
     fastLines.fill(0, fastCache);
   }
-  box.forEachNodeRun(first, out.size(),
-                     [&](std::size_t offset, std::size_t length, const Box3::Index& start) {
-                       // The point where the run starts; only the fast coordinate moves along it.
-                       Point3 point{xAxis[start[axisX]], yAxis[start[axisY]], zAxis[start[axisZ]]};
-                       const std::span<Point3> run = out.subspan(offset, length);
-                       const std::int64_t from = start.at(fastest);
-                       if (!fastCache.empty()) {
-                         const auto cached = static_cast<std::size_t>(from);
-                         for (std::size_t k = 0; k < length; ++k) {
-                           point.*along = fastCache[cached + k];
-                           run[k] = point;
-                         }
-                       } else {
-                         for (std::size_t k = 0; k < length; ++k) {
-                           point.*along = fastLines[from + static_cast<std::int64_t>(k)];
-                           run[k] = point;
-                         }
-                       }
-                     });
+  box.forEachNodeRun(
+      first, out.size(), [&](std::size_t offset, std::size_t length, const Box3::Index& start) {
+        // Where the run starts; only the fast coordinate moves along it.
+        const Point3 at{xAxis[start[axisX]], yAxis[start[axisY]], zAxis[start[axisZ]]};
+        const std::span<Point3> run = out.subspan(offset, length);
+        const std::int64_t from = start.at(fastest);
+        // Each point made whole from values in registers: storing one coordinate into a point
+        // and copying it would stall on the store of that coordinate, point after point.
+        const auto fill = [&](auto place) {
+          if (!fastCache.empty()) {
+            const auto cached = static_cast<std::size_t>(from);
+            for (std::size_t k = 0; k < length; ++k) {
+              run[k] = place(fastCache[cached + k]);
+            }
+          } else {
+            for (std::size_t k = 0; k < length; ++k) {
+              run[k] = place(fastLines[from + static_cast<std::int64_t>(k)]);
+            }
+          }
+        };
+        switch (fastest) {
+          case axisX:
+            fill([&at](double x) { return Point3{x, at.y, at.z}; });
+            break;
+          case axisY:
+            fill([&at](double y) { return Point3{at.x, y, at.z}; });
+            break;
+          default:
+            fill([&at](double z) { return Point3{at.x, at.y, z}; });
+        }
+      });
 }
 
 std::int64_t StructuredBox::faceNodeCount(Face face) const noexcept {
