@@ -330,7 +330,16 @@ NamedAxis named(Axis axis, const GridOptions& options) {
   return {"Z", std::to_string(options.layers) + " layers", options.depth.gradeZ};
 }
 
-// The --box a run has when none is given: unit cells.
+// The corners of the --box a run has when none is given, unit cells, as numbers and as typed.
+std::vector<double> unitCells(const GridOptions& options) {
+  const auto columns = static_cast<double>(options.columns);
+  const auto rows = static_cast<double>(options.rows);
+  if (options.hexahedra()) {
+    return {0.0, 0.0, 0.0, columns, rows, static_cast<double>(options.layers)};
+  }
+  return {0.0, 0.0, columns, rows};
+}
+
 std::string defaultBox(const GridOptions& options) {
   const std::string columns = std::to_string(options.columns);
   const std::string rows = std::to_string(options.rows);
@@ -402,14 +411,11 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     options.layers = atLeastOne("LAYERS", raw.layers);
   }
   std::int64_t nodes = 0;
-  if (!hexahedra && __builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes)) {
-    throw Refusal("ROWS COLUMNS", raw.rows + " x " + raw.columns +
-                                      " elements have more nodes than 64-bit numbers count");
-  }
-  if (hexahedra && (__builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes) ||
-                    __builtin_mul_overflow(nodes, options.layers + 1, &nodes))) {
-    throw Refusal("ROWS COLUMNS LAYERS", raw.rows + " x " + raw.columns + " x " + raw.layers +
-                                             " elements have more nodes than 64-bit numbers count");
+  if (__builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes) ||
+      (hexahedra && __builtin_mul_overflow(nodes, options.layers + 1, &nodes))) {
+    throw Refusal(hexahedra ? "ROWS COLUMNS LAYERS" : "ROWS COLUMNS",
+                  raw.rows + " x " + raw.columns + (hexahedra ? " x " + raw.layers : "") +
+                      " elements have more nodes than 64-bit numbers count");
   }
   if (app.count("--rule") > 0) {
     parseRule(raw.rule, options);
@@ -441,17 +447,8 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
       throw Refusal("-o " + output.path, error.what());
     }
   }
-  // Unit cells unless told.
   const std::vector<double> corners =
-      app.count("--box") > 0 ? numbers("--box", raw.box, boxForms, hexahedra)
-      : hexahedra            ? std::vector<double>{0.0,
-                                                   0.0,
-                                                   0.0,
-                                                   static_cast<double>(options.columns),
-                                                   static_cast<double>(options.rows),
-                                                   static_cast<double>(options.layers)}
-                             : std::vector<double>{0.0, 0.0, static_cast<double>(options.columns),
-                                                   static_cast<double>(options.rows)};
+      app.count("--box") > 0 ? numbers("--box", raw.box, boxForms, hexahedra) : unitCells(options);
   const std::vector<double> grades = app.count("--grade") > 0
                                          ? numbers("--grade", raw.grade, gradeForms, hexahedra)
                                          : std::vector<double>(hexahedra ? 3 : 2, 1.0);
