@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 #include <span>
 
 #include <rectmesh/elements/point.hpp>
@@ -49,6 +50,16 @@ class MeshSource {
   /// A side's edges, in the same direction, each with its element.
   [[nodiscard]] virtual std::int64_t sideEdgeCount(Side side) const noexcept = 0;
   virtual void sideEdges(Side side, std::int64_t offset, std::span<SideEdge> out) const = 0;
+
+  /// The numbers a file gives nodes first .. first + out.size() - 1 (its node array): their own,
+  /// unless the source is a piece of a larger mesh (GridPiece), which gives the larger mesh's.
+  virtual void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
+    std::iota(out.begin(), out.end(), first);
+  }
+  /// The same for elements (the element array).
+  virtual void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
+    std::iota(out.begin(), out.end(), first);
+  }
 
   /// The grid this source describes, when it is one: writers may then use its lines (each x and
   /// y once) instead of every node's position, for the same bytes.

@@ -185,8 +185,11 @@ class Vtu {
     switch (array) {
       case Array::Node:
       case Array::Element:
-        // Node k is point k - 1 and element k is cell k - 1: the arrays are 1 .. count.
-        return lines(first + 1, count, 1, out);
+        for (const GlobalNumber number : numbersOf(array, first, count)) {
+          out.integer(number);
+          out.character('\n');
+        }
+        return;
       case Array::Points:
         return putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count);
       case Array::Connectivity:
@@ -199,6 +202,20 @@ class Vtu {
         }
         return;
     }
+  }
+
+  // Point k - 1 is node k and cell k - 1 element k of the source; the arrays hold the numbers the
+  // source gives them, their own or, for a piece, the whole mesh's.
+  [[nodiscard]] std::vector<GlobalNumber> numbersOf(Array array, std::uint64_t first,
+                                                    std::uint64_t count) const {
+    std::vector<GlobalNumber> numbers(count);
+    const GlobalNumber from = static_cast<GlobalNumber>(first) + 1;
+    if (array == Array::Node) {
+      source.globalNodeNumbers(from, numbers);
+    } else {
+      source.globalElementNumbers(from, numbers);
+    }
+    return numbers;
   }
 
   // count lines of the numbers from, from + step, ...
@@ -229,9 +246,9 @@ class Vtu {
     switch (array) {
       case Array::Node:
       case Array::Element:
-        for (std::uint64_t k = 0; k < count; ++k) {
-          BlockWriter::storeLittleEndian(record + k * sizeof(Index),
-                                         static_cast<Index>(first + k + 1));
+        for (const GlobalNumber number : numbersOf(array, first, count)) {
+          BlockWriter::storeLittleEndian(record, static_cast<Index>(number));
+          record += sizeof(Index);
         }
         break;
       case Array::Points: {
