@@ -47,6 +47,11 @@ constexpr std::string_view formatNames = "vtu, vtk, msh, msh2, inp, svg";
 // More threads than any machine has cores for is a mistake, not a wish.
 constexpr std::int64_t mostThreads = 1024;
 
+// Every piece is a file of its own, checked, tracked for removal and put in place in turn, each
+// step going over the files before it: beyond a few thousand pieces that, not the writing, takes
+// the time.
+constexpr std::int64_t mostPieces = 4096;
+
 // Help lines end by this column, for a terminal of the classic width.
 constexpr std::size_t helpWidth = 80;
 // Where each option's description starts.
@@ -227,6 +232,10 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
       throw Refusal("--parts", "the value is empty; give N");
     }
     pieces = atLeastOne("--parts", *parts);
+    if (pieces > mostPieces) {
+      throw Refusal("--parts",
+                    std::to_string(pieces) + " is more than " + std::to_string(mostPieces));
+    }
     if (std::none_of(options.outputs.begin(), options.outputs.end(), isSet)) {
       throw Refusal("--parts", "no output is a .pvtu file; give -o NAME.pvtu");
     }
