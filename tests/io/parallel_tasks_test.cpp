@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -93,26 +94,46 @@ TEST(ParallelTasks, RunSideBySide) {
   EXPECT_EQ(passed.load(), 6) << "the tasks did not all run at once";
 }
 
-// Task 5 fails first; task 2, running beside it, fails after: the caller gets task 2's.
+// Told when the thread that set it ends, after the work it did (and a failure it kept) is over.
+struct AtThreadExit {
+  std::function<void()> call;
+  AtThreadExit() = default;
+  AtThreadExit(const AtThreadExit&) = delete;
+  AtThreadExit& operator=(const AtThreadExit&) = delete;
+  AtThreadExit(AtThreadExit&&) = delete;
+  AtThreadExit& operator=(AtThreadExit&&) = delete;
+  ~AtThreadExit() {
+    if (call) {
+      call();
+    }
+  }
+};
+
+thread_local AtThreadExit atThreadExit;
+
+// Task 5 fails first and its worker ends; task 2, running beside it, fails only then: the caller
+// gets task 2's failure, not the first.
 TEST(ParallelTasks, TheLowestNumberedFailureReachesTheCaller) {
   Gate gate(8);
   std::mutex mutex;
-  std::condition_variable thrown;
-  bool fiveThrown = false;
+  std::condition_variable ended;
+  bool fiveEnded = false;
   try {
     io::runTasks(8, 8, [&](std::size_t task) {
       ASSERT_TRUE(gate.arriveAndWait());
       if (task == 5) {
-        {
-          const std::lock_guard lock(mutex);
-          fiveThrown = true;
-        }
-        thrown.notify_all();
+        atThreadExit.call = [&] {
+          {
+            const std::lock_guard lock(mutex);
+            fiveEnded = true;
+          }
+          ended.notify_all();
+        };
         throw std::runtime_error("task 5");
       }
       if (task == 2) {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(thrown.wait_for(lock, std::chrono::minutes(1), [&] { return fiveThrown; }));
+        ASSERT_TRUE(ended.wait_for(lock, std::chrono::minutes(1), [&] { return fiveEnded; }));
         throw std::logic_error("task 2");
       }
     });
