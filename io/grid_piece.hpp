@@ -36,6 +36,7 @@ class GridPiece final : public MeshSource {
   [[nodiscard]] std::int64_t sideEdgeCount(Side /*side*/) const noexcept override { return 0; }
   void sideEdges(Side /*side*/, std::int64_t /*offset*/,
                  std::span<SideEdge> /*out*/) const override {}
+  [[nodiscard]] bool isPiece() const noexcept override { return true; }
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
 

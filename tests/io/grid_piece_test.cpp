@@ -304,8 +304,8 @@ TEST(GridPiece, RefusesABlockOutsideTheGrid) {
         << block.columns;
   }
   try {
-    io::GridPiece(grid, {.firstRow = 2, .rows = 2, .firstColumn = 0, .columns = 1});
-    ADD_FAILURE() << "accepted";
+    const io::GridPiece piece(grid, {.firstRow = 2, .rows = 2, .firstColumn = 0, .columns = 1});
+    ADD_FAILURE() << "accepted " << piece.rows() << " rows";
   } catch (const std::out_of_range& error) {
     EXPECT_STREQ(error.what(),
                  "GridPiece: rows 2 + 2 and columns 0 + 1 are no block of a 3 x 4 grid");
