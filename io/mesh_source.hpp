@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 #include <span>
 
 #include <rectmesh/elements/point.hpp>
@@ -49,6 +50,20 @@ class MeshSource {
   /// A side's edges, in the same direction, each with its element.
   [[nodiscard]] virtual std::int64_t sideEdgeCount(Side side) const noexcept = 0;
   virtual void sideEdges(Side side, std::int64_t offset, std::span<SideEdge> out) const = 0;
+
+  /// Whether the source is a piece of a larger mesh (GridPiece), whose numbers of its nodes and
+  /// elements in that mesh the two below give; when not, they are its own, 1 .. count, and a
+  /// writer may count them itself.
+  [[nodiscard]] virtual bool isPiece() const noexcept { return false; }
+  /// The numbers a file gives nodes first .. first + out.size() - 1 (its node array): their own,
+  /// or a piece's in the larger mesh.
+  virtual void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
+    std::iota(out.begin(), out.end(), first);
+  }
+  /// The same for elements (the element array).
+  virtual void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
+    std::iota(out.begin(), out.end(), first);
+  }
 
   /// The grid this source describes, when it is one: writers may then use its lines (each x and
   /// y once) instead of every node's position, for the same bytes.

@@ -9,7 +9,8 @@
 namespace rectmesh::io {
 
 /// Writes source as VTK XML unstructured grid (.vtu): points, quads, the node and element numbers
-/// (Int64, as every integer array of the file); ASCII, or raw appended binary (little-endian,
+/// the source gives (its own, or a piece's numbers in the whole mesh; Int64, as every integer
+/// array of the file); ASCII, or raw appended binary (little-endian,
 /// UInt64 size headers) with options.binary. Throws std::length_error, writing nothing, for a
 /// mesh beyond the format's limits (formatLimits), and what sink throws when it fails.
 void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
