@@ -8,4 +8,11 @@ struct Point {
   double y = 0.0;
 };
 
+/// A point in space, for the nodes of a box.
+struct Point3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
 }  // namespace rectmesh

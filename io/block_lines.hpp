@@ -20,14 +20,19 @@ namespace rectmesh::io {
 /// enough for a few blocks a thread.
 inline constexpr std::uint64_t TextItemsPerBlock = 4096;
 
-/// "rectmesh: ROWS x COLUMNS quadrilaterals", the title of the formats that carry one, without a
-/// line end.
+/// "rectmesh: ROWS x COLUMNS quadrilaterals" or "rectmesh: LAYERS x ROWS x COLUMNS hexahedra",
+/// the title of the formats that carry one, without a line end.
 [[nodiscard]] inline std::string titleOf(const MeshSource& source) {
-  return "rectmesh: " + std::to_string(source.rows()) + " x " + std::to_string(source.columns()) +
-         " quadrilaterals";
+  std::string title = "rectmesh: ";
+  if (source.shape() == CellShape::Hexahedron) {
+    title += std::to_string(source.layers()) + " x ";
+  }
+  title += std::to_string(source.rows()) + " x " + std::to_string(source.columns());
+  title += source.shape() == CellShape::Hexahedron ? " hexahedra" : " quadrilaterals";
+  return title;
 }
 
-/// "x y 0": a point line of the VTK and Gmsh formats, without a line end.
+/// "x y 0" or "x y z": a point line of the VTK and Gmsh formats, without a line end.
 inline void putPoint(BlockBuffer& out, const Point& point) {
   out.shortest(point.x);
   out.character(' ');
@@ -35,7 +40,15 @@ inline void putPoint(BlockBuffer& out, const Point& point) {
   out.text(" 0");
 }
 
-/// "x y 0" and a line end for each of nodes first .. first + count - 1 (numbers from 1): from the
+inline void putPoint(BlockBuffer& out, const Point3& point) {
+  out.shortest(point.x);
+  out.character(' ');
+  out.shortest(point.y);
+  out.character(' ');
+  out.shortest(point.z);
+}
+
+/// "x y z" and a line end for each of nodes first .. first + count - 1 (numbers from 1): from the
 /// digits of the grid's lines when source is a grid (GridDigits), otherwise from each position;
 /// the same bytes either way.
 inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumber first,
@@ -57,12 +70,12 @@ inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumb
     out.commit(static_cast<std::size_t>(end - start));
     return;
   }
-  std::vector<Point> positions(count);
-  source.nodePositions(first, positions);
-  for (const Point& point : positions) {
-    putPoint(out, point);
-    out.character('\n');
-  }
+  readPositions(source, first, count, [&out](auto points) {
+    for (const auto& point : points) {
+      putPoint(out, point);
+      out.character('\n');
+    }
+  });
 }
 
 }  // namespace rectmesh::io
