@@ -30,7 +30,7 @@ std::int64_t wholeNumber(std::string_view text) {
   return value;
 }
 
-std::vector<double> finiteNumbers(std::string_view text, std::size_t count) {
+std::vector<double> finiteNumbers(std::string_view text) {
   std::vector<double> values;
   std::string_view rest = text;
   while (true) {
@@ -57,12 +57,13 @@ std::vector<double> finiteNumbers(std::string_view text, std::size_t count) {
     }
     rest.remove_prefix(comma + 1);
   }
-  if (values.size() != count) {
-    throw BadValue(inQuotes(text) + " has " + std::to_string(values.size()) +
-                   (values.size() == 1 ? " number" : " numbers") + ", not " +
-                   std::to_string(count));
-  }
   return values;
+}
+
+std::string countMismatch(std::string_view text, const std::vector<double>& numbers,
+                          std::size_t count) {
+  return inQuotes(text) + " has " + std::to_string(numbers.size()) +
+         (numbers.size() == 1 ? " number" : " numbers") + ", not " + std::to_string(count);
 }
 
 }  // namespace rectmesh::grid

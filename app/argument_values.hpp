@@ -24,8 +24,13 @@ class BadValue : public std::exception {
 /// else, and for a number beyond 64 bits.
 [[nodiscard]] std::int64_t wholeNumber(std::string_view text);
 
-/// The count comma-separated finite decimal numbers of text. Throws BadValue for another count,
-/// an empty item, text that is not a number, infinity, NaN or a value beyond double's range.
-[[nodiscard]] std::vector<double> finiteNumbers(std::string_view text, std::size_t count);
+/// The comma-separated finite decimal numbers of text, however many. Throws BadValue for an
+/// empty item, text that is not a number, infinity, NaN or a value beyond double's range.
+[[nodiscard]] std::vector<double> finiteNumbers(std::string_view text);
+
+/// What is wrong with text of numbers.size() numbers where count are wanted: "'1,2' has 2
+/// numbers, not 4".
+[[nodiscard]] std::string countMismatch(std::string_view text, const std::vector<double>& numbers,
+                                        std::size_t count);
 
 }  // namespace rectmesh::grid

@@ -1,6 +1,8 @@
 #include "grid_axes.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -12,36 +14,69 @@ namespace {
   throw GeometryError(axis, fault, "GridGeometry: " + what);
 }
 
-void requireCells(Axis axis, std::int64_t cells) {
-  if (cells < 1) {
-    refuse(axis, GeometryFault::TooFewCells, "cells must be at least 1");
+// One axis as the command line gives it.
+struct AxisRequest {
+  Axis axis = Axis::X;
+  std::int64_t cells = 0;
+  double lower = 0.0;
+  double upper = 1.0;
+  double grading = 1.0;
+};
+
+void requireCells(const AxisRequest& request) {
+  if (request.cells < 1) {
+    refuse(request.axis, GeometryFault::TooFewCells, "cells must be at least 1");
   }
 }
 
-void requireInterval(Axis axis, double lower, double upper) {
-  if (!std::isfinite(lower) || !std::isfinite(upper)) {
-    refuse(axis, GeometryFault::NotFinite, "box corners must be finite");
+void requireInterval(const AxisRequest& request) {
+  if (!std::isfinite(request.lower) || !std::isfinite(request.upper)) {
+    refuse(request.axis, GeometryFault::NotFinite, "box corners must be finite");
   }
-  if (!(upper > lower)) {
-    refuse(axis, GeometryFault::EmptyInterval, "box upper end must be above its lower end");
+  if (!(request.upper > request.lower)) {
+    refuse(request.axis, GeometryFault::EmptyInterval, "box upper end must be above its lower end");
   }
-  if (!std::isfinite(upper - lower)) {
-    refuse(axis, GeometryFault::ExtentTooLarge, "box extent is beyond the range of a double");
+  if (!std::isfinite(request.upper - request.lower)) {
+    refuse(request.axis, GeometryFault::ExtentTooLarge,
+           "box extent is beyond the range of a double");
   }
 }
 
-void requireGrading(Axis axis, double grading) {
-  if (!std::isfinite(grading) || !(grading > 0.0)) {
-    refuse(axis, GeometryFault::BadGrading, "grading must be finite and above 0");
+void requireGrading(const AxisRequest& request) {
+  if (!std::isfinite(request.grading) || !(request.grading > 0.0)) {
+    refuse(request.axis, GeometryFault::BadGrading, "grading must be finite and above 0");
   }
 }
 
 // Every other refusal was ruled out before: what AxisLines still refuses is lines too close.
-AxisLines axis(Axis which, std::int64_t cells, double lower, double upper, double grading) {
+AxisLines lines(const AxisRequest& request) {
   try {
-    return AxisLines::graded(cells, lower, upper, grading);
+    return AxisLines::graded(request.cells, request.lower, request.upper, request.grading);
   } catch (const std::invalid_argument& error) {
-    refuse(which, GeometryFault::CellsTooSmall, error.what());
+    refuse(request.axis, GeometryFault::CellsTooSmall, error.what());
+  }
+}
+
+// Each check over every axis, x first, before the next: the cheap faults are told before lines
+// are worked out. Cells are checked first, rows before columns, as GridGeometry does.
+template <std::size_t N>
+std::array<AxisLines, N> graded(const std::array<AxisRequest, N>& requests) {
+  requireCells(requests[1]);
+  requireCells(requests[0]);
+  if constexpr (N == 3) {
+    requireCells(requests[2]);
+  }
+  for (const AxisRequest& request : requests) {
+    requireInterval(request);
+  }
+  for (const AxisRequest& request : requests) {
+    requireGrading(request);
+  }
+  if constexpr (N == 2) {
+    return {lines(requests[0]), lines(requests[1])};
+  } else {
+    static_assert(N == 3);
+    return {lines(requests[0]), lines(requests[1]), lines(requests[2])};
   }
 }
 
@@ -49,16 +84,21 @@ AxisLines axis(Axis which, std::int64_t cells, double lower, double upper, doubl
 
 GridAxes gradedAxes(std::int64_t rows, std::int64_t columns, const Box& box, double gradeX,
                     double gradeY) {
-  // In GridGeometry's order, so that a command line with two faults is told the same one.
-  requireCells(Axis::Y, rows);
-  requireCells(Axis::X, columns);
-  requireInterval(Axis::X, box.x0, box.x1);
-  requireInterval(Axis::Y, box.y0, box.y1);
-  requireGrading(Axis::X, gradeX);
-  requireGrading(Axis::Y, gradeY);
-  AxisLines x = axis(Axis::X, columns, box.x0, box.x1, gradeX);
-  AxisLines y = axis(Axis::Y, rows, box.y0, box.y1, gradeY);
-  return {std::move(x), std::move(y)};
+  std::array<AxisLines, 2> axes = graded(std::array{
+      AxisRequest{Axis::X, columns, box.x0, box.x1, gradeX},
+      AxisRequest{Axis::Y, rows, box.y0, box.y1, gradeY},
+  });
+  return {std::move(axes[0]), std::move(axes[1])};
+}
+
+BoxAxes gradedBoxAxes(std::int64_t rows, std::int64_t columns, std::int64_t layers, const Box& box,
+                      double gradeX, double gradeY, const Depth& depth) {
+  std::array<AxisLines, 3> axes = graded(std::array{
+      AxisRequest{Axis::X, columns, box.x0, box.x1, gradeX},
+      AxisRequest{Axis::Y, rows, box.y0, box.y1, gradeY},
+      AxisRequest{Axis::Z, layers, depth.z0, depth.z1, depth.gradeZ},
+  });
+  return {std::move(axes[0]), std::move(axes[1]), std::move(axes[2])};
 }
 
 }  // namespace rectmesh::grid

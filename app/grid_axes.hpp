@@ -20,4 +20,25 @@ struct GridAxes {
 [[nodiscard]] GridAxes gradedAxes(std::int64_t rows, std::int64_t columns, const Box& box,
                                   double gradeX, double gradeY);
 
+/// A box's extent and grading along z, beside the Box that holds its x and y.
+struct Depth {
+  double z0 = 0.0;
+  double z1 = 1.0;
+  double gradeZ = 1.0;
+};
+
+/// The node lines of the three axes of a box.
+struct BoxAxes {
+  AxisLines x;
+  AxisLines y;
+  AxisLines z;
+};
+
+/// The lines of a rows × columns × layers box over box and depth.z0 .. depth.z1, graded along x
+/// and y as gradedAxes grades them and along z by depth.gradeZ. Refuses with the GeometryError
+/// gradedAxes would throw, z (Axis::Z) checked after x and y in each check.
+[[nodiscard]] BoxAxes gradedBoxAxes(std::int64_t rows, std::int64_t columns, std::int64_t layers,
+                                    const Box& box, double gradeX, double gradeY,
+                                    const Depth& depth);
+
 }  // namespace rectmesh::grid

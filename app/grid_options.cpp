@@ -15,6 +15,7 @@
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
+#include "box_limits.hpp"
 #include "grid_axes.hpp"
 
 namespace rectmesh::grid {
@@ -28,7 +29,12 @@ constexpr std::string_view usageLines =
     "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
     "                     [--grade GX,GY] [--binary] [--threads N] [--quiet]\n"
-    "                     [--help] [--version]\n";
+    "                     [--help] [--version]\n"
+    "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
+    "                     [--format vtu|vtk|msh|msh2|inp]\n"
+    "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
+    "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
+    "                     [--binary] [--threads N] [--quiet]\n";
 
 constexpr std::string_view exitStatuses =
     "Exit status:\n"
@@ -39,6 +45,9 @@ constexpr std::string_view exitStatuses =
 constexpr std::string_view hint = "Run 'rectmesh-grid --help' for every option.\n";
 
 constexpr std::string_view formatNames = "vtu, vtk, msh, msh2, inp, svg";
+
+constexpr std::string_view rectangleRules = "rows, columns, narrowest";
+constexpr std::string_view boxRules = "xyz, xzy, yxz, yzx, zxy, zyx, narrowest";
 
 // More threads than any machine has cores for is a mistake, not a wish.
 constexpr std::int64_t mostThreads = 1024;
@@ -142,34 +151,72 @@ bool takesBinary(io::Format format) {
   return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;
 }
 
-std::vector<double> numbers(std::string_view name, const std::string& text, std::size_t count,
-                            std::string_view form) {
+// The forms of an option's value: a rectangle's and a box's, of different counts.
+struct ValueForms {
+  std::string_view rectangle;
+  std::string_view box;
+};
+
+std::size_t numberCount(std::string_view form) {
+  return static_cast<std::size_t>(std::count(form.begin(), form.end(), ',')) + 1;
+}
+
+// The numbers of an option's value in the form of the mesh the sizes make; a value in the other
+// form is told as such, since its count alone would not say what is wrong.
+std::vector<double> numbers(std::string_view name, const std::string& text, const ValueForms& forms,
+                            bool hexahedra) {
+  const std::string_view form = hexahedra ? forms.box : forms.rectangle;
+  const std::string_view other = hexahedra ? forms.rectangle : forms.box;
   if (text.empty()) {
     throw Refusal(name, "the value is empty; give " + std::string(form));
   }
+  std::vector<double> values;
   try {
-    return finiteNumbers(text, count);
+    values = finiteNumbers(text);
   } catch (const BadValue& bad) {
     throw Refusal(name, bad.what());
   }
+  if (values.size() == numberCount(form)) {
+    return values;
+  }
+  std::string reason = countMismatch(text, values, numberCount(form));
+  if (values.size() == numberCount(other)) {
+    reason += hexahedra ? "; with LAYERS give " + std::string(form)
+                        : "; " + std::string(other) + " needs LAYERS";
+  }
+  throw Refusal(name, reason);
 }
 
-Box parseBox(const std::string& text) {
-  const std::vector<double> corners = numbers("--box", text, 4, "X0,Y0,X1,Y1");
-  return {corners[0], corners[1], corners[2], corners[3]};
-}
+constexpr ValueForms boxForms{"X0,Y0,X1,Y1", "X0,Y0,Z0,X1,Y1,Z1"};
+constexpr ValueForms gradeForms{"GX,GY", "GX,GY,GZ"};
 
-RuleChoice parseRule(const std::string& text) {
-  if (text == "rows") {
-    return RuleChoice::Rows;
-  }
-  if (text == "columns") {
-    return RuleChoice::Columns;
-  }
+// The option's rule, with the other kind of mesh's rules told as such.
+void parseRule(const std::string& text, GridOptions& options) {
   if (text == "narrowest") {
-    return RuleChoice::Narrowest;
+    options.rule = RuleChoice::Narrowest;
+    return;
   }
-  throw Refusal("--rule", inQuotes(text) + " is not one of rows, columns, narrowest");
+  const bool rectangleRule = text == "rows" || text == "columns";
+  const std::optional<AxisOrder> order = axisOrderFromName(text);
+  if (options.hexahedra()) {
+    if (order) {
+      options.rule = RuleChoice::Axes;
+      options.axisOrder = *order;
+      return;
+    }
+    throw Refusal("--rule",
+                  inQuotes(text) +
+                      (rectangleRule ? " numbers a rectangle; a box takes " : " is not one of ") +
+                      std::string(boxRules));
+  }
+  if (rectangleRule) {
+    options.rule = text == "rows" ? RuleChoice::Rows : RuleChoice::Columns;
+    return;
+  }
+  throw Refusal("--rule", inQuotes(text) +
+                              (order ? " orders a box's axes and needs LAYERS; a rectangle takes "
+                                     : " is not one of ") +
+                              std::string(rectangleRules));
 }
 
 std::vector<OutputTarget> parseOutputs(const std::vector<std::string>& paths,
@@ -253,37 +300,71 @@ std::vector<std::string> valuesSeparated(std::span<const char* const> arguments)
 struct RawArguments {
   std::string rows;
   std::string columns;
+  std::string layers;
   std::vector<std::string> outputs;
   std::string format;
-  std::string rule = "rows";
+  std::string rule;
   std::string box;
-  std::string grade = "1,1";
+  std::string grade;
   std::string threads;
   bool binary = false;
   bool quiet = false;
 };
 
+// One axis of the mesh as the command line names it.
+struct NamedAxis {
+  std::string letter;
+  std::string cells;
+  double grade = 1.0;
+};
+
+NamedAxis named(Axis axis, const GridOptions& options) {
+  switch (axis) {
+    case Axis::X:
+      return {"X", std::to_string(options.columns) + " columns", options.gradeX};
+    case Axis::Y:
+      return {"Y", std::to_string(options.rows) + " rows", options.gradeY};
+    case Axis::Z:
+      break;
+  }
+  return {"Z", std::to_string(options.layers) + " layers", options.depth.gradeZ};
+}
+
+// The corners of the --box a run has when none is given, unit cells, as numbers and as typed.
+std::vector<double> unitCells(const GridOptions& options) {
+  const auto columns = static_cast<double>(options.columns);
+  const auto rows = static_cast<double>(options.rows);
+  if (options.hexahedra()) {
+    return {0.0, 0.0, 0.0, columns, rows, static_cast<double>(options.layers)};
+  }
+  return {0.0, 0.0, columns, rows};
+}
+
+std::string defaultBox(const GridOptions& options) {
+  const std::string columns = std::to_string(options.columns);
+  const std::string rows = std::to_string(options.rows);
+  return options.hexahedra()
+             ? "0,0,0," + columns + "," + rows + "," + std::to_string(options.layers)
+             : "0,0," + columns + "," + rows;
+}
+
 // A geometry the library refused, said in the command line's words.
 Refusal geometryRefusal(const GeometryError& error, const GridOptions& options,
                         const RawArguments& raw, bool boxGiven) {
-  const bool x = error.axis() == Axis::X;
-  const std::string lower = x ? "X0" : "Y0";
-  const std::string upper = x ? "X1" : "Y1";
-  const std::string box = inQuotes(boxGiven ? raw.box
-                                            : "0,0," + std::to_string(options.columns) + "," +
-                                                  std::to_string(options.rows));
-  const std::string cells =
-      x ? std::to_string(options.columns) + " columns" : std::to_string(options.rows) + " rows";
+  const NamedAxis axis = named(error.axis(), options);
+  const std::string lower = axis.letter + "0";
+  const std::string upper = axis.letter + "1";
+  const std::string box = inQuotes(boxGiven ? raw.box : defaultBox(options));
+  const std::string& cells = axis.cells;
   switch (error.fault()) {
     case GeometryFault::EmptyInterval:
       return {"--box", upper + " must be greater than " + lower + " in " + box};
     case GeometryFault::ExtentTooLarge:
       return {"--box", upper + " - " + lower + " is beyond the range of a double in " + box};
     case GeometryFault::BadGrading:
-      return {"--grade",
-              std::string(x ? "GX" : "GY") + " must be greater than 0 in " + inQuotes(raw.grade)};
+      return {"--grade", "G" + axis.letter + " must be greater than 0 in " + inQuotes(raw.grade)};
     case GeometryFault::CellsTooSmall:
-      if ((x ? options.gradeX : options.gradeY) == 1.0) {
+      if (axis.grade == 1.0) {
         return {"--box", box + " is too narrow for " + cells +
                              ": the cells would be too small to represent"};
       }
@@ -300,7 +381,7 @@ Refusal geometryRefusal(const GeometryError& error, const GridOptions& options,
 }
 
 // CLI11 counts the "--" it was given among the words it did not expect, and blames it too: the
-// first word that is neither an option nor ROWS or COLUMNS is named here instead.
+// first word that is neither an option nor a size is named here instead.
 void refuseExtras(const std::vector<std::string>& extras) {
   bool separated = false;
   for (const std::string& word : extras) {
@@ -310,7 +391,7 @@ void refuseExtras(const std::vector<std::string>& extras) {
     }
     const bool option =
         !separated && word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
-    throw Refusal(word, option ? "no such option" : "not expected after ROWS COLUMNS");
+    throw Refusal(word, option ? "no such option" : "not expected after ROWS COLUMNS LAYERS");
   }
 }
 
@@ -325,12 +406,22 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   GridOptions options;
   options.rows = atLeastOne("ROWS", raw.rows);
   options.columns = atLeastOne("COLUMNS", raw.columns);
-  std::int64_t nodes = 0;
-  if (__builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes)) {
-    throw Refusal("ROWS COLUMNS", raw.rows + " x " + raw.columns +
-                                      " elements have more nodes than 64-bit numbers count");
+  const bool hexahedra = app.count("LAYERS") > 0;
+  if (hexahedra) {
+    options.layers = atLeastOne("LAYERS", raw.layers);
   }
-  options.rule = parseRule(raw.rule);
+  std::int64_t nodes = 0;
+  if (__builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes) ||
+      (hexahedra && __builtin_mul_overflow(nodes, options.layers + 1, &nodes))) {
+    throw Refusal(hexahedra ? "ROWS COLUMNS LAYERS" : "ROWS COLUMNS",
+                  raw.rows + " x " + raw.columns + (hexahedra ? " x " + raw.layers : "") +
+                      " elements have more nodes than 64-bit numbers count");
+  }
+  if (app.count("--rule") > 0) {
+    parseRule(raw.rule, options);
+  } else if (hexahedra) {
+    options.rule = RuleChoice::Axes;
+  }
   std::optional<io::Format> given;
   if (app.count("--format") > 0) {
     given = io::formatFromName(raw.format);
@@ -342,23 +433,43 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   options.outputs = parseOutputs(raw.outputs, given);
   // Each file's numbers are as wide as its format has them.
   for (const OutputTarget& output : options.outputs) {
+    if (hexahedra && output.format == io::Format::Svg) {
+      throw Refusal("-o " + output.path,
+                    "svg: a box has no picture yet; give vtu, vtk, msh, msh2 or inp");
+    }
     try {
-      io::requireWithinLimits(output.format, options.rows, options.columns);
+      if (hexahedra) {
+        requireBoxWithinLimits(output.format, options.rows, options.columns, options.layers);
+      } else {
+        io::requireWithinLimits(output.format, options.rows, options.columns);
+      }
     } catch (const std::length_error& error) {
       throw Refusal("-o " + output.path, error.what());
     }
   }
-  options.box = app.count("--box") > 0 ? parseBox(raw.box)
-                                       : Box{0.0, 0.0, static_cast<double>(options.columns),
-                                             static_cast<double>(options.rows)};
-  const std::vector<double> grades = numbers("--grade", raw.grade, 2, "GX,GY");
+  const std::vector<double> corners =
+      app.count("--box") > 0 ? numbers("--box", raw.box, boxForms, hexahedra) : unitCells(options);
+  const std::vector<double> grades = app.count("--grade") > 0
+                                         ? numbers("--grade", raw.grade, gradeForms, hexahedra)
+                                         : std::vector<double>(hexahedra ? 3 : 2, 1.0);
   options.gradeX = grades[0];
   options.gradeY = grades[1];
+  if (hexahedra) {
+    options.box = {corners[0], corners[1], corners[3], corners[4]};
+    options.depth = {corners[2], corners[5], grades[2]};
+  } else {
+    options.box = {corners[0], corners[1], corners[2], corners[3]};
+  }
   // Checked here as the run will build it, so that a box or grading doubles cannot hold is
   // refused before anything is built.
   try {
-    static_cast<void>(
-        gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY));
+    if (hexahedra) {
+      static_cast<void>(gradedBoxAxes(options.rows, options.columns, options.layers, options.box,
+                                      options.gradeX, options.gradeY, options.depth));
+    } else {
+      static_cast<void>(
+          gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY));
+    }
   } catch (const GeometryError& error) {
     throw geometryRefusal(error, options, raw, app.count("--box") > 0);
   }
@@ -370,6 +481,14 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     throw Refusal("--binary", "no output is a VTU, VTK or MSH file");
   }
   options.threads = app.count("--threads") > 0 ? parseThreads(raw.threads) : defaultThreads();
+  // The writers take rectangles only until their box sources are built in: told last, so that
+  // every other mistake is told first.
+  if (hexahedra && !options.outputs.empty()) {
+    const OutputTarget& output = options.outputs.front();
+    throw Refusal("-o " + output.path,
+                  std::string(io::formatName(output.format)) +
+                      ": boxes are not written yet; without -o the summary shows the figures");
+  }
   return options;
 }
 
@@ -377,8 +496,9 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CLI::App app(
-      "Makes a structured mesh of ROWS x COLUMNS four-node quads, numbers its nodes\n"
-      "and writes it to each output, in the format of the output's extension.",
+      "Makes a structured mesh of ROWS x COLUMNS four-node quads or, given LAYERS, a\n"
+      "box of ROWS x COLUMNS x LAYERS eight-node hexahedra, numbers its nodes and\n"
+      "writes it to each output, in the format of the output's extension.",
       std::string(programName));
   app.formatter(std::make_shared<GridFormatter>());
   app.allow_extras();
@@ -386,6 +506,10 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   RawArguments raw;
   app.add_option("ROWS", raw.rows, "Element rows, a whole number of at least 1")->type_name("");
   app.add_option("COLUMNS", raw.columns, "Elements in each row, a whole number of at least 1")
+      ->type_name("");
+  app.add_option("LAYERS", raw.layers,
+                 "Element layers along z, a whole number of at least 1: makes the mesh a box of "
+                 "hexahedra")
       ->type_name("");
   app.add_option("-o,--output", raw.outputs,
                  "Write the mesh to FILE, in the format its extension names (.vtu, .vtk, .msh, "
@@ -395,17 +519,22 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       ->allow_extra_args(false);
   app.add_option("--format", raw.format,
                  "Format of -o - and of a FILE whose extension names none: vtu, vtk, msh "
-                 "(Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg, in any case; msh2 also makes every "
-                 ".msh FILE Gmsh 2.2")
+                 "(Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg (not for a box yet), in any case; msh2 "
+                 "also makes every .msh FILE Gmsh 2.2")
       ->type_name("NAME");
   app.add_option("--rule", raw.rule,
                  "Node numbering: rows (the default), columns, or narrowest (the smaller "
-                 "bandwidth)")
+                 "bandwidth). A box's: the order of its axes, xyz (the default), xzy, yxz, yzx, "
+                 "zxy or zyx, the first fastest, or narrowest (the longest axis slowest)")
       ->type_name("NAME");
-  app.add_option("--box", raw.box, "The domain, X1 > X0 and Y1 > Y0; default 0,0,COLUMNS,ROWS")
+  app.add_option("--box", raw.box,
+                 "The domain, X1 > X0 and Y1 > Y0; default 0,0,COLUMNS,ROWS. A box's is "
+                 "X0,Y0,Z0,X1,Y1,Z1, Z1 > Z0 too; default 0,0,0,COLUMNS,ROWS,LAYERS")
       ->type_name("X0,Y0,X1,Y1");
   app.add_option("--grade", raw.grade,
-                 "Each cell GX times as wide and GY times as high as the one before; default 1,1")
+                 "Each cell GX times as wide and GY times as high as the one before; default "
+                 "1,1. A box's is GX,GY,GZ, each layer GZ times as thick as the one below; "
+                 "default 1,1,1")
       ->type_name("GX,GY");
   app.add_flag("--binary", raw.binary,
                "Binary data: VTU raw appended, legacy VTK big-endian, MSH binary; the other "

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
+
+#include "grid_axes.hpp"
 
 namespace rectmesh::grid {
 
-/// How the nodes are numbered: one of the library's rules, or the narrower of the two.
-enum class RuleChoice { Rows, Columns, Narrowest };
+/// How the nodes are numbered: a rectangle by one of the library's rules or the narrower of the
+/// two; a box by an order of its axes or the narrowest of the six.
+enum class RuleChoice { Rows, Columns, Narrowest, Axes };
 
 /// One file to write; the path "-" is standard output.
 struct OutputTarget {
@@ -24,15 +28,25 @@ struct OutputTarget {
 struct GridOptions {
   std::int64_t rows = 0;
   std::int64_t columns = 0;
+  /// Element layers along z: 0 for a rectangle of quadrilaterals, at least 1 for a box.
+  std::int64_t layers = 0;
   std::vector<OutputTarget> outputs;
+  /// Rows, Columns or Narrowest for a rectangle; Axes or Narrowest for a box.
   RuleChoice rule = RuleChoice::Rows;
+  /// A box's numbering when rule is Axes.
+  AxisOrder axisOrder = AxisOrder::Xyz;
+  /// The domain along x and y; a box's z is in depth.
   Box box;
   double gradeX = 1.0;
   double gradeY = 1.0;
+  Depth depth;
   bool binary = false;
   bool quiet = false;
   /// Threads that format each file, at least 1.
   unsigned threads = 1;
+
+  /// Whether the mesh is a box of eight-node hexahedra, not a rectangle.
+  [[nodiscard]] bool hexahedra() const noexcept { return layers > 0; }
 };
 
 /// A command line that ends the program at once: help, the version, or a refusal.

@@ -11,6 +11,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -18,7 +19,9 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 #include "atomic_output.hpp"
@@ -36,7 +39,11 @@ constexpr std::int64_t progressElements = 200'000;
 void fail(const std::string& message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
 
 std::string sizeText(const GridOptions& options) {
-  return std::to_string(options.rows) + " x " + std::to_string(options.columns);
+  std::string text = std::to_string(options.rows) + " x " + std::to_string(options.columns);
+  if (options.hexahedra()) {
+    text += " x " + std::to_string(options.layers);
+  }
+  return text;
 }
 
 NumberingRule chosenRule(const GridOptions& options) {
@@ -47,9 +54,16 @@ NumberingRule chosenRule(const GridOptions& options) {
       // The row rule's band is columns + 2 wide, the column rule's rows + 2.
       return options.columns <= options.rows ? NumberingRule::Rows : NumberingRule::Columns;
     case RuleChoice::Rows:
+    case RuleChoice::Axes:
       break;
   }
   return NumberingRule::Rows;
+}
+
+AxisOrder chosenOrder(const GridOptions& options) {
+  return options.rule == RuleChoice::Narrowest
+             ? narrowestAxisOrder(options.layers, options.rows, options.columns)
+             : options.axisOrder;
 }
 
 bool summaryOnStandardError(const GridOptions& options) {
@@ -58,7 +72,8 @@ bool summaryOnStandardError(const GridOptions& options) {
 }
 
 struct Figures {
-  NumberingRule rule = NumberingRule::Rows;
+  /// The rule's name, or a box's axis order.
+  std::string_view rule;
   std::int64_t elements = 0;
   std::int64_t nodes = 0;
   std::int64_t bandwidth = 0;
@@ -68,7 +83,7 @@ struct Figures {
 std::string summary(const Figures& figures, const GridOptions& options) {
   std::string text = "elements: " + std::to_string(figures.elements) +
                      "\nnodes: " + std::to_string(figures.nodes) +
-                     "\nrule: " + std::string(ruleName(figures.rule)) +
+                     "\nrule: " + std::string(figures.rule) +
                      "\nbandwidth: " + std::to_string(figures.bandwidth) +
                      "\nprofile: " + std::to_string(figures.profile) + "\n";
   for (const OutputTarget& output : options.outputs) {
@@ -148,15 +163,15 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
   }
 }
 
-int run(const GridOptions& options) {
-  // Every output is checked before anything is written: a mistake in one is told at once.
-  AtomicOutputs files(outputPaths(options));
+// The rectangle, written to every output; its figures.
+Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
   GridAxes axes =
       gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY);
-  Figures figures;
-  figures.rule = chosenRule(options);
+  const NumberingRule rule = chosenRule(options);
   // The grid is its own description: no element, node or side is stored, whatever its size.
-  const StructuredGrid grid(figures.rule, std::move(axes.x), std::move(axes.y));
+  const StructuredGrid grid(rule, std::move(axes.x), std::move(axes.y));
+  Figures figures;
+  figures.rule = ruleName(rule);
   figures.elements = grid.elementCount();
   figures.nodes = grid.nodeCount();
   // Only the summary shows the figures.
@@ -164,8 +179,32 @@ int run(const GridOptions& options) {
     figures.bandwidth = grid.bandwidth();
     figures.profile = grid.profile();
   }
-
   writeOutputs(options, io::GridSource(grid), files);
+  return figures;
+}
+
+// The box, described as the rectangle is; its figures.
+Figures writeBox(const GridOptions& options, AtomicOutputs& /*files*/) {
+  BoxAxes axes = gradedBoxAxes(options.rows, options.columns, options.layers, options.box,
+                               options.gradeX, options.gradeY, options.depth);
+  const StructuredBox box(chosenOrder(options), std::move(axes.x), std::move(axes.y),
+                          std::move(axes.z));
+  Figures figures;
+  figures.rule = axisOrderName(box.order());
+  figures.elements = box.elementCount();
+  figures.nodes = box.nodeCount();
+  if (!options.quiet) {
+    figures.bandwidth = box.bandwidth();
+    figures.profile = box.profile();
+  }
+  return figures;
+}
+
+int run(const GridOptions& options) {
+  // Every output is checked before anything is written: a mistake in one is told at once.
+  AtomicOutputs files(outputPaths(options));
+  const Figures figures =
+      options.hexahedra() ? writeBox(options, files) : writeRectangle(options, files);
   files.commit();
   if (!options.quiet) {
     if (const int error = writeSummary(summary(figures, options), options); error != 0) {

@@ -13,6 +13,9 @@ using NodeNumber = std::int32_t;
 /// Nodes of every element; also the length of every node-number array crossing an interface.
 inline constexpr std::size_t NodesPerElement = 4;
 
+/// Corners of a hexahedron (HexCell) of a box.
+inline constexpr std::size_t HexNodesPerElement = 8;
+
 /// Caller-owned node numbers read by the callee, in the element's order.
 using NodesIn = std::span<const NodeNumber, NodesPerElement>;
 

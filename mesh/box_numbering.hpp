@@ -1,12 +1,13 @@
 #pragma once
 
 // Internal to the library (not installed): the closed forms of a structured box of any number of
-// axes, of which StructuredGrid is the two-axis face.
+// axes, of which StructuredGrid is the two-axis face and StructuredBox the three-axis one.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace rectmesh::detail {
@@ -31,6 +32,11 @@ class BoxNumbering {
       strides[axis] = stride;
       stride *= nodeCounts[axis];
     }
+    std::int64_t elementStride = 1;
+    for (const std::size_t axis : elementOrder()) {
+      elementStrides[axis] = elementStride;
+      elementStride *= cellCounts[axis];
+    }
   }
 
   /// The axes in element order: axis 0 fastest.
@@ -45,6 +51,7 @@ class BoxNumbering {
   [[nodiscard]] const Index& cells() const noexcept { return cellCounts; }
   [[nodiscard]] const Index& nodesAlong() const noexcept { return nodeCounts; }
   [[nodiscard]] const Index& stride() const noexcept { return strides; }
+  [[nodiscard]] const Index& elementStride() const noexcept { return elementStrides; }
   [[nodiscard]] const Order& order() const noexcept { return axisOrder; }
 
   /// The number of the node at grid point `point`.
@@ -56,14 +63,53 @@ class BoxNumbering {
     return number;
   }
 
+  /// The number of the element whose lowest grid point is `cell`.
+  [[nodiscard]] std::int64_t element(const Index& cell) const noexcept {
+    std::int64_t number = 1;
+    for (std::size_t axis = 0; axis < Axes; ++axis) {
+      number += cell[axis] * elementStrides[axis];
+    }
+    return number;
+  }
+
+  /// The largest difference of two node numbers of one element: every element spans its lowest
+  /// to its highest corner, one stride along each axis.
+  [[nodiscard]] std::int64_t bandwidth() const noexcept {
+    std::int64_t sum = 0;
+    for (const std::int64_t stride : strides) {
+      sum += stride;
+    }
+    return sum;
+  }
+
+  /// The sum over nodes i of i - f(i), f(i) the smallest node sharing an element with i; nothing
+  /// when it does not fit std::int64_t. The smallest neighbour of grid point p is the one at
+  /// max(p[axis] - 1, 0) along every axis, so i - f(i) is one stride for each axis along which
+  /// p is off the lowest line: the sum is, per axis, the stride times the points off that
+  /// axis's lowest line.
+  [[nodiscard]] std::optional<std::int64_t> profile() const noexcept {
+    std::int64_t sum = 0;
+    for (std::size_t axis = 0; axis < Axes; ++axis) {
+      std::int64_t term = cellCounts[axis];
+      for (std::size_t other = 0; other < Axes; ++other) {
+        if (other != axis && __builtin_mul_overflow(term, nodeCounts[other], &term)) {
+          return std::nullopt;
+        }
+      }
+      if (__builtin_mul_overflow(term, strides[axis], &term) ||
+          __builtin_add_overflow(sum, term, &sum)) {
+        return std::nullopt;
+      }
+    }
+    return sum;
+  }
+
   /// The corner nodes of elements first .. first + out.size() - 1 (1-based, in range), corner c
   /// at the offsets corners[c] (0 or 1 per axis) from the element's lowest grid point.
   template <std::size_t Corners>
   void elementNodes(std::int64_t first, std::span<std::array<std::int64_t, Corners>> out,
                     const std::array<Index, Corners>& corners) const noexcept {
-    std::array<std::int64_t, Corners> delta{};
-    std::transform(corners.begin(), corners.end(), delta.begin(),
-                   [this](const Index& corner) { return node(corner) - 1; });
+    const std::array<std::int64_t, Corners> delta = cornerOffsets(corners);
     const std::int64_t step = strides[0];
     forEachRun(cellCounts, elementOrder(), first - 1, out.size(),
                [&](std::size_t offset, std::size_t length, const Index& element) {
@@ -76,6 +122,17 @@ class BoxNumbering {
                });
   }
 
+  /// The node number differences of corners (offsets 0 or 1 per axis) from an element's lowest
+  /// grid point.
+  template <std::size_t Corners>
+  [[nodiscard]] std::array<std::int64_t, Corners> cornerOffsets(
+      const std::array<Index, Corners>& corners) const noexcept {
+    std::array<std::int64_t, Corners> delta{};
+    std::transform(corners.begin(), corners.end(), delta.begin(),
+                   [this](const Index& corner) { return node(corner) - 1; });
+    return delta;
+  }
+
   /// Calls run(offset, length, start) for the runs of nodes first .. first + count - 1 (1-based,
   /// in range) along the fastest node axis: the nodes offset .. offset + length - 1 of the range
   /// are the grid points start, start + 1, ... along order()[0].
@@ -84,7 +141,45 @@ class BoxNumbering {
     forEachRun(nodeCounts, axisOrder, first - 1, count, run);
   }
 
+  /// Calls run(offset, length, start, along) for the runs of the grid points on the plane where
+  /// the index along axis is level, from the 0-based position first to first + count - 1 (in
+  /// range) in increasing node number: the points offset .. offset + length - 1 are start,
+  /// start + 1, ... along the axis `along`, the fastest of the others.
+  template <typename Run>
+  void forEachPlaneNodeRun(std::size_t axis, std::int64_t level, std::int64_t first,
+                           std::size_t count, Run&& run) const {
+    forEachPlaneRun(nodeCounts, axisOrder, axis, level, first, count, run);
+  }
+
+  /// As forEachPlaneNodeRun, for the elements whose lowest grid point is at level along axis
+  /// (level within the cells), in increasing element number.
+  template <typename Run>
+  void forEachPlaneElementRun(std::size_t axis, std::int64_t level, std::int64_t first,
+                              std::size_t count, Run&& run) const {
+    forEachPlaneRun(cellCounts, elementOrder(), axis, level, first, count, run);
+  }
+
  private:
+  // Walks the points of extent whose index along axis is level: the box of extent flattened to
+  // one point along axis, that axis moved to the slowest place so that runs go along the others.
+  // Numbers grow with the index along each axis in order, so the walk goes in increasing number.
+  template <typename Run>
+  static void forEachPlaneRun(Index extent, const Order& order, std::size_t axis,
+                              std::int64_t level, std::int64_t first, std::size_t count,
+                              Run&& run) {
+    extent[axis] = 1;
+    Order others{};
+    std::copy_if(order.begin(), order.end(), others.begin(),
+                 [axis](std::size_t other) { return other != axis; });
+    others[Axes - 1] = axis;
+    forEachRun(extent, others, first, count,
+               [&](std::size_t offset, std::size_t length, const Index& start) {
+                 Index point = start;
+                 point[axis] = level;
+                 run(offset, length, static_cast<const Index&>(point), others[0]);
+               });
+  }
+
   // Walks count points of a box of extent points per axis, from the 0-based position start in
   // the order given, one run along order[0] at a time: one division per axis for the whole walk,
   // none per point.
@@ -117,6 +212,7 @@ class BoxNumbering {
   Order axisOrder;
   Index nodeCounts{};
   Index strides{};
+  Index elementStrides{};
 };
 
 }  // namespace rectmesh::detail

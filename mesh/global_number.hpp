@@ -15,4 +15,8 @@ using GlobalNumber = std::int64_t;
 /// right, upper left.
 using GlobalNodeArray = std::array<GlobalNumber, NodesPerElement>;
 
+/// One hexahedron's corner node numbers in HexCell's order: the four corners at the lower z
+/// counter-clockwise seen from +z from the lowest x and y, then the four above them.
+using HexNodeArray = std::array<GlobalNumber, HexNodesPerElement>;
+
 }  // namespace rectmesh

@@ -16,8 +16,9 @@ struct Box {
   double y1 = 1.0;
 };
 
-/// The axis a geometry refusal concerns: x for columns and their lines, y for rows.
-enum class Axis { X, Y };
+/// The axis a geometry refusal concerns: x for columns and their lines, y for rows, z for a box's
+/// layers.
+enum class Axis { X, Y, Z };
 
 /// What is wrong with a refused geometry, so that a caller can say it in its own users' words.
 enum class GeometryFault {

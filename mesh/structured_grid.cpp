@@ -3,11 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "block_range.hpp"
 #include "box_numbering.hpp"
 
 namespace rectmesh {
@@ -27,19 +29,10 @@ Box2 boxOf(std::int64_t rows, std::int64_t columns, NumberingRule rule) noexcept
   return {{columns, rows}, order};
 }
 
-// Throws std::out_of_range unless count items from first lie within lowest .. highest; written
-// without first + count, which could overflow.
 void requireRange(const char* operation, const char* items, std::int64_t first, std::size_t count,
                   std::int64_t lowest, std::int64_t highest) {
-  const auto wanted = static_cast<std::uint64_t>(count);
-  const bool inside = first >= lowest && first <= highest + 1 &&
-                      wanted <= static_cast<std::uint64_t>(highest + 1 - first);
-  if (!inside) {
-    throw std::out_of_range("StructuredGrid::" + std::string(operation) + ": " +
-                            std::to_string(count) + " " + items + " from " + std::to_string(first) +
-                            " run outside " + std::to_string(lowest) + " .. " +
-                            std::to_string(highest));
-  }
+  detail::requireRange("StructuredGrid::" + std::string(operation), items, first, count, lowest,
+                       highest);
 }
 
 // The lines, once they are known to have value cells.
@@ -83,15 +76,6 @@ SideWalk walkOf(const Box2& box, Side side) noexcept {
       break;
   }
   return {rows + 1, box.node({0, rows}), -up, (rows - 1) * columns + 1, -columns};
-}
-
-// a × b, or std::overflow_error naming what.
-std::int64_t checkedProduct(std::int64_t a, std::int64_t b, const char* what) {
-  std::int64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) {
-    throw std::overflow_error(std::string("StructuredGrid: ") + what + " does not fit 64 bits");
-  }
-  return product;
 }
 
 }  // namespace
@@ -192,27 +176,15 @@ void StructuredGrid::sideEdges(Side side, std::int64_t offset, std::span<SideEdg
 }
 
 std::int64_t StructuredGrid::bandwidth() const noexcept {
-  // Every element spans its lower left to its upper right corner: one stride along each axis.
-  const Box2 box = boxOf(rows(), columns(), numbering);
-  return box.stride()[axisX] + box.stride()[axisY];
+  return boxOf(rows(), columns(), numbering).bandwidth();
 }
 
 std::int64_t StructuredGrid::profile() const {
-  // The smallest node sharing an element with the node at grid point (i, j) is the one at
-  // (max(i - 1, 0), max(j - 1, 0)), so node i - f(i) is one stride for each axis along which
-  // the point is not on the lowest line: the sum is, per axis, the stride times the points
-  // off that axis's lowest line.
-  const Box2 box = boxOf(rows(), columns(), numbering);
-  std::int64_t sum = 0;
-  for (std::size_t axis = 0; axis < 2; ++axis) {
-    const std::int64_t points =
-        checkedProduct(box.cells()[axis], box.nodesAlong()[1 - axis], "the profile");
-    if (__builtin_add_overflow(sum, checkedProduct(points, box.stride()[axis], "the profile"),
-                               &sum)) {
-      throw std::overflow_error("StructuredGrid: the profile does not fit 64 bits");
-    }
+  const std::optional<std::int64_t> sum = boxOf(rows(), columns(), numbering).profile();
+  if (!sum) {
+    throw std::overflow_error("StructuredGrid: the profile does not fit 64 bits");
   }
-  return sum;
+  return *sum;
 }
 
 GridGeometry StructuredGrid::geometry() const {

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <rectmesh/mesh/axis_lines.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/version.hpp>
 
 #include "grid_harness.hpp"
@@ -66,16 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NoArguments", {}, "ROWS: missing"},
         Refused{"MissingRows", {"-o", kept}, "ROWS: missing"},
         Refused{"MissingColumns", {"2", "-o", kept}, "COLUMNS: missing"},
-        Refused{"ExtraArgument", {"2", "3", "4", "-o", kept}, "4: not expected after ROWS COLUMNS"},
+        Refused{"ExtraArgument",
+                {"2", "3", "4", "5", "-o", kept},
+                "5: not expected after ROWS COLUMNS LAYERS"},
         Refused{"ExtraArgumentAfterDoubleDash",
+                {"-o", kept, "--", "2", "3", "4", "--box"},
+                "--box: not expected after ROWS COLUMNS LAYERS"},
+        Refused{"OptionAfterDoubleDashIsLayers",
                 {"-o", kept, "--", "2", "3", "--box"},
-                "--box: not expected after ROWS COLUMNS"},
+                "LAYERS: '--box' is not a whole decimal number"},
         Refused{"DoubleDashAfterDoubleDash",
-                {"-o", kept, "--", "2", "3", "--"},
-                "--: not expected after ROWS COLUMNS"},
+                {"-o", kept, "--", "2", "3", "4", "--"},
+                "--: not expected after ROWS COLUMNS LAYERS"},
         Refused{"StandardOutputAsAThirdNumber",
                 {"2", "3", "-", "-o", kept},
-                "-: not expected after ROWS COLUMNS"},
+                "LAYERS: '-' is not a whole decimal number"},
         Refused{"NonNumericRows",
                 {"two", "3", "-o", kept},
                 "ROWS: 'two' is not a whole decimal number"},
@@ -93,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NegativeRowsAfterDoubleDash",
                 {"-o", kept, "--", "-2", "3"},
                 "ROWS: -2 must be at least 1"},
+        Refused{"NonNumericLayers",
+                {"2", "3", "four", "-o", kept},
+                "LAYERS: 'four' is not a whole decimal number"},
+        Refused{"ZeroLayers", {"2", "3", "0", "-o", kept}, "LAYERS: 0 must be at least 1"},
+        Refused{"NegativeLayers", {"2", "3", "-4", "-o", kept}, "LAYERS: -4 must be at least 1"},
+        Refused{"LayersOutOfRange",
+                {"2", "3", "99999999999999999999", "-o", kept},
+                "LAYERS: '99999999999999999999' is out of range"},
         Refused{"FractionalColumns",
                 {"2", "1.5", "-o", kept},
                 "COLUMNS: '1.5' is not a whole decimal number"},
@@ -103,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"3000000000", "4000000000", "-o", kept},
                 "ROWS COLUMNS: 3000000000 x 4000000000 elements have more nodes than 64-bit "
                 "numbers count"},
+        // (2^21 + 1)^3 is just beyond 2^63.
+        Refused{"BoxNodesBeyond64Bits",
+                {"2097152", "2097152", "2097152", "-o", kept},
+                "ROWS COLUMNS LAYERS: 2097152 x 2097152 x 2097152 elements have more nodes than "
+                "64-bit numbers count"},
         Refused{"LegacyVtkNodes",
                 {"46340", "46340", "-o", kept, "--format", "vtk", "-o", "-"},
                 "-o -: vtk: a 46340 x 46340 mesh has 2147488281 nodes, more than 2147483647: "
@@ -127,6 +150,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {"46340", "46340", "--format", "msh2", "-o", "-"},
                 "-o -: msh2: a 46340 x 46340 mesh has 2147488281 nodes, more than 2147483647: "
                 "Gmsh 2.2 readers take 32-bit tags"},
+        Refused{"LegacyVtkBoxNodes",
+                {"1290", "1290", "1290", "--format", "vtk", "-o", "-"},
+                "-o -: vtk: a 1290 x 1290 x 1290 mesh has 2151685171 nodes, more than "
+                "2147483647: legacy VTK files hold 32-bit integers"},
+        // Nine numbers a hexahedron in CELLS, whose size is a 32-bit number.
+        Refused{"LegacyVtkBoxCellsSize",
+                {"600", "600", "700", "--format", "vtk", "-o", "-"},
+                "-o -: vtk: a 600 x 600 x 700 mesh has 252000000 elements, more than 238609294: "
+                "legacy VTK files hold 32-bit integers"},
+        Refused{"AbaqusBoxLabels",
+                {"1000", "1000", "1000", "--format", "inp", "-o", "-"},
+                "-o -: inp: a 1000 x 1000 x 1000 mesh has 1003003001 nodes, more than 999999999: "
+                "Abaqus labels have at most nine digits"},
+        // Fewer nodes than tags: the six faces' quadrilaterals are Gmsh elements too.
+        Refused{"Gmsh2BoxFaces",
+                {"1", "1", "500000000", "--format", "msh2", "-o", "-"},
+                "-o -: msh2: a 1 x 1 x 500000000 mesh has 2500000002 elements and faces, more "
+                "than 2147483647: Gmsh 2.2 readers take 32-bit tags"},
+        Refused{"SvgOfABox",
+                {"2", "3", "4", "-o", "DIR/box.svg", "-o", kept},
+                "-o DIR/box.svg: svg: a box has no picture yet; give vtu, vtk, msh, msh2 or inp"},
         Refused{"ZeroThreads",
                 {"2", "3", "--threads", "0", "-o", kept},
                 "--threads: 0 must be at least 1"},
@@ -151,6 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EmptyRule",
                 {"2", "3", "--rule=", "-o", kept},
                 "--rule: '' is not one of rows, columns, narrowest"},
+        Refused{"RowRuleForABox",
+                {"2", "3", "4", "--rule", "rows", "-o", kept},
+                "--rule: 'rows' numbers a rectangle; a box takes xyz, xzy, yxz, yzx, zxy, zyx, "
+                "narrowest"},
+        Refused{"ColumnRuleForABox",
+                {"2", "3", "4", "--rule", "columns", "-o", kept},
+                "--rule: 'columns' numbers a rectangle; a box takes xyz, xzy, yxz, yzx, zxy, zyx, "
+                "narrowest"},
+        Refused{"UnknownRuleForABox",
+                {"2", "3", "4", "--rule", "xy", "-o", kept},
+                "--rule: 'xy' is not one of xyz, xzy, yxz, yzx, zxy, zyx, narrowest"},
+        Refused{"EmptyRuleForABox",
+                {"2", "3", "4", "--rule=", "-o", kept},
+                "--rule: '' is not one of xyz, xzy, yxz, yzx, zxy, zyx, narrowest"},
+        Refused{"AxisOrderForARectangle",
+                {"2", "3", "--rule", "zyx", "-o", kept},
+                "--rule: 'zyx' orders a box's axes and needs LAYERS; a rectangle takes rows, "
+                "columns, narrowest"},
         Refused{"UnknownFormat",
                 {"2", "3", "--format", "stl", "-o", kept},
                 "--format: 'stl' is not one of vtu, vtk, msh, msh2, inp, svg"},
@@ -221,6 +283,64 @@ INSTANTIATE_TEST_SUITE_P(
                 {"3", "1", "--box", "0,1,1,1.0000000000000002", "-o", kept},
                 "--box: '0,1,1,1.0000000000000002' is too narrow for 3 rows: the cells would be "
                 "too small to represent"},
+        Refused{"BoxOfABoxWithoutLayers",
+                {"2", "3", "--box", "0,0,0,1,1,1", "-o", kept},
+                "--box: '0,0,0,1,1,1' has 6 numbers, not 4; X0,Y0,Z0,X1,Y1,Z1 needs LAYERS"},
+        Refused{"BoxOfARectangleWithLayers",
+                {"2", "3", "4", "--box", "0,0,1,1", "-o", kept},
+                "--box: '0,0,1,1' has 4 numbers, not 6; with LAYERS give X0,Y0,Z0,X1,Y1,Z1"},
+        Refused{"BoxFiveNumbersWithLayers",
+                {"2", "3", "4", "--box", "0,0,0,1,1", "-o", kept},
+                "--box: '0,0,0,1,1' has 5 numbers, not 6"},
+        Refused{"BoxEmptyWithLayers",
+                {"2", "3", "4", "--box=", "-o", kept},
+                "--box: the value is empty; give X0,Y0,Z0,X1,Y1,Z1"},
+        Refused{"BoxInfiniteDepth",
+                {"2", "3", "4", "--box", "0,0,0,1,1,inf", "-o", kept},
+                "--box: 'inf' is not a finite number"},
+        Refused{"BoxNoWidthWithLayers",
+                {"2", "3", "4", "--box", "1,0,0,1,1,1", "-o", kept},
+                "--box: X1 must be greater than X0 in '1,0,0,1,1,1'"},
+        Refused{"BoxUpsideDownWithLayers",
+                {"2", "3", "4", "--box", "0,1,0,1,0,1", "-o", kept},
+                "--box: Y1 must be greater than Y0 in '0,1,0,1,0,1'"},
+        Refused{"BoxNoDepth",
+                {"2", "3", "4", "--box", "0,0,1,1,1,1", "-o", kept},
+                "--box: Z1 must be greater than Z0 in '0,0,1,1,1,1'"},
+        // x is checked before z, each check over every axis before the next.
+        Refused{"BoxNoDepthNorWidth",
+                {"2", "3", "4", "--box", "1,0,1,1,1,1", "-o", kept},
+                "--box: X1 must be greater than X0 in '1,0,1,1,1,1'"},
+        Refused{"BoxDeeperThanADouble",
+                {"2", "3", "4", "--box", "0,0,-1e308,1,1,1e308", "-o", kept},
+                "--box: Z1 - Z0 is beyond the range of a double in '0,0,-1e308,1,1,1e308'"},
+        Refused{"BoxTooThinForItsLayers",
+                {"2", "3", "4", "--box", "0,0,1e16,1,1,1.0000000000000002e16", "-o", kept},
+                "--box: '0,0,1e16,1,1,1.0000000000000002e16' is too narrow for 4 layers: the "
+                "cells would be too small to represent"},
+        Refused{"BoxTooNarrowForItsColumnsWithLayers",
+                {"4", "4", "4", "--box", "1e16,0,0,1.0000000000000002e16,1,1", "-o", kept},
+                "--box: '1e16,0,0,1.0000000000000002e16,1,1' is too narrow for 4 columns: the "
+                "cells would be too small to represent"},
+        Refused{"GradeOfABoxWithoutLayers",
+                {"2", "3", "--grade", "1,1,2", "-o", kept},
+                "--grade: '1,1,2' has 3 numbers, not 2; GX,GY,GZ needs LAYERS"},
+        Refused{"GradeOfARectangleWithLayers",
+                {"2", "3", "4", "--grade", "1,2", "-o", kept},
+                "--grade: '1,2' has 2 numbers, not 3; with LAYERS give GX,GY,GZ"},
+        Refused{"GradeEmptyWithLayers",
+                {"2", "3", "4", "--grade=", "-o", kept},
+                "--grade: the value is empty; give GX,GY,GZ"},
+        Refused{"GradeZZero",
+                {"2", "3", "4", "--grade", "1,1,0", "-o", kept},
+                "--grade: GZ must be greater than 0 in '1,1,0'"},
+        Refused{"GradeYNegativeWithLayers",
+                {"2", "3", "4", "--grade", "1,-1,1", "-o", kept},
+                "--grade: GY must be greater than 0 in '1,-1,1'"},
+        Refused{"GradeGrowingBeyondDoublesAlongZ",
+                {"3", "1", "2000", "--grade", "1,1,1.5", "-o", kept},
+                "--grade: '1,1,1.5' over 2000 layers makes the smallest cell too small to "
+                "represent"},
         Refused{"GradeZero",
                 {"2", "3", "--grade", "0,1", "-o", kept},
                 "--grade: GX must be greater than 0 in '0,1'"},
@@ -297,7 +417,9 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("Usage: rectmesh-grid ROWS COLUMNS [-o FILE]..."), std::string::npos);
-  for (const char* option : {"ROWS ", "COLUMNS ", "-o,--output FILE", "--format NAME",
+  EXPECT_NE(run.out.find("\n       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]..."),
+            std::string::npos);
+  for (const char* option : {"ROWS ", "COLUMNS ", "LAYERS ", "-o,--output FILE", "--format NAME",
                              "--rule NAME", "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary",
                              "--threads N", "--quiet", "-h,--help", "--version"}) {
     EXPECT_NE(run.out.find("\n  " + std::string(option)), std::string::npos)
@@ -413,6 +535,106 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(param.param.rows) + "x" + std::to_string(param.param.columns) + "_" +
              param.param.rule;
     });
+
+struct BoxFigures {
+  std::int64_t bandwidth = 0;
+  std::int64_t profile = 0;
+};
+
+// A box's bandwidth and profile worked out element by element from the corners it gives the
+// writers, not from the closed forms the summary prints.
+BoxFigures enumerated(AxisOrder order, std::int64_t rows, std::int64_t columns,
+                      std::int64_t layers) {
+  const auto unit = [](std::int64_t cells) {
+    return AxisLines::uniform(cells, 0.0, static_cast<double>(cells));
+  };
+  const StructuredBox box(order, unit(columns), unit(rows), unit(layers));
+  std::vector<HexNodeArray> corners(static_cast<std::size_t>(box.elementCount()));
+  box.elementNodes(1, corners);
+  // lowest[i]: the smallest node sharing an element with node i.
+  std::vector<GlobalNumber> lowest(static_cast<std::size_t>(box.nodeCount()) + 1);
+  for (std::size_t node = 0; node < lowest.size(); ++node) {
+    lowest[node] = static_cast<GlobalNumber>(node);
+  }
+  BoxFigures figures;
+  for (const HexNodeArray& element : corners) {
+    const auto [least, most] = std::minmax_element(element.begin(), element.end());
+    figures.bandwidth = std::max(figures.bandwidth, *most - *least);
+    for (const GlobalNumber node : element) {
+      auto& reach = lowest[static_cast<std::size_t>(node)];
+      reach = std::min(reach, *least);
+    }
+  }
+  for (std::size_t node = 1; node < lowest.size(); ++node) {
+    figures.profile += static_cast<GlobalNumber>(node) - lowest[node];
+  }
+  return figures;
+}
+
+struct BoxSummary {
+  std::int64_t rows;
+  std::int64_t columns;
+  std::int64_t layers;
+  std::string rule;  // empty: no --rule
+  std::string chosen;
+  std::int64_t bandwidth;  // by hand: 1 + n_a + n_a n_b, n the nodes along the order's axes
+};
+
+void PrintTo(const BoxSummary& summary, std::ostream* out) {
+  *out << summary.rows << "x" << summary.columns << "x" << summary.layers << " " << summary.rule;
+}
+
+class GridBoxSummary : public ::testing::TestWithParam<BoxSummary> {};
+
+TEST_P(GridBoxSummary, ListsTheFiguresOfTheAxisOrderThatNumberedTheBox) {
+  const BoxSummary& expected = GetParam();
+  std::vector<std::string> arguments{std::to_string(expected.rows),
+                                     std::to_string(expected.columns),
+                                     std::to_string(expected.layers)};
+  if (!expected.rule.empty()) {
+    arguments.insert(arguments.end(), {"--rule", expected.rule});
+  }
+  const Finished run = runGrid(arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::optional<AxisOrder> order = axisOrderFromName(expected.chosen);
+  ASSERT_TRUE(order.has_value()) << expected.chosen;
+  const BoxFigures figures = enumerated(*order, expected.rows, expected.columns, expected.layers);
+  EXPECT_EQ(figures.bandwidth, expected.bandwidth);
+  const std::int64_t elements = expected.rows * expected.columns * expected.layers;
+  const std::int64_t nodes = (expected.rows + 1) * (expected.columns + 1) * (expected.layers + 1);
+  EXPECT_EQ(run.out, "elements: " + std::to_string(elements) + "\nnodes: " + std::to_string(nodes) +
+                         "\nrule: " + expected.chosen +
+                         "\nbandwidth: " + std::to_string(figures.bandwidth) +
+                         "\nprofile: " + std::to_string(figures.profile) + "\n");
+  EXPECT_EQ(run.err, "rectmesh-grid: no file written; give -o FILE\n");
+}
+
+// 2 rows, 3 columns, 4 layers: 3 node rows (y), 4 node columns (x), 5 node layers (z).
+INSTANTIATE_TEST_SUITE_P(
+    Grid, GridBoxSummary,
+    ::testing::Values(BoxSummary{2, 3, 4, "", "xyz", 17}, BoxSummary{2, 3, 4, "xyz", "xyz", 17},
+                      BoxSummary{2, 3, 4, "xzy", "xzy", 25}, BoxSummary{2, 3, 4, "yxz", "yxz", 16},
+                      BoxSummary{2, 3, 4, "yzx", "yzx", 19}, BoxSummary{2, 3, 4, "zxy", "zxy", 26},
+                      BoxSummary{2, 3, 4, "zyx", "zyx", 21},
+                      // The shortest axis fastest, the longest slowest.
+                      BoxSummary{2, 3, 4, "narrowest", "yxz", 16},
+                      BoxSummary{4, 1, 2, "narrowest", "xzy", 9},
+                      BoxSummary{3, 5, 1, "narrowest", "zyx", 11},
+                      // A tie keeps x before y before z.
+                      BoxSummary{2, 2, 2, "narrowest", "xyz", 13},
+                      BoxSummary{1, 1, 1, "zyx", "zyx", 7}),
+    [](const ::testing::TestParamInfo<BoxSummary>& param) {
+      return std::to_string(param.param.rows) + "x" + std::to_string(param.param.columns) + "x" +
+             std::to_string(param.param.layers) + "_" +
+             (param.param.rule.empty() ? "default" : param.param.rule);
+    });
+
+// Every node of one hexahedron shares it with node 1: the profile is 0 + 1 + ... + 7.
+TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
+  const Finished run = runGrid({"1", "1", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "elements: 1\nnodes: 8\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
+}
 
 // Without -o the run still shows its figures, and says that it wrote nothing.
 TEST(GridCommandLine, RowsIsTheDefaultRuleAndNoOutputIsSaid) {

@@ -56,6 +56,45 @@ TEST(GridOptions, TheSameSizeIsRefusedForLegacyVtkNamingItsLimit) {
             "than 2147483647: legacy VTK files hold 32-bit integers");
 }
 
+// X0,Y0,Z0,X1,Y1,Z1 and GX,GY,GZ each reach their own axis: the summary could not tell a swap.
+TEST(GridOptions, ABoxsCornersAndGradesReachTheirAxes) {
+  const grid::CommandLine line =
+      parsed({"2", "3", "4", "--box", "-1,-2,-3,1,2,3", "--grade", "1.5,2,2.5", "--rule", "zxy"});
+  ASSERT_TRUE(std::holds_alternative<grid::GridOptions>(line))
+      << std::get<grid::EarlyExit>(line).standardError;
+  const auto& options = std::get<grid::GridOptions>(line);
+  EXPECT_TRUE(options.hexahedra());
+  EXPECT_EQ(options.rows, 2);
+  EXPECT_EQ(options.columns, 3);
+  EXPECT_EQ(options.layers, 4);
+  EXPECT_EQ(options.box.x0, -1.0);
+  EXPECT_EQ(options.box.y0, -2.0);
+  EXPECT_EQ(options.depth.z0, -3.0);
+  EXPECT_EQ(options.box.x1, 1.0);
+  EXPECT_EQ(options.box.y1, 2.0);
+  EXPECT_EQ(options.depth.z1, 3.0);
+  EXPECT_EQ(options.gradeX, 1.5);
+  EXPECT_EQ(options.gradeY, 2.0);
+  EXPECT_EQ(options.depth.gradeZ, 2.5);
+  EXPECT_EQ(options.rule, grid::RuleChoice::Axes);
+  EXPECT_EQ(options.axisOrder, AxisOrder::Zxy);
+}
+
+// Unit cells along every axis, numbered x fastest; a rectangle stays a rectangle.
+TEST(GridOptions, ABoxDefaultsToUnitCellsAndTheXyzOrder) {
+  const auto box = std::get<grid::GridOptions>(parsed({"2", "3", "4"}));
+  EXPECT_EQ(box.box.x1, 3.0);
+  EXPECT_EQ(box.box.y1, 2.0);
+  EXPECT_EQ(box.depth.z0, 0.0);
+  EXPECT_EQ(box.depth.z1, 4.0);
+  EXPECT_EQ(box.depth.gradeZ, 1.0);
+  EXPECT_EQ(box.rule, grid::RuleChoice::Axes);
+  EXPECT_EQ(box.axisOrder, AxisOrder::Xyz);
+  const auto rectangle = std::get<grid::GridOptions>(parsed({"2", "3"}));
+  EXPECT_FALSE(rectangle.hexahedra());
+  EXPECT_EQ(rectangle.rule, grid::RuleChoice::Rows);
+}
+
 TEST(GridOptions, ThreadsDefaultToTheMachinesCoresAndTakeAnyCountGiven) {
   const auto defaults = std::get<grid::GridOptions>(parsed({"2", "3"}));
   EXPECT_EQ(defaults.threads, std::max(1U, std::thread::hardware_concurrency()));

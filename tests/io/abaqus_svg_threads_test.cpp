@@ -77,8 +77,9 @@ TEST_P(OnThreads, WriteTheBytesOfOneThread) {
   const io::MeshDataSource materialized(
       stored.data(),
       c.write == static_cast<SinkWriter>(io::writeAbaqus) ? io::Format::Inp : io::Format::Svg);
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
-                                     (std::string(c.name) + "-" + std::to_string(threads));
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string(c.name) + "-" + std::to_string(threads) + "-" + std::to_string(::getpid()));
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   {
