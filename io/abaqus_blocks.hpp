@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <rectmesh/io/block_buffer.hpp>
@@ -15,21 +16,22 @@ namespace rectmesh::io::abaqus {
 /// Abaqus reads at most 16 entries on a data line of a set.
 inline constexpr std::uint64_t setEntriesPerLine = 16;
 
-/// The node lines "k, x, y" of nodes first + 1 .. first + count.
+/// The node lines "k, x, y" (of a box "k, x, y, z") of nodes first + 1 .. first + count.
 void putNodes(const MeshSource& source, std::uint64_t first, std::uint64_t count, BlockBuffer& out);
 
-/// The element lines "k, a, b, c, d" of elements first + 1 .. first + count.
+/// The element lines "k, a, b, c, d" (of a box eight corners) of elements first + 1 .. first +
+/// count.
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                  BlockBuffer& out);
 
 /// Entries first .. first + count - 1 of side's node set, setEntriesPerLine a line.
-void putSideNodes(const MeshSource& source, Side side, std::uint64_t first, std::uint64_t count,
-                  BlockBuffer& out);
+void putSideNodes(const MeshSource& source, std::size_t side, std::uint64_t first,
+                  std::uint64_t count, BlockBuffer& out);
 
 /// Entries first .. first + count - 1 of the set of the elements along side, setEntriesPerLine
 /// a line.
-void putSideElements(const MeshSource& source, Side side, std::uint64_t first, std::uint64_t count,
-                     BlockBuffer& out);
+void putSideElements(const MeshSource& source, std::size_t side, std::uint64_t first,
+                     std::uint64_t count, BlockBuffer& out);
 
 /// The whole file as blocks; throws std::invalid_argument when source has elements but no sides.
 [[nodiscard]] BlockPlan plan(const MeshSource& source);

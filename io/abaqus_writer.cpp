@@ -1,8 +1,10 @@
 #include <rectmesh/io/abaqus_writer.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,12 +34,12 @@ void putEntry(BlockBuffer& out, GlobalNumber value, std::uint64_t entry, std::ui
   }
 }
 
-std::string faceLabel(const MeshSource& source, Side side) {
-  SideEdge edge;
-  source.sideEdges(side, 0, {&edge, 1});
+std::string faceLabel(const MeshSource& source, std::size_t side) {
+  SideFace face;
+  source.sideFaces(side, 0, {&face, 1});
   // Appended, not concatenated: g++ 12 sees a false overlap in "S" + std::to_string(k).
   std::string label = "S";
-  label += std::to_string(edge.elementEdge + 1);
+  label += std::to_string(face.elementFace + 1);
   return label;
 }
 
@@ -45,36 +47,40 @@ std::string faceLabel(const MeshSource& source, Side side) {
 
 void putNodes(const MeshSource& source, std::uint64_t first, std::uint64_t count,
               BlockBuffer& out) {
-  std::vector<Point> positions(count);
-  source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
-  std::uint64_t node = first;
-  for (const Point& point : positions) {
-    out.integer(++node);
-    out.text(", ");
-    out.shortest(point.x);
-    out.text(", ");
-    out.shortest(point.y);
-    out.character('\n');
-  }
+  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [&out, first](auto points) {
+    std::uint64_t node = first;
+    for (const auto& point : points) {
+      out.integer(++node);
+      out.text(", ");
+      out.shortest(point.x);
+      out.text(", ");
+      out.shortest(point.y);
+      if constexpr (std::is_same_v<std::decay_t<decltype(point)>, Point3>) {
+        out.text(", ");
+        out.shortest(point.z);
+      }
+      out.character('\n');
+    }
+  });
 }
 
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                  BlockBuffer& out) {
-  std::vector<GlobalNodeArray> corners(count);
-  source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
-  std::uint64_t element = first;
-  for (const GlobalNodeArray& cell : corners) {
-    out.integer(++element);
-    for (const GlobalNumber node : cell) {
-      out.text(", ");
-      out.integer(node);
+  readElements(source, static_cast<GlobalNumber>(first) + 1, count, [&out, first](auto cells) {
+    std::uint64_t element = first;
+    for (const auto& cell : cells) {
+      out.integer(++element);
+      for (const GlobalNumber node : cell) {
+        out.text(", ");
+        out.integer(node);
+      }
+      out.character('\n');
     }
-    out.character('\n');
-  }
+  });
 }
 
-void putSideNodes(const MeshSource& source, Side side, std::uint64_t first, std::uint64_t count,
-                  BlockBuffer& out) {
+void putSideNodes(const MeshSource& source, std::size_t side, std::uint64_t first,
+                  std::uint64_t count, BlockBuffer& out) {
   std::vector<GlobalNumber> nodes(count);
   source.sideNodes(side, static_cast<std::int64_t>(first), nodes);
   const auto total = static_cast<std::uint64_t>(source.sideNodeCount(side));
@@ -83,20 +89,22 @@ void putSideNodes(const MeshSource& source, Side side, std::uint64_t first, std:
   }
 }
 
-void putSideElements(const MeshSource& source, Side side, std::uint64_t first, std::uint64_t count,
-                     BlockBuffer& out) {
-  std::vector<SideEdge> edges(count);
-  source.sideEdges(side, static_cast<std::int64_t>(first), edges);
-  const auto total = static_cast<std::uint64_t>(source.sideEdgeCount(side));
+void putSideElements(const MeshSource& source, std::size_t side, std::uint64_t first,
+                     std::uint64_t count, BlockBuffer& out) {
+  std::vector<SideFace> faces(count);
+  source.sideFaces(side, static_cast<std::int64_t>(first), faces);
+  const auto total = static_cast<std::uint64_t>(source.sideFaceCount(side));
   for (std::uint64_t k = 0; k < count; ++k) {
-    putEntry(out, edges[k].element, first + k, total);
+    putEntry(out, faces[k].element, first + k, total);
   }
 }
 
-// Per side (bottom, right, top, left) a node set of its name, an element set NAME_elements of the
-// elements along it and a surface NAME over their faces there. Every edge of a side is the same
-// edge of its element (the grid's own, and the data check holds a stored mesh's sides to it), so
-// one face label serves the whole side: S1 along the bottom, S2 right, S3 top, S4 left.
+// Per side (bottom, right, top, left, and of a box back, front) a node set of its name, an element
+// set NAME_elements of the elements along it and a surface NAME over their faces there. Every
+// face of a side is the same face of its element (the grid's and the box's own, and the data
+// check holds a stored mesh's sides to it), so one face label serves the whole side: of a
+// quadrilateral S1 along the bottom, S2 right, S3 top, S4 left; of a hexahedron S3 bottom, S4
+// right, S5 top, S6 left, S1 back, S2 front.
 BlockPlan plan(const MeshSource& source) {
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
@@ -113,7 +121,8 @@ BlockPlan plan(const MeshSource& source) {
   if (!source.hasSides()) {
     throw std::invalid_argument("Abaqus input needs the mesh's boundary sides for its sets");
   }
-  plan.text("*Element, type=CPS4\n");
+  plan.text(source.shape() == CellShape::Hexahedron ? "*Element, type=C3D8\n"
+                                                    : "*Element, type=CPS4\n");
   plan.items(elements, TextItemsPerBlock,
              [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                putElements(source, first, count, out);
@@ -122,9 +131,9 @@ BlockPlan plan(const MeshSource& source) {
   domain += std::to_string(elements);
   domain += ", 1\n";
   plan.text(std::move(domain));
-  for (const Side side : Sides) {
+  for (std::size_t side = 0; side < source.sideCount(); ++side) {
     std::string keyword = "*Nset, nset=";
-    keyword += sideName(side);
+    keyword += sideNameOf(side);
     keyword += '\n';
     plan.text(std::move(keyword));
     plan.items(static_cast<std::uint64_t>(source.sideNodeCount(side)), TextItemsPerBlock,
@@ -132,13 +141,13 @@ BlockPlan plan(const MeshSource& source) {
                  putSideNodes(source, side, first, count, out);
                });
   }
-  for (const Side side : Sides) {
-    const std::string name(sideName(side));
+  for (std::size_t side = 0; side < source.sideCount(); ++side) {
+    const std::string name(sideNameOf(side));
     std::string keyword = "*Elset, elset=";
     keyword += name;
     keyword += "_elements\n";
     plan.text(std::move(keyword));
-    plan.items(static_cast<std::uint64_t>(source.sideEdgeCount(side)), TextItemsPerBlock,
+    plan.items(static_cast<std::uint64_t>(source.sideFaceCount(side)), TextItemsPerBlock,
                [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  putSideElements(source, side, first, count, out);
                });
@@ -157,7 +166,7 @@ BlockPlan plan(const MeshSource& source) {
 }  // namespace abaqus
 
 void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
-  requireWithinLimits(Format::Inp, source.rows(), source.columns());
+  requireWithinLimits(Format::Inp, source);
   const BlockPlan plan = abaqus::plan(source);
   plan.write(sink, options);
 }

@@ -8,11 +8,12 @@
 
 namespace rectmesh::io {
 
-/// Writes source as Abaqus input (.inp): nodes, CPS4 elements, the element set domain, and per
-/// side (bottom, right, top, left) a node set of its name, an element set NAME_elements of the
-/// elements along it and an element-based surface NAME over their faces there (S1 to S4, the
-/// element edge each side edge is: S1 for corners 1-2, S2 for 2-3, S3 for 3-4, S4 for 4-1). Set
-/// data lines hold at most 16 entries. Throws std::length_error, writing nothing, for a mesh
+/// Writes source as Abaqus input (.inp): nodes, CPS4 (or, of a box, C3D8) elements, the element
+/// set domain, and per side (bottom, right, top, left, and of a box back, front) a node set of its
+/// name, an element set NAME_elements of the elements along it and an element-based surface NAME
+/// over their faces there, labelled as SideFace::elementFace says (of a quadrilateral S1 to S4,
+/// S1 for corners 1-2 .. S4 for 4-1; of a hexahedron S1 to S6). Set data lines hold at most 16
+/// entries. Throws std::length_error, writing nothing, for a mesh
 /// beyond the nine digits of Abaqus labels (formatLimits), std::invalid_argument for a mesh with
 /// elements but no sides, and what sink throws when it fails.
 void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});

@@ -20,14 +20,19 @@ namespace rectmesh::io {
 /// enough for a few blocks a thread.
 inline constexpr std::uint64_t TextItemsPerBlock = 4096;
 
-/// "rectmesh: ROWS x COLUMNS quadrilaterals", the title of the formats that carry one, without a
-/// line end.
+/// "rectmesh: ROWS x COLUMNS quadrilaterals" or "rectmesh: LAYERS x ROWS x COLUMNS hexahedra",
+/// the title of the formats that carry one, without a line end.
 [[nodiscard]] inline std::string titleOf(const MeshSource& source) {
-  return "rectmesh: " + std::to_string(source.rows()) + " x " + std::to_string(source.columns()) +
-         " quadrilaterals";
+  std::string title = "rectmesh: ";
+  if (source.shape() == CellShape::Hexahedron) {
+    title += std::to_string(source.layers()) + " x ";
+  }
+  title += std::to_string(source.rows()) + " x " + std::to_string(source.columns());
+  title += source.shape() == CellShape::Hexahedron ? " hexahedra" : " quadrilaterals";
+  return title;
 }
 
-/// "x y 0": a point line of the VTK and Gmsh formats, without a line end.
+/// "x y 0" or "x y z": a point line of the VTK and Gmsh formats, without a line end.
 inline void putPoint(BlockBuffer& out, const Point& point) {
   out.shortest(point.x);
   out.character(' ');
@@ -35,9 +40,17 @@ inline void putPoint(BlockBuffer& out, const Point& point) {
   out.text(" 0");
 }
 
-/// "x y 0" and a line end for each of nodes first .. first + count - 1 (numbers from 1): from the
-/// digits of the grid's lines when source is a grid (GridDigits), otherwise from each position;
-/// the same bytes either way.
+inline void putPoint(BlockBuffer& out, const Point3& point) {
+  out.shortest(point.x);
+  out.character(' ');
+  out.shortest(point.y);
+  out.character(' ');
+  out.shortest(point.z);
+}
+
+/// "x y 0" (of a box "x y z") and a line end for each of nodes first .. first + count - 1 (numbers
+/// from 1): from the digits of the lines when source is a grid or a box (GridDigits), otherwise
+/// from each position; the same bytes either way.
 inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumber first,
                           std::uint64_t count) {
   if (const StructuredGrid* grid = source.grid()) {
@@ -57,12 +70,30 @@ inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumb
     out.commit(static_cast<std::size_t>(end - start));
     return;
   }
-  std::vector<Point> positions(count);
-  source.nodePositions(first, positions);
-  for (const Point& point : positions) {
-    putPoint(out, point);
-    out.character('\n');
+  if (const StructuredBox* box = source.box()) {
+    // The longest line: three numbers, two spaces and the line end.
+    constexpr std::size_t longestLine = 3 * MaxNumberChars + 3;
+    const GridDigits digits(*box, first, count);
+    char* const start = out.reserve(count * longestLine);
+    char* end = start;
+    digits.forEachNodeInSpace(
+        [&end](const LineDigits& x, const LineDigits& y, const LineDigits& z) {
+          end = x.put(end);
+          *end++ = ' ';
+          end = y.put(end);
+          *end++ = ' ';
+          end = z.put(end);
+          *end++ = '\n';
+        });
+    out.commit(static_cast<std::size_t>(end - start));
+    return;
   }
+  readPositions(source, first, count, [&out](auto points) {
+    for (const auto& point : points) {
+      putPoint(out, point);
+      out.character('\n');
+    }
+  });
 }
 
 }  // namespace rectmesh::io

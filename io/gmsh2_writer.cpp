@@ -1,9 +1,10 @@
 #include <rectmesh/io/gmsh2_writer.hpp>
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_plan.hpp>
@@ -34,10 +35,11 @@ class Gmsh22 {
       : source(mesh),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())),
-        quadTags(typeAndTags(gmsh::QuadType, gmsh::DomainGroup, gmsh::SurfaceTag)) {
-    for (const Side side : Sides) {
-      lineTags.at(static_cast<std::size_t>(side)) =
-          typeAndTags(gmsh::LineType, gmsh::sideTag(side), gmsh::sideTag(side));
+        cellTags(typeAndTags(gmsh::cellType(mesh.shape()), gmsh::domainTag(mesh.shape()),
+                             gmsh::domainTag(mesh.shape()))) {
+    for (std::size_t side = 0; side < mesh.sideCount(); ++side) {
+      faceTags.push_back(
+          typeAndTags(gmsh::faceType(mesh.shape()), gmsh::sideTag(side), gmsh::sideTag(side)));
     }
   }
 
@@ -46,22 +48,23 @@ class Gmsh22 {
     // Groups without elements would only be names; a mesh without elements is just empty
     // sections.
     plan.text("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" +
-              (elements > 0 ? gmsh::physicalNames() : std::string()) + "$Nodes\n" +
+              (elements > 0 ? gmsh::physicalNames(source.shape()) : std::string()) + "$Nodes\n" +
               std::to_string(nodes) + "\n");
     plan.items(nodes, TextItemsPerBlock,
                [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  gmsh::putNumberedNodeLines(source, first, count, out);
                });
-    plan.text("$EndNodes\n$Elements\n" + std::to_string(elements + gmsh::edgeCount(source)) + "\n");
+    plan.text("$EndNodes\n$Elements\n" + std::to_string(elements + gmsh::sideFaceCount(source)) +
+              "\n");
     plan.items(elements, TextItemsPerBlock,
                [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 gmsh::putElements(source, first, count, quadTags, Encoding::Text, out);
+                 gmsh::putElements(source, first, count, cellTags, Encoding::Text, out);
                });
-    for (const Side side : Sides) {
-      plan.items(static_cast<std::uint64_t>(source.sideEdgeCount(side)), TextItemsPerBlock,
+    for (std::size_t side = 0; side < source.sideCount(); ++side) {
+      plan.items(static_cast<std::uint64_t>(source.sideFaceCount(side)), TextItemsPerBlock,
                  [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                   gmsh::putEdges(source, side, first, count,
-                                  lineTags.at(static_cast<std::size_t>(side)), Encoding::Text, out);
+                   gmsh::putSideFaces(source, side, first, count, faceTags.at(side), Encoding::Text,
+                                      out);
                  });
     }
     plan.text("$EndElements\n");
@@ -72,14 +75,14 @@ class Gmsh22 {
   const MeshSource& source;
   std::uint64_t nodes;
   std::uint64_t elements;
-  std::string quadTags;
-  std::array<std::string, Sides.size()> lineTags;
+  std::string cellTags;
+  std::vector<std::string> faceTags;
 };
 
 }  // namespace
 
 void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
-  requireWithinLimits(Format::Msh2, source.rows(), source.columns());
+  requireWithinLimits(Format::Msh2, source);
   const Gmsh22 file(source);
   const BlockPlan plan = file.plan();
   plan.write(sink, options);

@@ -9,11 +9,10 @@
 namespace rectmesh::io {
 
 /// Writes source as Gmsh MSH 2.2 ASCII (.msh), the older version that many solvers and converters
-/// read only: the same physical groups as writeGmsh (bottom, right, top and left lines 1 to 4,
-/// domain 5) and the same elementary tags (curves 1 to 4, surface 5), each element carrying its
-/// physical tag, then its elementary tag. ASCII whatever options.binary says. Throws
-/// std::length_error, writing nothing, for a mesh whose tags pass 32 bits (formatLimits), and
-/// what sink throws when it fails.
+/// read only: the same physical groups and elementary tags as writeGmsh (the sides 1 to 4 or 1 to
+/// 6, domain 5 or 7), each element carrying its physical tag, then its elementary tag. ASCII
+/// whatever options.binary says. Throws std::length_error, writing nothing, for a mesh whose tags
+/// pass 32 bits (formatLimits), and what sink throws when it fails.
 void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
 
 /// The same from a stored mesh to a stream; throws as writeMesh does.

@@ -1,5 +1,7 @@
 #include <rectmesh/io/gmsh_groups.hpp>
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include <rectmesh/io/block_lines.hpp>
@@ -30,31 +32,32 @@ void storeTag(char* out, GlobalNumber tag) noexcept {
 
 }  // namespace
 
-std::uint64_t edgeCount(const MeshSource& source) noexcept {
-  std::uint64_t edges = 0;
-  for (const Side side : Sides) {
-    edges += static_cast<std::uint64_t>(source.sideEdgeCount(side));
+std::uint64_t sideFaceCount(const MeshSource& source) noexcept {
+  std::uint64_t faces = 0;
+  for (std::size_t side = 0; side < source.sideCount(); ++side) {
+    faces += static_cast<std::uint64_t>(source.sideFaceCount(side));
   }
-  return edges;
+  return faces;
 }
 
-GlobalNumber tagBeforeSide(const MeshSource& source, Side side) noexcept {
+GlobalNumber tagBeforeSide(const MeshSource& source, std::size_t side) noexcept {
   GlobalNumber tag = source.elementCount();
-  for (const Side before : Sides) {
-    if (before == side) {
-      break;
-    }
-    tag += source.sideEdgeCount(before);
+  for (std::size_t before = 0; before < side; ++before) {
+    tag += source.sideFaceCount(before);
   }
   return tag;
 }
 
-std::string physicalNames() {
-  std::string text = "$PhysicalNames\n5\n";
-  for (const Side side : Sides) {
-    text += "1 " + std::to_string(sideTag(side)) + " \"" + std::string(sideName(side)) + "\"\n";
+std::string physicalNames(CellShape shape) {
+  const int dimension = dimensionOf(shape);
+  const std::size_t sides = sidesOf(shape);
+  std::string text = "$PhysicalNames\n" + std::to_string(sides + 1) + "\n";
+  for (std::size_t side = 0; side < sides; ++side) {
+    text += std::to_string(dimension - 1) + " " + std::to_string(sideTag(side)) + " \"" +
+            std::string(sideNameOf(side)) + "\"\n";
   }
-  text += "2 " + std::to_string(DomainGroup) + " \"domain\"\n$EndPhysicalNames\n";
+  text += std::to_string(dimension) + " " + std::to_string(domainTag(shape)) +
+          " \"domain\"\n$EndPhysicalNames\n";
   return text;
 }
 
@@ -73,90 +76,96 @@ void putNodeTags(std::uint64_t first, std::uint64_t count, Encoding encoding, Bl
 
 void putNodeCoordinates(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                         Encoding encoding, BlockBuffer& out) {
-  std::vector<Point> positions(count);
-  source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
-  if (encoding == Encoding::Binary) {
-    constexpr std::size_t record = 3 * sizeof(double);
-    char* at = out.reserve(count * record);
-    for (const Point& point : positions) {
-      BlockWriter::storeLittleEndian(at, point.x);
-      BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
-      BlockWriter::storeLittleEndian(at + 2 * sizeof(double), 0.0);
-      at += record;
+  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [&](auto points) {
+    if (encoding == Encoding::Binary) {
+      constexpr std::size_t record = 3 * sizeof(double);
+      char* at = out.reserve(count * record);
+      for (const auto& point : points) {
+        BlockWriter::storeLittleEndian(at, point.x);
+        BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
+        BlockWriter::storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+        at += record;
+      }
+      out.commit(count * record);
+      return;
     }
-    out.commit(count * record);
-    return;
-  }
-  for (const Point& point : positions) {
-    putPoint(out, point);
-    out.character('\n');
-  }
+    for (const auto& point : points) {
+      putPoint(out, point);
+      out.character('\n');
+    }
+  });
 }
 
 void putNumberedNodeLines(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                           BlockBuffer& out) {
-  std::vector<Point> positions(count);
-  source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
-  std::uint64_t tag = first;
-  for (const Point& point : positions) {
-    out.integer(++tag);
-    out.character(' ');
-    putPoint(out, point);
-    out.character('\n');
-  }
+  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [&out, first](auto points) {
+    std::uint64_t tag = first;
+    for (const auto& point : points) {
+      out.integer(++tag);
+      out.character(' ');
+      putPoint(out, point);
+      out.character('\n');
+    }
+  });
 }
 
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                  std::string_view afterNumber, Encoding encoding, BlockBuffer& out) {
-  std::vector<GlobalNodeArray> corners(count);
-  source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
+  const std::size_t corners = source.corners();
+  readElements(source, static_cast<GlobalNumber>(first) + 1, count, [&](auto cells) {
+    if (encoding == Encoding::Binary) {
+      putRecords(out, count, corners + 1, [&cells, first](std::uint64_t k, char* record) {
+        storeTag(record, static_cast<GlobalNumber>(first + k + 1));
+        for (const GlobalNumber node : cells[k]) {
+          record += sizeof(SizeT);
+          storeTag(record, node);
+        }
+      });
+      return;
+    }
+    std::uint64_t tag = first;
+    for (const auto& element : cells) {
+      out.integer(++tag);
+      // An empty view may have no data, which BlockBuffer::text must not copy from.
+      if (!afterNumber.empty()) {
+        out.text(afterNumber);
+      }
+      for (const GlobalNumber node : element) {
+        out.character(' ');
+        out.integer(node);
+      }
+      out.character('\n');
+    }
+  });
+}
+
+void putSideFaces(const MeshSource& source, std::size_t side, std::uint64_t offset,
+                  std::uint64_t count, std::string_view afterNumber, Encoding encoding,
+                  BlockBuffer& out) {
+  std::vector<SideFace> faces(count);
+  source.sideFaces(side, static_cast<std::int64_t>(offset), faces);
+  const std::size_t corners = source.faceCorners();
+  const GlobalNumber before = tagBeforeSide(source, side) + static_cast<GlobalNumber>(offset);
   if (encoding == Encoding::Binary) {
-    putRecords(out, count, 5, [&corners, first](std::uint64_t k, char* record) {
-      storeTag(record, static_cast<GlobalNumber>(first + k + 1));
-      for (std::size_t corner = 0; corner < 4; ++corner) {
-        storeTag(record + (corner + 1) * sizeof(SizeT), corners[k][corner]);
+    putRecords(out, count, corners + 1, [&faces, before, corners](std::uint64_t k, char* record) {
+      storeTag(record, before + static_cast<GlobalNumber>(k) + 1);
+      for (const GlobalNumber node : std::span(faces[k].nodes).first(corners)) {
+        record += sizeof(SizeT);
+        storeTag(record, node);
       }
     });
     return;
   }
-  std::uint64_t tag = first;
-  for (const GlobalNodeArray& element : corners) {
+  GlobalNumber tag = before;
+  for (const SideFace& face : faces) {
     out.integer(++tag);
-    // An empty view may have no data, which BlockBuffer::text must not copy from.
     if (!afterNumber.empty()) {
       out.text(afterNumber);
     }
-    for (const GlobalNumber node : element) {
+    for (const GlobalNumber node : std::span(face.nodes).first(corners)) {
       out.character(' ');
       out.integer(node);
     }
-    out.character('\n');
-  }
-}
-
-void putEdges(const MeshSource& source, Side side, std::uint64_t offset, std::uint64_t count,
-              std::string_view afterNumber, Encoding encoding, BlockBuffer& out) {
-  std::vector<SideEdge> edges(count);
-  source.sideEdges(side, static_cast<std::int64_t>(offset), edges);
-  const GlobalNumber before = tagBeforeSide(source, side) + static_cast<GlobalNumber>(offset);
-  if (encoding == Encoding::Binary) {
-    putRecords(out, count, 3, [&edges, before](std::uint64_t k, char* record) {
-      storeTag(record, before + static_cast<GlobalNumber>(k) + 1);
-      storeTag(record + sizeof(SizeT), edges[k].first);
-      storeTag(record + 2 * sizeof(SizeT), edges[k].second);
-    });
-    return;
-  }
-  GlobalNumber tag = before;
-  for (const SideEdge& edge : edges) {
-    out.integer(++tag);
-    if (!afterNumber.empty()) {
-      out.text(afterNumber);
-    }
-    out.character(' ');
-    out.integer(edge.first);
-    out.character(' ');
-    out.integer(edge.second);
     out.character('\n');
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,58 +16,71 @@
 
 namespace rectmesh::io::gmsh {
 
-/// Gmsh's element type of a 2-node line.
+/// Gmsh's element types of a 2-node line, a 4-node quadrangle and an 8-node hexahedron.
 inline constexpr int LineType = 1;
-/// Gmsh's element type of a 4-node quadrangle.
 inline constexpr int QuadType = 3;
+inline constexpr int HexahedronType = 5;
 
-/// The tag of the physical group named for side, and of the curve entity that holds its edges:
-/// 1 to 4 in the order of Sides.
-[[nodiscard]] constexpr int sideTag(Side side) noexcept { return static_cast<int>(side) + 1; }
+/// The element type of the cells of a mesh of shape: QuadType or HexahedronType.
+[[nodiscard]] constexpr int cellType(CellShape shape) noexcept {
+  return shape == CellShape::Hexahedron ? HexahedronType : QuadType;
+}
 
-/// The physical group named domain, which holds the quads.
-inline constexpr int DomainGroup = 5;
+/// The element type of the faces on its sides: LineType or QuadType.
+[[nodiscard]] constexpr int faceType(CellShape shape) noexcept {
+  return shape == CellShape::Hexahedron ? QuadType : LineType;
+}
 
-/// The surface entity that holds the quads. Gmsh numbers the entities of each dimension apart,
-/// but readers that number regions by entity tag alone would take a surface 1 for the bottom
-/// curve's region, so no curve shares its tag.
-inline constexpr int SurfaceTag = 5;
+/// The tag of the physical group named for side (from 0, in the order of sideNameOf), and of
+/// the entity (a curve in 2-D, a surface in 3-D) that holds its faces: 1 to 4, or 1 to 6.
+[[nodiscard]] constexpr int sideTag(std::size_t side) noexcept {
+  return static_cast<int>(side) + 1;
+}
+
+/// The tag of the physical group named domain, which holds the cells, and of the entity (the
+/// surface in 2-D, the volume in 3-D) that holds them: the next after the sides' (5 or 7). Gmsh
+/// numbers the entities of each dimension apart, but readers that number regions by entity tag
+/// alone would take a surface 1 for the bottom curve's region, so no entity shares its tag.
+[[nodiscard]] constexpr int domainTag(CellShape shape) noexcept {
+  return static_cast<int>(sidesOf(shape)) + 1;
+}
 
 /// How the numbers of a block go into the file: as ASCII lines, or as MSH 4.1 binary records
 /// (every tag a little-endian 8-byte size_t, every coordinate a little-endian double).
 enum class Encoding : std::uint8_t { Text, Binary };
 
-/// The boundary edges of all four sides.
-[[nodiscard]] std::uint64_t edgeCount(const MeshSource& source) noexcept;
+/// The faces of all sides.
+[[nodiscard]] std::uint64_t sideFaceCount(const MeshSource& source) noexcept;
 
-/// The element tag of the edge before the first of side: the lines are numbered on after the
+/// The element tag of the face before the first of side: the faces are numbered on after the
 /// elements, side after side.
-[[nodiscard]] GlobalNumber tagBeforeSide(const MeshSource& source, Side side) noexcept;
+[[nodiscard]] GlobalNumber tagBeforeSide(const MeshSource& source, std::size_t side) noexcept;
 
-/// The $PhysicalNames section (ASCII in every version): the four sides as lines (dimension 1),
-/// domain as a surface.
-[[nodiscard]] std::string physicalNames();
+/// The $PhysicalNames section (ASCII in every version): the sides one dimension below the cells
+/// (lines in 2-D, surfaces in 3-D), domain as the cells' dimension.
+[[nodiscard]] std::string physicalNames(CellShape shape);
 
 /// Node tags first + 1 .. first + count, one a line or one size_t each.
 void putNodeTags(std::uint64_t first, std::uint64_t count, Encoding encoding, BlockBuffer& out);
 
-/// The positions of nodes first + 1 .. first + count: "x y 0" lines or three doubles each.
+/// The positions of nodes first + 1 .. first + count: "x y z" lines or three doubles each.
 void putNodeCoordinates(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                         Encoding encoding, BlockBuffer& out);
 
-/// MSH 2.2's node lines "k x y 0" for nodes first + 1 .. first + count.
+/// MSH 2.2's node lines "k x y z" for nodes first + 1 .. first + count.
 void putNumberedNodeLines(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                           BlockBuffer& out);
 
-/// Elements first + 1 .. first + count, each its tag then its four corners: a line "k" +
-/// afterNumber + " n1 n2 n3 n4", or five size_t. afterNumber is for text only (MSH 2.2's type and
-/// tags) and must be empty in binary.
+/// Elements first + 1 .. first + count, each its tag then its corners: a line "k" + afterNumber +
+/// " n1 n2 ...", or a size_t each. afterNumber is for text only (MSH 2.2's type and tags) and
+/// must be empty in binary.
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                  std::string_view afterNumber, Encoding encoding, BlockBuffer& out);
 
-/// Edges offset .. offset + count - 1 of side, each its tag (counting on from
-/// tagBeforeSide(source, side)) then its two nodes, as putElements puts an element.
-void putEdges(const MeshSource& source, Side side, std::uint64_t offset, std::uint64_t count,
-              std::string_view afterNumber, Encoding encoding, BlockBuffer& out);
+/// Faces offset .. offset + count - 1 of side, each its tag (counting on from
+/// tagBeforeSide(source, side)) then its nodes, as putElements puts an element.
+void putSideFaces(const MeshSource& source, std::size_t side, std::uint64_t offset,
+                  std::uint64_t count, std::string_view afterNumber, Encoding encoding,
+                  BlockBuffer& out);
 
 }  // namespace rectmesh::io::gmsh

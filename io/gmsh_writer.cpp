@@ -1,9 +1,12 @@
 #include <rectmesh/io/gmsh_writer.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,54 +25,65 @@ using gmsh::sideTag;
 constexpr std::uint64_t binaryItemsPerBlock = 16384;
 
 struct Bounds {
-  double minX = std::numeric_limits<double>::infinity();
-  double minY = std::numeric_limits<double>::infinity();
-  double maxX = -std::numeric_limits<double>::infinity();
-  double maxY = -std::numeric_limits<double>::infinity();
+  static constexpr double none = std::numeric_limits<double>::infinity();
+  std::array<double, 3> min{none, none, none};
+  std::array<double, 3> max{-none, -none, -none};
 
-  void add(const Point& point) noexcept {
-    minX = std::min(minX, point.x);
-    minY = std::min(minY, point.y);
-    maxX = std::max(maxX, point.x);
-    maxY = std::max(maxY, point.y);
+  template <typename Position>
+  void add(const Position& point) noexcept {
+    const std::array<double, 3> at{point.x, point.y, zOf(point)};
+    for (std::size_t axis = 0; axis < at.size(); ++axis) {
+      min.at(axis) = std::min(min.at(axis), at.at(axis));
+      max.at(axis) = std::max(max.at(axis), at.at(axis));
+    }
   }
 };
 
-// The box of every node. A grid's lines increase, so its box is their ends; a stored mesh's
-// positions are read a block at a time.
-Bounds allBounds(const MeshSource& source) {
+// The first and last lines of a grid (z = 0) or a box along each axis; nothing for a stored
+// mesh.
+std::optional<Bounds> linesOf(const MeshSource& source) {
   if (const StructuredGrid* grid = source.grid()) {
-    return {grid->xLines().lower(), grid->yLines().lower(), grid->xLines().upper(),
-            grid->yLines().upper()};
+    return Bounds{{grid->xLines().lower(), grid->yLines().lower(), 0.0},
+                  {grid->xLines().upper(), grid->yLines().upper(), 0.0}};
+  }
+  if (const StructuredBox* box = source.box()) {
+    return Bounds{{box->xLines().lower(), box->yLines().lower(), box->zLines().lower()},
+                  {box->xLines().upper(), box->yLines().upper(), box->zLines().upper()}};
+  }
+  return std::nullopt;
+}
+
+// The box of every node. The lines of a grid or a box increase, so its box is their ends; a
+// stored mesh's positions are read a block at a time.
+Bounds allBounds(const MeshSource& source) {
+  if (const std::optional<Bounds> lines = linesOf(source)) {
+    return *lines;
   }
   Bounds bounds;
-  std::vector<Point> positions;
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   for (std::uint64_t first = 0; first < nodes; first += TextItemsPerBlock) {
-    positions.resize(std::min(TextItemsPerBlock, nodes - first));
-    source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
-    for (const Point& point : positions) {
-      bounds.add(point);
-    }
+    readPositions(source, static_cast<GlobalNumber>(first) + 1,
+                  std::min(TextItemsPerBlock, nodes - first), [&bounds](auto points) {
+                    for (const auto& point : points) {
+                      bounds.add(point);
+                    }
+                  });
   }
   return bounds;
 }
 
-// The box of side's nodes: a grid's side lies on one line between two others.
-Bounds sideBounds(const MeshSource& source, Side side) {
-  if (const StructuredGrid* grid = source.grid()) {
-    const AxisLines& x = grid->xLines();
-    const AxisLines& y = grid->yLines();
-    switch (side) {
-      case Side::Bottom:
-        return {x.lower(), y.lower(), x.upper(), y.lower()};
-      case Side::Right:
-        return {x.upper(), y.lower(), x.upper(), y.upper()};
-      case Side::Top:
-        return {x.lower(), y.upper(), x.upper(), y.upper()};
-      case Side::Left:
-        return {x.lower(), y.lower(), x.lower(), y.upper()};
-    }
+// The box of side's nodes: a side of a grid or a box lies on the first or last line across one
+// axis, between the others' ends.
+Bounds sideBounds(const MeshSource& source, std::size_t side) {
+  if (std::optional<Bounds> bounds = linesOf(source)) {
+    // Bottom and top across y, right and left across x, back and front across z.
+    constexpr std::array<std::size_t, 6> across{1, 0, 1, 0, 2, 2};
+    constexpr std::array<bool, 6> upper{false, true, true, false, false, true};
+    const std::size_t axis = across.at(side);
+    const double at = upper.at(side) ? bounds->max.at(axis) : bounds->min.at(axis);
+    bounds->min.at(axis) = at;
+    bounds->max.at(axis) = at;
+    return *bounds;
   }
   Bounds bounds;
   std::vector<GlobalNumber> nodes;
@@ -80,9 +94,7 @@ Bounds sideBounds(const MeshSource& source, Side side) {
         std::min(static_cast<std::int64_t>(TextItemsPerBlock), count - offset)));
     source.sideNodes(side, offset, nodes);
     for (const GlobalNumber node : nodes) {
-      Point position;
-      source.nodePositions(node, std::span(&position, 1));
-      bounds.add(position);
+      readPositions(source, node, 1, [&bounds](auto points) { bounds.add(points.front()); });
     }
   }
   return bounds;
@@ -177,7 +189,9 @@ class Gmsh41 {
       : source(mesh),
         encoding(binaryData ? Encoding::Binary : Encoding::Text),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
-        elements(static_cast<std::uint64_t>(mesh.elementCount())) {}
+        elements(static_cast<std::uint64_t>(mesh.elementCount())),
+        dimension(mesh.dimension()),
+        domain(gmsh::domainTag(mesh.shape())) {}
 
   [[nodiscard]] BlockPlan plan() const {
     BlockPlan plan;
@@ -197,7 +211,7 @@ class Gmsh41 {
                   .text("$Nodes\n")
                   .sizes({1, nodes, 1, nodes})
                   .lineEnd()
-                  .integers({2, gmsh::SurfaceTag, 0})
+                  .integers({dimension, domain, 0})
                   .size(nodes)
                   .lineEnd()
                   .str());
@@ -209,13 +223,13 @@ class Gmsh41 {
                [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  gmsh::putNodeCoordinates(source, first, count, encoding, out);
                });
-    const std::uint64_t all = elements + gmsh::edgeCount(source);
+    const std::uint64_t all = elements + gmsh::sideFaceCount(source);
     plan.text(Head(encoding)
                   .dataEnd()
                   .text("$EndNodes\n$Elements\n")
-                  .sizes({5, all, 1, all})
+                  .sizes({source.sideCount() + 1, all, 1, all})
                   .lineEnd()
-                  .integers({2, gmsh::SurfaceTag, gmsh::QuadType})
+                  .integers({dimension, domain, gmsh::cellType(source.shape())})
                   .size(elements)
                   .lineEnd()
                   .str());
@@ -223,13 +237,16 @@ class Gmsh41 {
                [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  gmsh::putElements(source, first, count, {}, encoding, out);
                });
-    for (const Side side : Sides) {
-      const auto edges = static_cast<std::uint64_t>(source.sideEdgeCount(side));
-      plan.text(
-          Head(encoding).integers({1, sideTag(side), gmsh::LineType}).size(edges).lineEnd().str());
-      plan.items(edges, perBlock(),
+    for (std::size_t side = 0; side < source.sideCount(); ++side) {
+      const auto faces = static_cast<std::uint64_t>(source.sideFaceCount(side));
+      plan.text(Head(encoding)
+                    .integers({dimension - 1, sideTag(side), gmsh::faceType(source.shape())})
+                    .size(faces)
+                    .lineEnd()
+                    .str());
+      plan.items(faces, perBlock(),
                  [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                   gmsh::putEdges(source, side, first, count, {}, encoding, out);
+                   gmsh::putSideFaces(source, side, first, count, {}, encoding, out);
                  });
     }
     plan.text(Head(encoding).dataEnd().text("$EndElements\n").str());
@@ -253,19 +270,27 @@ class Gmsh41 {
     return format;
   }
 
-  // $MeshFormat, $PhysicalNames and $Entities. No point entities: every node lies on the
-  // surface, and the curves only hold the boundary edges, so a curve needs no bounding points.
+  // $MeshFormat, $PhysicalNames and $Entities: an entity for each side, holding its faces,
+  // and one for the domain, holding the cells and every node. No entities of lower dimensions:
+  // the sides' entities only hold their faces, so they need none to bound them.
   [[nodiscard]] Head entities() const {
     Head head = meshFormat();
-    head.text(gmsh::physicalNames()).text("$Entities\n").sizes({0, 4, 1, 0}).lineEnd();
-    for (const Side side : Sides) {
+    std::array<std::uint64_t, 4> counts{};
+    counts.at(static_cast<std::size_t>(dimension) - 1) = source.sideCount();
+    counts.at(static_cast<std::size_t>(dimension)) = 1;
+    head.text(gmsh::physicalNames(source.shape()))
+        .text("$Entities\n")
+        .sizes({counts[0], counts[1], counts[2], counts[3]})
+        .lineEnd();
+    for (std::size_t side = 0; side < source.sideCount(); ++side) {
       putBox(head.integer(sideTag(side)), sideBounds(source, side));
       head.size(1).integer(sideTag(side)).size(0).lineEnd();
     }
-    // The curves run counter-clockwise, so the surface is bounded by all four unreversed.
-    putBox(head.integer(gmsh::SurfaceTag), allBounds(source));
-    head.size(1).integer(gmsh::DomainGroup).size(4);
-    for (const Side side : Sides) {
+    // The sides' faces run counter-clockwise around the domain (their normals point out of a
+    // box), so the domain is bounded by all of them unreversed.
+    putBox(head.integer(domain), allBounds(source));
+    head.size(1).integer(domain).size(source.sideCount());
+    for (std::size_t side = 0; side < source.sideCount(); ++side) {
       head.integer(sideTag(side));
     }
     head.lineEnd().dataEnd().text("$EndEntities\n");
@@ -273,19 +298,26 @@ class Gmsh41 {
   }
 
   static void putBox(Head& head, const Bounds& box) {
-    head.real(box.minX).real(box.minY).real(0.0).real(box.maxX).real(box.maxY).real(0.0);
+    for (const double at : box.min) {
+      head.real(at);
+    }
+    for (const double at : box.max) {
+      head.real(at);
+    }
   }
 
   const MeshSource& source;
   Encoding encoding;
   std::uint64_t nodes;
   std::uint64_t elements;
+  int dimension;
+  int domain;
 };
 
 }  // namespace
 
 void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
-  requireWithinLimits(Format::Msh, source.rows(), source.columns());
+  requireWithinLimits(Format::Msh, source);
   const Gmsh41 file(source, options.binary);
   const BlockPlan plan = file.plan();
   plan.write(sink, options);

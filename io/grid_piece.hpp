@@ -30,12 +30,16 @@ class GridPiece final : public MeshSource {
   void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const override;
   void nodePositions(GlobalNumber first, std::span<Point> out) const override;
   [[nodiscard]] bool hasSides() const noexcept override { return false; }
-  [[nodiscard]] std::int64_t sideNodeCount(Side /*side*/) const noexcept override { return 0; }
-  void sideNodes(Side /*side*/, std::int64_t /*offset*/,
+  [[nodiscard]] std::int64_t sideNodeCount(std::size_t /*side*/) const noexcept override {
+    return 0;
+  }
+  void sideNodes(std::size_t /*side*/, std::int64_t /*offset*/,
                  std::span<GlobalNumber> /*out*/) const override {}
-  [[nodiscard]] std::int64_t sideEdgeCount(Side /*side*/) const noexcept override { return 0; }
-  void sideEdges(Side /*side*/, std::int64_t /*offset*/,
-                 std::span<SideEdge> /*out*/) const override {}
+  [[nodiscard]] std::int64_t sideFaceCount(std::size_t /*side*/) const noexcept override {
+    return 0;
+  }
+  void sideFaces(std::size_t /*side*/, std::int64_t /*offset*/,
+                 std::span<SideFace> /*out*/) const override {}
   [[nodiscard]] bool isPiece() const noexcept override { return true; }
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;

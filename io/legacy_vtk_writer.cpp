@@ -13,7 +13,8 @@ namespace rectmesh::io {
 
 namespace {
 
-constexpr std::int32_t vtkQuad = 9;
+// VTK_QUAD or VTK_HEXAHEDRON.
+std::int32_t vtkType(CellShape shape) noexcept { return shape == CellShape::Hexahedron ? 12 : 9; }
 // Binary records a block: a few hundred KiB whatever their size.
 constexpr std::uint64_t binaryItemsPerBlock = 16384;
 
@@ -23,7 +24,10 @@ class LegacyVtk {
       : source(mesh),
         binary(binaryData),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
-        elements(static_cast<std::uint64_t>(mesh.elementCount())) {}
+        elements(static_cast<std::uint64_t>(mesh.elementCount())),
+        corners(mesh.corners()),
+        type(vtkType(mesh.shape())),
+        typeLine(std::to_string(type) + "\n") {}
 
   [[nodiscard]] BlockPlan plan() const {
     BlockPlan plan;
@@ -37,7 +41,7 @@ class LegacyVtk {
                  points(first, count, out);
                });
     plan.text(arrayEnd() + "CELLS " + std::to_string(elements) + " " +
-              std::to_string(5 * elements) + "\n");
+              std::to_string((corners + 1) * elements) + "\n");
     plan.items(elements, perBlock(),
                [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
                  cells(first, count, out);
@@ -79,55 +83,65 @@ class LegacyVtk {
       putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count);
       return;
     }
-    std::vector<Point> positions(count);
-    source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
     char* record = out.reserve(count * 3 * sizeof(double));
-    for (const Point& point : positions) {
-      storeBigEndian(record, point.x);
-      storeBigEndian(record + sizeof(double), point.y);
-      storeBigEndian(record + 2 * sizeof(double), 0.0);
-      record += 3 * sizeof(double);
-    }
+    readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto points) {
+      char* at = record;
+      for (const auto& point : points) {
+        storeBigEndian(at, point.x);
+        storeBigEndian(at + sizeof(double), point.y);
+        storeBigEndian(at + 2 * sizeof(double), zOf(point));
+        at += 3 * sizeof(double);
+      }
+    });
     out.commit(count * 3 * sizeof(double));
   }
 
+  // Each cell its corner count, then its corners.
   void cells(std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
-    std::vector<GlobalNodeArray> corners(count);
-    source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
+    const auto length = static_cast<std::int32_t>(corners);
     if (binary) {
-      char* record = out.reserve(count * 5 * sizeof(std::int32_t));
-      for (const GlobalNodeArray& cell : corners) {
-        storeBigEndian(record, std::int32_t{4});
-        record += sizeof(std::int32_t);
-        for (const GlobalNumber node : cell) {
-          storeBigEndian(record, static_cast<std::int32_t>(node - 1));
-          record += sizeof(std::int32_t);
-        }
-      }
-      out.commit(count * 5 * sizeof(std::int32_t));
+      const std::uint64_t bytes = count * (corners + 1) * sizeof(std::int32_t);
+      char* record = out.reserve(bytes);
+      readElements(source, static_cast<GlobalNumber>(first) + 1, count,
+                   [record, length](auto cells) {
+                     char* at = record;
+                     for (const auto& cell : cells) {
+                       storeBigEndian(at, length);
+                       at += sizeof(std::int32_t);
+                       for (const GlobalNumber node : cell) {
+                         storeBigEndian(at, static_cast<std::int32_t>(node - 1));
+                         at += sizeof(std::int32_t);
+                       }
+                     }
+                   });
+      out.commit(bytes);
       return;
     }
-    for (const GlobalNodeArray& cell : corners) {
-      out.character('4');
-      for (const GlobalNumber node : cell) {
-        out.character(' ');
-        out.integer(node - 1);
+    // 4 or 8: one digit.
+    const auto digit = static_cast<char>('0' + length);
+    readElements(source, static_cast<GlobalNumber>(first) + 1, count, [&](auto cells) {
+      for (const auto& cell : cells) {
+        out.character(digit);
+        for (const GlobalNumber node : cell) {
+          out.character(' ');
+          out.integer(node - 1);
+        }
+        out.character('\n');
       }
-      out.character('\n');
-    }
+    });
   }
 
   void types(std::uint64_t count, BlockBuffer& out) const {
     if (binary) {
       char* record = out.reserve(count * sizeof(std::int32_t));
       for (std::uint64_t k = 0; k < count; ++k) {
-        storeBigEndian(record + k * sizeof(std::int32_t), vtkQuad);
+        storeBigEndian(record + k * sizeof(std::int32_t), type);
       }
       out.commit(count * sizeof(std::int32_t));
       return;
     }
     for (std::uint64_t k = 0; k < count; ++k) {
-      out.text("9\n");
+      out.text(typeLine);
     }
   }
 
@@ -151,12 +165,15 @@ class LegacyVtk {
   bool binary;
   std::uint64_t nodes;
   std::uint64_t elements;
+  std::uint64_t corners;
+  std::int32_t type;
+  std::string typeLine;
 };
 
 }  // namespace
 
 void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
-  requireWithinLimits(Format::Vtk, source.rows(), source.columns());
+  requireWithinLimits(Format::Vtk, source);
   const LegacyVtk file(source, options.binary);
   BlockPlan plan = file.plan();
   plan.write(sink, options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -83,7 +84,7 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
 
 namespace rectmesh::io {
 
-FormatLimits formatLimits(Format format) noexcept {
+FormatLimits formatLimits(Format format, int dimension) noexcept {
   constexpr std::int64_t any = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t int32 = std::numeric_limits<std::int32_t>::max();
   switch (format) {
@@ -92,8 +93,9 @@ FormatLimits formatLimits(Format format) noexcept {
     case Format::Msh:
       return {any, any, any, "Gmsh 4.1 files tag nodes and elements with 64-bit integers"};
     case Format::Vtk:
-      // CELLS gives its size, five numbers a quad, as a 32-bit integer too.
-      return {int32, int32 / 5, any, "legacy VTK files hold 32-bit integers"};
+      // CELLS gives its size, five numbers a quad and nine a hexahedron, as a 32-bit integer too.
+      return {int32, int32 / (dimension == 3 ? 9 : 5), any,
+              "legacy VTK files hold 32-bit integers"};
     case Format::Msh2:
       return {int32, int32, any, "Gmsh 2.2 readers take 32-bit tags"};
     case Format::Inp:
@@ -104,37 +106,82 @@ FormatLimits formatLimits(Format format) noexcept {
   return {any, any, any, ""};
 }
 
-void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns) {
-  const FormatLimits limits = formatLimits(format);
-  const std::string size = std::to_string(rows) + " x " + std::to_string(columns);
+namespace {
+
+// The cells along each axis of a mesh, named as messages name them, slowest axis first (rows
+// before columns, layers before both).
+struct Axis {
+  std::int64_t cells;
+  const char* name;
+};
+
+// The check of requireWithinLimits for a mesh of axes.size() dimensions: each axis, the nodes
+// (the product of the axes' node counts) and the elements with, in Gmsh, the sides' faces (a
+// face of each element of a side: the product of the other axes, twice over for each axis).
+void requireWithin(Format format, std::span<const Axis> axes) {
+  const FormatLimits limits = formatLimits(format, static_cast<int>(axes.size()));
+  std::string size;
+  for (const Axis& axis : axes) {
+    size += (size.empty() ? "" : " x ") + std::to_string(axis.cells);
+  }
   const auto refuse = [&](const std::string& what, std::int64_t largest) {
     throw std::length_error(std::string(formatName(format)) + ": a " + size + " mesh has " + what +
                             ", more than " + std::to_string(largest) + ": " +
                             std::string(limits.why));
   };
-  if (rows > limits.cellsAlongAxis || columns > limits.cellsAlongAxis) {
-    refuse(std::to_string(std::max(rows, columns)) + (rows > columns ? " rows" : " columns"),
-           limits.cellsAlongAxis);
+  // The longest axis, the fastest of them on a tie.
+  const Axis* longest = &axes.front();
+  for (const Axis& axis : axes) {
+    longest = axis.cells >= longest->cells ? &axis : longest;
+  }
+  if (longest->cells > limits.cellsAlongAxis) {
+    refuse(std::to_string(longest->cells) + " " + longest->name, limits.cellsAlongAxis);
   }
   // A count that does not even fit 64 bits is beyond every limit.
-  std::int64_t nodes = 0;
-  const bool nodesOverflow = __builtin_mul_overflow(rows + 1, columns + 1, &nodes);
+  std::int64_t nodes = 1;
+  bool nodesOverflow = false;
+  for (const Axis& axis : axes) {
+    nodesOverflow = nodesOverflow || __builtin_mul_overflow(nodes, axis.cells + 1, &nodes);
+  }
   if (nodesOverflow || nodes > limits.nodes) {
     refuse(nodesOverflow ? "more nodes than 64 bits count" : std::to_string(nodes) + " nodes",
            limits.nodes);
   }
-  // Gmsh numbers the sides' edges after the elements.
+  // Gmsh numbers the sides' faces after the elements.
   const bool gmsh = format == Format::Msh || format == Format::Msh2;
-  const std::int64_t edges = gmsh ? 2 * (rows + columns) : 0;
-  std::int64_t elements = 0;
-  const bool elementsOverflow = __builtin_mul_overflow(rows, columns, &elements) ||
-                                __builtin_add_overflow(elements, edges, &elements);
+  std::int64_t elements = 1;
+  bool elementsOverflow = false;
+  for (const Axis& axis : axes) {
+    elementsOverflow = elementsOverflow || __builtin_mul_overflow(elements, axis.cells, &elements);
+  }
+  for (std::size_t across = 0; gmsh && across < axes.size(); ++across) {
+    std::int64_t faces = 2;
+    for (std::size_t axis = 0; axis < axes.size(); ++axis) {
+      elementsOverflow =
+          elementsOverflow ||
+          (axis != across && __builtin_mul_overflow(faces, axes[axis].cells, &faces));
+    }
+    elementsOverflow = elementsOverflow || __builtin_add_overflow(elements, faces, &elements);
+  }
   if (elementsOverflow || elements > limits.elements) {
-    refuse(elementsOverflow
-               ? "more elements than 64 bits count"
-               : std::to_string(elements) + (gmsh ? " elements and edges" : " elements"),
+    const char* faces = axes.size() == 3 ? " elements and faces" : " elements and edges";
+    refuse(elementsOverflow ? "more elements than 64 bits count"
+                            : std::to_string(elements) + (gmsh ? faces : " elements"),
            limits.elements);
   }
+}
+
+}  // namespace
+
+void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns) {
+  const std::array<Axis, 2> axes{{{rows, "rows"}, {columns, "columns"}}};
+  requireWithin(format, axes);
+}
+
+void requireWithinLimits(Format format, std::int64_t layers, std::int64_t rows,
+                         std::int64_t columns) {
+  const std::array<Axis, 3> axes{{{layers, "layers"}, {rows, "rows"}, {columns, "columns"}}};
+  requireWithin(format, axes);
 }
 
 }  // namespace rectmesh::io

@@ -39,18 +39,25 @@ namespace rectmesh::io {
 /// draws usefully (a pixel a cell on the largest canvas).
 struct FormatLimits {
   std::int64_t nodes = 0;           ///< largest node count
-  std::int64_t elements = 0;        ///< largest element count, sides' edges included where the
+  std::int64_t elements = 0;        ///< largest element count, sides' faces included where the
                                     ///< format numbers them with the elements
-  std::int64_t cellsAlongAxis = 0;  ///< largest rows or columns
+  std::int64_t cellsAlongAxis = 0;  ///< largest layers, rows or columns
   std::string_view why;             ///< what sets the limits, for messages
 };
 
-/// format's limits: VTU and Gmsh 4.1 take 64-bit numbers; legacy VTK and Gmsh 2.2 32-bit ones;
-/// Abaqus labels of at most nine digits; SVG at most 4096 cells along an axis.
-[[nodiscard]] FormatLimits formatLimits(Format format) noexcept;
+/// format's limits for a mesh of quadrilaterals (dimension 2) or of hexahedra (3): VTU and Gmsh
+/// 4.1 take 64-bit numbers; legacy VTK and Gmsh 2.2 32-bit ones (legacy VTK's cell list, five
+/// numbers a quadrilateral and nine a hexahedron, too); Abaqus labels of at most nine digits;
+/// SVG at most 4096 cells along an axis.
+[[nodiscard]] FormatLimits formatLimits(Format format, int dimension = 2) noexcept;
 
-/// Throws std::length_error, naming the format and the limit, when a rows × columns mesh is
-/// beyond what format holds (formatLimits).
+/// Throws std::length_error, naming the format and the limit, when a rows × columns mesh of
+/// quadrilaterals is beyond what format holds (formatLimits).
 void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns);
+
+/// The same for a layers × rows × columns mesh of hexahedra: each axis, the nodes and the
+/// elements (with the faces of the six sides in Gmsh) within the limits.
+void requireWithinLimits(Format format, std::int64_t layers, std::int64_t rows,
+                         std::int64_t columns);
 
 }  // namespace rectmesh::io

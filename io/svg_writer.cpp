@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -219,7 +220,10 @@ class SvgFile {
 }  // namespace
 
 void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
-  requireWithinLimits(Format::Svg, source.rows(), source.columns());
+  if (source.shape() != CellShape::Quadrilateral) {
+    throw std::invalid_argument("svg: a picture of a mesh of hexahedra is not drawn yet");
+  }
+  requireWithinLimits(Format::Svg, source);
   const SvgFile file(source);
   const BlockPlan plan = file.plan();
   plan.write(sink, options);

@@ -19,7 +19,6 @@ namespace {
 
 // Every integer array is 64 bits wide: node and element numbers and 4 × elements outgrow 32.
 using Index = std::int64_t;
-constexpr std::uint8_t vtkQuad = 9;
 // Binary records a block: a few hundred KiB whatever their size.
 constexpr std::uint64_t binaryItemsPerBlock = 16384;
 
@@ -56,8 +55,11 @@ ArrayHeader headerOf(Array array) noexcept {
   return {"UInt8", "types", 1};
 }
 
-// Bytes of one record (a tuple) of array in the appended data.
-std::uint64_t recordBytes(Array array) noexcept {
+// VTK_QUAD or VTK_HEXAHEDRON.
+std::uint8_t vtkType(CellShape shape) noexcept { return shape == CellShape::Hexahedron ? 12 : 9; }
+
+// Bytes of one record (a tuple) of array in the appended data, for cells of corners corners.
+std::uint64_t recordBytes(Array array, std::uint64_t corners) noexcept {
   switch (array) {
     case Array::Node:
     case Array::Element:
@@ -66,7 +68,7 @@ std::uint64_t recordBytes(Array array) noexcept {
     case Array::Points:
       return 3 * sizeof(double);
     case Array::Connectivity:
-      return 4 * sizeof(Index);
+      return corners * sizeof(Index);
     case Array::Types:
       break;
   }
@@ -89,7 +91,10 @@ class Vtu {
       : source(mesh),
         binary(binaryData),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
-        elements(static_cast<std::uint64_t>(mesh.elementCount())) {}
+        elements(static_cast<std::uint64_t>(mesh.elementCount())),
+        corners(mesh.corners()),
+        type(vtkType(mesh.shape())),
+        typeLine(std::to_string(type) + "\n") {}
 
   /// Tuples first .. first + count - 1 of array.
   void values(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
@@ -153,7 +158,7 @@ class Vtu {
   }
 
   [[nodiscard]] std::uint64_t payloadBytes(Array array) const noexcept {
-    return countOf(array) * recordBytes(array);
+    return countOf(array) * recordBytes(array, corners);
   }
 
   // The appended data's UInt64 header of an array: its size in bytes, little-endian.
@@ -202,10 +207,10 @@ class Vtu {
       case Array::Connectivity:
         return connectivityLines(first, count, out);
       case Array::Offsets:
-        return lines(4 * (first + 1), count, 4, out);
+        return lines(corners * (first + 1), count, corners, out);
       case Array::Types:
         for (std::uint64_t k = 0; k < count; ++k) {
-          out.text("9\n");
+          out.text(typeLine);
         }
         return;
     }
@@ -240,16 +245,16 @@ class Vtu {
   }
 
   void connectivityLines(std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
-    std::vector<GlobalNodeArray> corners(count);
-    source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
-    for (const GlobalNodeArray& cell : corners) {
-      out.integer(cell[0] - 1);
-      for (std::size_t corner = 1; corner < cell.size(); ++corner) {
-        out.character(' ');
-        out.integer(cell[corner] - 1);
+    readElements(source, static_cast<GlobalNumber>(first) + 1, count, [&out](auto cells) {
+      for (const auto& cell : cells) {
+        out.integer(cell.front() - 1);
+        for (const GlobalNumber node : std::span(cell).subspan(1)) {
+          out.character(' ');
+          out.integer(node - 1);
+        }
+        out.character('\n');
       }
-      out.character('\n');
-    }
+    });
   }
 
   // A piece's numbers as records from `to` on. Apart from rawValues, whose pointer must not be
@@ -267,7 +272,7 @@ class Vtu {
 
   // Records filled in place, little-endian, as the header's byte_order says.
   void rawValues(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
-    const std::uint64_t bytes = count * recordBytes(array);
+    const std::uint64_t bytes = count * recordBytes(array, corners);
     char* record = out.reserve(bytes);
     switch (array) {
       case Array::Node:
@@ -282,35 +287,36 @@ class Vtu {
         pieceNumberRecords(array, first, count, record);
         break;
       case Array::Points: {
-        std::vector<Point> positions(count);
-        source.nodePositions(static_cast<GlobalNumber>(first) + 1, positions);
-        for (const Point& point : positions) {
-          BlockWriter::storeLittleEndian(record, point.x);
-          BlockWriter::storeLittleEndian(record + sizeof(double), point.y);
-          BlockWriter::storeLittleEndian(record + 2 * sizeof(double), 0.0);
-          record += 3 * sizeof(double);
-        }
-        break;
-      }
-      case Array::Connectivity: {
-        std::vector<GlobalNodeArray> corners(count);
-        source.elementNodes(static_cast<GlobalNumber>(first) + 1, corners);
-        for (const GlobalNodeArray& cell : corners) {
-          for (const GlobalNumber node : cell) {
-            BlockWriter::storeLittleEndian(record, static_cast<Index>(node - 1));
-            record += sizeof(Index);
+        readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto points) {
+          char* at = record;
+          for (const auto& point : points) {
+            BlockWriter::storeLittleEndian(at, point.x);
+            BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
+            BlockWriter::storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+            at += 3 * sizeof(double);
           }
-        }
+        });
         break;
       }
+      case Array::Connectivity:
+        readElements(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto cells) {
+          char* at = record;
+          for (const auto& cell : cells) {
+            for (const GlobalNumber node : cell) {
+              BlockWriter::storeLittleEndian(at, static_cast<Index>(node - 1));
+              at += sizeof(Index);
+            }
+          }
+        });
+        break;
       case Array::Offsets:
         for (std::uint64_t k = 0; k < count; ++k) {
           BlockWriter::storeLittleEndian(record + k * sizeof(Index),
-                                         static_cast<Index>(4 * (first + k + 1)));
+                                         static_cast<Index>(corners * (first + k + 1)));
         }
         break;
       case Array::Types:
-        std::fill_n(record, count, static_cast<char>(vtkQuad));
+        std::fill_n(record, count, static_cast<char>(type));
         break;
     }
     out.commit(bytes);
@@ -320,6 +326,9 @@ class Vtu {
   bool binary;
   std::uint64_t nodes;
   std::uint64_t elements;
+  std::uint64_t corners;
+  std::uint8_t type;
+  std::string typeLine;
 };
 
 }  // namespace
@@ -330,7 +339,7 @@ void detail::formatVtuValues(const MeshSource& source, VtuArray array, bool bina
 }
 
 void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
-  requireWithinLimits(Format::Vtu, source.rows(), source.columns());
+  requireWithinLimits(Format::Vtu, source);
   const Vtu file(source, options.binary);
   BlockPlan plan = file.plan();
   plan.write(sink, options);

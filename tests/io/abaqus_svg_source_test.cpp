@@ -198,7 +198,7 @@ TEST_F(AbaqusAtItsLimit, NumbersTheLastElementsThroughABlock) {
 
 TEST_F(AbaqusAtItsLimit, SetsTheTopSidesNodesAndElementsSixteenALine) {
   io::BlockBuffer nodes;
-  io::abaqus::putSideNodes(source, rectmesh::Side::Top, 0, block, nodes);
+  io::abaqus::putSideNodes(source, io::sideIndex(rectmesh::Side::Top), 0, block, nodes);
   const std::vector<std::string> nodeLines = linesOf(nodes);
   ASSERT_EQ(nodeLines.size(), block / 16);
   EXPECT_EQ(nodeLines.front(),
@@ -207,13 +207,13 @@ TEST_F(AbaqusAtItsLimit, SetsTheTopSidesNodesAndElementsSixteenALine) {
             "999999985, 999999984");
   // The side's last block: 333333333 = 81380 x 4096 + 853 entries, 853 = 53 x 16 + 5.
   io::BlockBuffer last;
-  io::abaqus::putSideNodes(source, rectmesh::Side::Top, 81380 * block, 853, last);
+  io::abaqus::putSideNodes(source, io::sideIndex(rectmesh::Side::Top), 81380 * block, 853, last);
   const std::vector<std::string> lastLines = linesOf(last);
   ASSERT_EQ(lastLines.size(), 54U);
   EXPECT_EQ(lastLines.back(), "666666671, 666666670, 666666669, 666666668, 666666667");
 
   io::BlockBuffer elements;
-  io::abaqus::putSideElements(source, rectmesh::Side::Top, 0, 16, elements);
+  io::abaqus::putSideElements(source, io::sideIndex(rectmesh::Side::Top), 0, 16, elements);
   EXPECT_EQ(std::string(elements.bytes().begin(), elements.bytes().end()),
             "666666664, 666666663, 666666662, 666666661, 666666660, 666666659, 666666658, "
             "666666657, 666666656, 666666655, 666666654, 666666653, 666666652, 666666651, "

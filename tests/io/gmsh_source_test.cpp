@@ -249,7 +249,7 @@ TEST(GmshTags, OfEdgesAcrossTwoToTheThirtyTwo) {
   const UnitGrid shape{65536, 65535};
   const StructuredGrid grid = shape.grid();
   const io::GridSource source(grid);
-  ASSERT_EQ(gmsh::tagBeforeSide(source, Side::Right), two32 - 1);
+  ASSERT_EQ(gmsh::tagBeforeSide(source, io::sideIndex(Side::Right)), two32 - 1);
   constexpr std::uint64_t stride = 65536;  // a node row: columns + 1
   struct Expected {
     Side side;
@@ -262,7 +262,8 @@ TEST(GmshTags, OfEdgesAcrossTwoToTheThirtyTwo) {
   };
   for (const Expected& each : cases) {
     io::BlockBuffer binary;
-    gmsh::putEdges(source, each.side, each.offset, 2, {}, gmsh::Encoding::Binary, binary);
+    gmsh::putSideFaces(source, io::sideIndex(each.side), each.offset, 2, {}, gmsh::Encoding::Binary,
+                       binary);
     EXPECT_EQ(sizes(binary), each.records);
     std::string lines;
     for (std::size_t k = 0; k < each.records.size(); k += 3) {
@@ -270,7 +271,8 @@ TEST(GmshTags, OfEdgesAcrossTwoToTheThirtyTwo) {
                " " + std::to_string(each.records[k + 2]) + "\n";
     }
     io::BlockBuffer ascii;
-    gmsh::putEdges(source, each.side, each.offset, 2, " 1 2 2 2", gmsh::Encoding::Text, ascii);
+    gmsh::putSideFaces(source, io::sideIndex(each.side), each.offset, 2, " 1 2 2 2",
+                       gmsh::Encoding::Text, ascii);
     EXPECT_EQ(text(ascii), lines);
   }
 }

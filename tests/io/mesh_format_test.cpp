@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -57,5 +60,93 @@ TEST(MeshFormat, OtherNamesAndExtensionsAreNoFormat) {
     EXPECT_EQ(rectmesh::io::formatFromPath(path), std::nullopt) << path;
   }
 }
+
+}  // namespace
+
+namespace {
+
+struct Size {
+  const char* name;
+  Format format;
+  std::int64_t layers;  // 0: a mesh of quadrilaterals
+  std::int64_t rows;
+  std::int64_t columns;
+  const char* refusal;  // the whole message, or nullptr when the mesh fits
+};
+
+void PrintTo(const Size& size, std::ostream* out) { *out << size.name; }
+
+class WithinLimits : public ::testing::TestWithParam<Size> {};
+
+TEST_P(WithinLimits, RefusesWhatTheFormatCannotHoldAndNoMore) {
+  const Size& size = GetParam();
+  const auto check = [&size] {
+    if (size.layers == 0) {
+      rectmesh::io::requireWithinLimits(size.format, size.rows, size.columns);
+    } else {
+      rectmesh::io::requireWithinLimits(size.format, size.layers, size.rows, size.columns);
+    }
+  };
+  if (size.refusal == nullptr) {
+    EXPECT_NO_THROW(check());
+    return;
+  }
+  try {
+    check();
+    FAIL() << "accepted";
+  } catch (const std::length_error& error) {
+    EXPECT_STREQ(error.what(), size.refusal);
+  }
+}
+
+// Each limit at its last accepted size and one past it, in both dimensions: the axes, the nodes
+// (the product of three node counts), the elements with the six sides' faces in Gmsh, legacy
+// VTK's cell list of nine numbers a hexahedron, and counts beyond 64 bits.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WithinLimits,
+    ::testing::Values(
+        Size{"svg_layers", Format::Svg, 4097, 1, 1,
+             "svg: a 4097 x 1 x 1 mesh has 4097 layers, more than 4096: a picture of more than "
+             "4096 cells along a side draws none of them"},
+        Size{"svg_tie_names_columns", Format::Svg, 5000, 5000, 5000,
+             "svg: a 5000 x 5000 x 5000 mesh has 5000 columns, more than 4096: a picture of more "
+             "than 4096 cells along a side draws none of them"},
+        Size{"svg_plane_tie_names_columns", Format::Svg, 0, 5000, 5000,
+             "svg: a 5000 x 5000 mesh has 5000 columns, more than 4096: a picture of more than "
+             "4096 cells along a side draws none of them"},
+        Size{"svg_rows_of_a_box", Format::Svg, 4096, 4097, 4096,
+             "svg: a 4096 x 4097 x 4096 mesh has 4097 rows, more than 4096: a picture of more "
+             "than 4096 cells along a side draws none of them"},
+        Size{"vtk_last_box_of_cells", Format::Vtk, 1, 1, 238'609'294, nullptr},
+        Size{"vtk_cells_nine_numbers_each", Format::Vtk, 1, 1, 238'609'295,
+             "vtk: a 1 x 1 x 238609295 mesh has 238609295 elements, more than 238609294: legacy "
+             "VTK files hold 32-bit integers"},
+        Size{"vtk_plane_five_numbers_each", Format::Vtk, 0, 1, 429'496'730,
+             "vtk: a 1 x 429496730 mesh has 429496730 elements, more than 429496729: legacy VTK "
+             "files hold 32-bit integers"},
+        Size{"vtk_nodes", Format::Vtk, 1290, 1290, 1290,
+             "vtk: a 1290 x 1290 x 1290 mesh has 2151685171 nodes, more than 2147483647: legacy "
+             "VTK files hold 32-bit integers"},
+        Size{"msh2_last_strip", Format::Msh2, 1, 1, 429'496'729, nullptr},
+        Size{"msh2_faces_after_elements", Format::Msh2, 1, 1, 429'496'730,
+             "msh2: a 1 x 1 x 429496730 mesh has 2147483652 elements and faces, more than "
+             "2147483647: Gmsh 2.2 readers take 32-bit tags"},
+        Size{"msh2_plane_edges_after_elements", Format::Msh2, 0, 1, 715'827'882,
+             "msh2: a 1 x 715827882 mesh has 2147483648 elements and edges, more than "
+             "2147483647: Gmsh 2.2 readers take 32-bit tags"},
+        Size{"inp_last_cube", Format::Inp, 998, 998, 998, nullptr},
+        Size{"inp_nodes", Format::Inp, 999, 999, 999,
+             "inp: a 999 x 999 x 999 mesh has 1000000000 nodes, more than 999999999: Abaqus "
+             "labels have at most nine digits"},
+        Size{"vtu_last_cube_of_64_bits", Format::Vtu, 2'097'150, 2'097'150, 2'097'150, nullptr},
+        Size{"vtu_nodes_past_64_bits", Format::Vtu, 2'097'151, 2'097'151, 2'097'151,
+             "vtu: a 2097151 x 2097151 x 2097151 mesh has more nodes than 64 bits count, more "
+             "than 9223372036854775807: VTU files number nodes and elements with 64-bit "
+             "integers"},
+        Size{"msh_faces_past_64_bits", Format::Msh, 1, 2'000'000'000'000'000'000, 1,
+             "msh: a 1 x 2000000000000000000 x 1 mesh has more elements than 64 bits count, "
+             "more than 9223372036854775807: Gmsh 4.1 files tag nodes and elements with 64-bit "
+             "integers"}),
+    [](const ::testing::TestParamInfo<Size>& param) { return std::string(param.param.name); });
 
 }  // namespace
