@@ -577,14 +577,6 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     throw Refusal("--binary", "no output is a VTU, VTK or MSH file");
   }
   options.threads = app.count("--threads") > 0 ? parseThreads(raw.threads) : defaultThreads();
-  // The writers take rectangles only until their box sources are built in: told last, so that
-  // every other mistake is told first.
-  if (hexahedra && !options.outputs.empty()) {
-    const OutputTarget& output = options.outputs.front();
-    throw Refusal("-o " + output.path,
-                  std::string(io::formatName(output.format)) +
-                      ": boxes are not written yet; without -o the summary shows the figures");
-  }
   return options;
 }
 

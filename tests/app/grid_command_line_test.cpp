@@ -679,6 +679,26 @@ TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
   EXPECT_EQ(run.out, "elements: 1\nnodes: 8\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
 }
 
+// A box is written to every output as a rectangle is, the summary naming each file once all are
+// in place, on standard error when the mesh goes to standard output.
+TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
+  ScratchFolder scratch;
+  const Finished run = runGrid({"2", "3", "4", "--rule", "narrowest", "-o", scratch / "a.vtu", "-o",
+                                scratch / "b.inp", "--format", "msh", "-o", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("$MeshFormat\n4.1 0 8\n", 0), 0U) << run.out.substr(0, 40);
+  const BoxFigures figures = enumerated(AxisOrder::Yxz, 2, 3, 4);
+  EXPECT_EQ(run.err,
+            "elements: 24\nnodes: 60\nrule: yxz\nbandwidth: " + std::to_string(figures.bandwidth) +
+                "\nprofile: " + std::to_string(figures.profile) + "\nwrote: " + scratch / "a.vtu" +
+                "\nwrote: " + scratch / "b.inp" + "\nwrote: -\n");
+  const std::map<std::string, std::string> files = folderContents(scratch.path());
+  ASSERT_EQ(files.size(), 2U);
+  EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
+            std::string::npos);
+  EXPECT_NE(files.at("b.inp").find("\n*Element, type=C3D8\n"), std::string::npos);
+}
+
 // A .pvtu is written with its pieces, which the summary names by the first and the last; without
 // --parts it has one. A --format that another output takes does not concern it.
 TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
