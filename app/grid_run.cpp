@@ -11,6 +11,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -33,11 +34,8 @@ namespace {
 // Below this many elements every format is written in well under a second: no progress line.
 constexpr std::int64_t progressElements = 200'000;
 
-void fail(const std::string& message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
-
-std::string sizeText(const GridOptions& options) {
-  return std::to_string(options.rows) + " x " + std::to_string(options.columns);
-}
+// Allocates nothing, so that a run out of memory still says so.
+void fail(std::string_view message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
 
 NumberingRule chosenRule(const GridOptions& options) {
   switch (options.rule) {
@@ -190,7 +188,9 @@ int runGrid(const GridOptions& options) {
   try {
     return run(options);
   } catch (const std::bad_alloc&) {
-    fail("not enough memory for a " + sizeText(options) + " mesh");
+    // Built from pieces: a message put together in memory might find none left.
+    std::cerr << "rectmesh-grid: not enough memory for a " << options.rows << " x "
+              << options.columns << " mesh" << std::endl;
   } catch (const SameOutputError& error) {
     fail(error.what());
     return 2;
