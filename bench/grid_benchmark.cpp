@@ -33,6 +33,7 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -428,89 +429,99 @@ void registerAll(bool large) {
   }
 }
 
+// A table's head and rows, unless no row ran.
+void printTable(std::ostream& out, const std::string& head, const std::string& rows) {
+  if (!rows.empty()) {
+    out << head << rows;
+  }
+}
+
 void printComparison(const rectmesh::bench::RunRecorder& runs, const Size& size, const Place& place,
                      std::ostream& out) {
   const std::vector<unsigned> threads = threadCounts();
-  out << "\n"
-      << size.name << " elements, files in " << place.folder << " (" << place.name
-      << "): milliseconds, then the run's time against the floor with fsync\n\n| format | floor "
-         "fsync | floor no sync |";
+  std::ostringstream head;
+  head << "\n"
+       << size.name << " elements, files in " << place.folder << " (" << place.name
+       << "): milliseconds, then the run's time against the floor with fsync\n\n| format | floor "
+          "fsync | floor no sync |";
   for (const unsigned t : threads) {
-    out << " run " << t << " |";
+    head << " run " << t << " |";
   }
   for (const unsigned t : threads) {
-    out << " " << t << " against fsync |";
+    head << " " << t << " against fsync |";
   }
-  out << " goal |\n|---|---|---|";
+  head << " goal |\n|---|---|---|";
   for (std::size_t k = 0; k < 2 * threads.size() + 1; ++k) {
-    out << "---|";
+    head << "---|";
   }
-  out << "\n" << std::fixed;
+  head << "\n";
+  std::ostringstream rows;
+  rows << std::fixed;
   for (const Case& c : cases) {
     const auto synced = runs.seconds(floorName(c, place, size, true));
     const auto unsynced = runs.seconds(floorName(c, place, size, false));
     if (!synced || !unsynced) {
       continue;
     }
-    out << "| " << c.name << " | " << std::setprecision(0) << *synced * 1e3 << " | "
-        << *unsynced * 1e3 << " |";
+    rows << "| " << c.name << " | " << std::setprecision(0) << *synced * 1e3 << " | "
+         << *unsynced * 1e3 << " |";
     for (const unsigned t : threads) {
       const auto run = runs.seconds(runName(c, place, size, t));
-      out << " " << (run ? std::to_string(static_cast<long>(*run * 1e3 + 0.5)) : "-") << " |";
+      rows << " " << (run ? std::to_string(static_cast<long>(*run * 1e3 + 0.5)) : "-") << " |";
     }
-    out << std::setprecision(2);
+    rows << std::setprecision(2);
     for (const unsigned t : threads) {
       const auto run = runs.seconds(runName(c, place, size, t));
-      out << " ";
+      rows << " ";
       if (run) {
-        out << *run / *synced;
+        rows << *run / *synced;
       } else {
-        out << "-";
+        rows << "-";
       }
-      out << " |";
+      rows << " |";
     }
     // Text within 2 times the same bytes with 8 threads; binary within 1.2 times with the same
     // durability, on the threads users get by default (the machine's cores).
     const double goal = c.binary ? 1.2 : 2.0;
     const auto judged = runs.seconds(runName(c, place, size, c.binary ? threads.back() : 8));
-    out << " " << std::setprecision(1) << goal << (c.binary ? " at the cores" : " at 8") << ": "
-        << (judged ? (*judged / *synced <= goal ? "met" : "missed") : "-") << " |\n";
+    rows << " " << std::setprecision(1) << goal << (c.binary ? " at the cores" : " at 8") << ": "
+         << (judged ? (*judged / *synced <= goal ? "met" : "missed") : "-") << " |\n";
   }
+  printTable(out, head.str(), rows.str());
 }
 
 void printPeaks(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
-  out << "\nPeak resident memory of rectmesh-grid writing into /dev/null, the machine's cores\n\n"
-         "| elements | format | peak MiB | seconds |\n|---|---|---|---|\n"
-      << std::fixed;
+  std::ostringstream rows;
+  rows << std::fixed;
   for (const std::int64_t side : {100, 1000, 3163, 10000, 31623}) {
     for (const Case& c : cases) {
       const std::string name = peakName(c, side);
       const auto peak = runs.counter(name, "peak_MiB");
       const auto time = runs.seconds(name);
       if (peak && time) {
-        out << "| " << side * side << " | " << c.name << " | " << std::setprecision(1) << *peak
-            << " | " << std::setprecision(2) << *time << " |\n";
+        rows << "| " << side * side << " | " << c.name << " | " << std::setprecision(1) << *peak
+             << " | " << std::setprecision(2) << *time << " |\n";
       }
     }
   }
+  printTable(out,
+             "\nPeak resident memory of rectmesh-grid writing into /dev/null, the machine's "
+             "cores\n\n| elements | format | peak MiB | seconds |\n|---|---|---|---|\n",
+             rows.str());
   const std::string crossing = "crossing/vtu-binary/46341";
   const auto peak = runs.counter(crossing, "peak_MiB");
   const auto time = runs.seconds(crossing);
   if (peak && time) {
-    out << "\nCrossing 2^31 nodes: " << crossingSide << " x " << crossingSide << " elements, "
-        << (crossingSide + 1) * (crossingSide + 1)
+    out << std::fixed << "\nCrossing 2^31 nodes: " << crossingSide << " x " << crossingSide
+        << " elements, " << (crossingSide + 1) * (crossingSide + 1)
         << " nodes, binary VTU into /dev/null: " << std::setprecision(1) << *time << " s, peak "
         << *peak << " MiB\n";
   }
 }
 
 void printPaths(const rectmesh::bench::RunRecorder& runs, const Size& size, std::ostream& out) {
-  out << "\nStreamed (the grid described) against materialized (an ElementMesh, its positions "
-         "and sides stored), "
-      << size.name << " elements, each a process into a sink that only counts\n\n"
-      << "| format | streamed ms | materialized ms | time, materialized against streamed | "
-         "streamed MiB | materialized MiB |\n|---|---|---|---|---|---|\n"
-      << std::fixed;
+  std::ostringstream rows;
+  rows << std::fixed;
   for (const Case& c : cases) {
     const auto streamed = runs.seconds(pathName(c, "streamed", size));
     const auto materialized = runs.seconds(pathName(c, "materialized", size));
@@ -521,14 +532,22 @@ void printPaths(const rectmesh::bench::RunRecorder& runs, const Size& size, std:
     if (!streamed || !materialized || !streamedPeak || !materializedPeak) {
       continue;
     }
-    out << "| " << c.name << " | " << std::setprecision(0) << *streamed * 1e3 << " | "
-        << *materialized * 1e3 << " | " << std::setprecision(2) << *materialized / *streamed
-        << " | " << std::setprecision(1) << *streamedPeak << " | " << *materializedPeak << " |";
+    rows << "| " << c.name << " | " << std::setprecision(0) << *streamed * 1e3 << " | "
+         << *materialized * 1e3 << " | " << std::setprecision(2) << *materialized / *streamed
+         << " | " << std::setprecision(1) << *streamedPeak << " | " << *materializedPeak << " |";
     if (streamedBytes != materializedBytes) {
-      out << " (not the same bytes)";
+      rows << " (not the same bytes)";
     }
-    out << "\n";
+    rows << "\n";
   }
+  printTable(out,
+             "\nStreamed (the grid described) against materialized (an ElementMesh, its "
+             "positions and sides stored), " +
+                 std::string(size.name) +
+                 " elements, each a process into a sink that only counts\n\n| format | streamed "
+                 "ms | materialized ms | time, materialized against streamed | streamed MiB | "
+                 "materialized MiB |\n|---|---|---|---|---|---|\n",
+             rows.str());
 }
 
 void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out, bool large) {
