@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -360,6 +362,23 @@ void writePath(benchmark::State& state, const Case& c, const char* path, const S
 // 46341 × 46341 elements have 46342^2 = 2147580964 nodes, just beyond 2^31.
 constexpr std::int64_t crossingSide = 46341;
 
+// Registers fn(state, arguments...) as name; Google Benchmark keeps what it registers for the
+// program's life. clang 14's static analyzer takes every benchmark registered at run time for a
+// leak, reported inside benchmark.h where no NOLINT reaches, so it is not shown the call.
+template <typename Function, typename... Arguments>
+benchmark::internal::Benchmark* add(const std::string& name, Function&& fn,
+                                    Arguments&&... arguments) {
+#ifdef __clang_analyzer__
+  static_cast<void>(name);
+  static_cast<void>(fn);
+  (static_cast<void>(arguments), ...);
+  return nullptr;
+#else
+  return benchmark::RegisterBenchmark(name.c_str(), std::forward<Function>(fn),
+                                      std::forward<Arguments>(arguments)...);
+#endif
+}
+
 void registerComparison(const Size& size) {
   for (const Case& c : cases) {
     if (!holds(c, size.side)) {
@@ -367,14 +386,12 @@ void registerComparison(const Size& size) {
     }
     for (const Place& place : places) {
       for (const bool synced : {true, false}) {
-        benchmark::RegisterBenchmark(floorName(c, place, size, synced).c_str(), floorWrite, c,
-                                     place, size, synced)
+        add(floorName(c, place, size, synced), floorWrite, c, place, size, synced)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
       for (const unsigned threads : threadCounts()) {
-        benchmark::RegisterBenchmark(runName(c, place, size, threads).c_str(), programRun, c, place,
-                                     size, threads)
+        add(runName(c, place, size, threads), programRun, c, place, size, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
@@ -386,7 +403,7 @@ void registerPeaks(const std::vector<std::int64_t>& sides, bool wideFormatsOnly)
   for (const std::int64_t side : sides) {
     for (const Case& c : cases) {
       if (holds(c, side) && (!wideFormatsOnly || (c.binary && c.format != io::Format::Vtk))) {
-        benchmark::RegisterBenchmark(peakName(c, side).c_str(), peakMemory, c, side)
+        add(peakName(c, side), peakMemory, c, side)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
@@ -398,7 +415,7 @@ void registerPeaks(const std::vector<std::int64_t>& sides, bool wideFormatsOnly)
 void registerPaths(const Size& size) {
   for (const Case& c : cases) {
     for (const char* path : {"streamed", "materialized"}) {
-      benchmark::RegisterBenchmark(pathName(c, path, size).c_str(), writePath, c, path, size)
+      add(pathName(c, path, size), writePath, c, path, size)
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
@@ -422,7 +439,7 @@ void registerAll(bool large) {
     registerPeaks({3163, 10000}, false);
     registerPeaks({31623}, true);
     const Case& vtuBinary = cases.at(1);
-    benchmark::RegisterBenchmark("crossing/vtu-binary/46341", peakMemory, vtuBinary, crossingSide)
+    add("crossing/vtu-binary/46341", peakMemory, vtuBinary, crossingSide)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -467,7 +484,7 @@ void printComparison(const rectmesh::bench::RunRecorder& runs, const Size& size,
          << *unsynced * 1e3 << " |";
     for (const unsigned t : threads) {
       const auto run = runs.seconds(runName(c, place, size, t));
-      rows << " " << (run ? std::to_string(static_cast<long>(*run * 1e3 + 0.5)) : "-") << " |";
+      rows << " " << (run ? std::to_string(std::lround(*run * 1e3)) : "-") << " |";
     }
     rows << std::setprecision(2);
     for (const unsigned t : threads) {

@@ -87,8 +87,9 @@ SweptOperation programOperation(bool binary, unsigned threads) {
     fs::create_directories(folder);
     std::ofstream(folder / "mesh.vtu") << "an old VTU file\n";
     std::ofstream(folder / "mesh.msh") << "an old MSH file\n";
-    std::ofstream{output};
-    std::ofstream{errors};
+    // Empty, for the run to append to.
+    const std::ofstream truncatedOutput(output);
+    const std::ofstream truncatedErrors(errors);
   };
   operation.run = [=] {
     int status = 0;
