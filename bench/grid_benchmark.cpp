@@ -399,10 +399,10 @@ void registerComparison(const Size& size) {
   }
 }
 
-void registerPeaks(const std::vector<std::int64_t>& sides, bool wideFormatsOnly) {
+void registerPeaks(const std::vector<std::int64_t>& sides) {
   for (const std::int64_t side : sides) {
     for (const Case& c : cases) {
-      if (holds(c, side) && (!wideFormatsOnly || (c.binary && c.format != io::Format::Vtk))) {
+      if (holds(c, side)) {
         add(peakName(c, side), peakMemory, c, side)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
@@ -431,13 +431,12 @@ void registerAll(bool large) {
   for (const Size& size : sizesRun(large)) {
     registerComparison(size);
   }
-  registerPeaks({100, 1000}, false);
+  registerPeaks({100, 1000});
   for (const Size& size : sizesRun(large)) {
     registerPaths(size);
   }
   if (large) {
-    registerPeaks({3163, 10000}, false);
-    registerPeaks({31623}, true);
+    registerPeaks({3163, 10000, 31623});
     const Case& vtuBinary = cases.at(1);
     add("crossing/vtu-binary/46341", peakMemory, vtuBinary, crossingSide)
         ->Iterations(1)
