@@ -1,0 +1,72 @@
+#include "svg_oblique.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace rectmesh::io::svg {
+
+namespace {
+
+struct Shown {
+  std::string_view name;
+  // Among the source's sides (sideNameOf).
+  std::size_t side;
+  // The side's nodes (counter-clockwise seen from outside the box) to take for the corners as
+  // seen from the lower left: a turn of them, since the projection keeps the way round of every
+  // face it shows.
+  std::array<std::size_t, 4> seen;
+};
+
+// Top, S5: corners 3-4-8-7 of the hexahedron, (x,z) = (1,0) (0,0) (0,1) (1,1): the lower left as
+// seen is (0,1), its third. Right, S4: 2-3-7-6, (y,z) = (0,0) (1,0) (1,1) (0,1): the lower left
+// (0,1), its fourth. Front, S2: 5-6-7-8 already from the lower left.
+constexpr std::array<Shown, 3> shown{{
+    {"top", sideIndex(Side::Top), {2, 3, 0, 1}},
+    {"right", sideIndex(Side::Right), {3, 0, 1, 2}},
+    {"front", 5, {0, 1, 2, 3}},
+}};
+
+const Shown& of(ShownFace face) noexcept { return shown.at(static_cast<std::size_t>(face)); }
+
+}  // namespace
+
+std::string_view nameOf(ShownFace face) noexcept { return of(face).name; }
+
+std::int64_t cellCountOf(const MeshSource& source, ShownFace face) noexcept {
+  return source.sideFaceCount(of(face).side);
+}
+
+void readFaceCells(const MeshSource& source, ShownFace face, std::int64_t offset,
+                   std::span<FaceCell> out) {
+  const Shown& which = of(face);
+  std::vector<SideFace> faces(out.size());
+  source.sideFaces(which.side, offset, faces);
+  std::vector<GlobalNumber> nodes;
+  nodes.reserve(4 * faces.size());
+  for (const SideFace& each : faces) {
+    nodes.insert(nodes.end(), each.nodes.begin(), each.nodes.end());
+  }
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  // A face's nodes lie in rows of consecutive numbers under most axis orders: a read a row.
+  std::vector<Point3> positions(nodes.size());
+  for (std::size_t run = 0; run < nodes.size();) {
+    std::size_t end = run + 1;
+    while (end < nodes.size() && nodes[end] == nodes[end - 1] + 1) {
+      ++end;
+    }
+    source.nodePositionsInSpace(nodes[run], std::span(positions).subspan(run, end - run));
+    run = end;
+  }
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    out[k].element = faces[k].element;
+    for (std::size_t corner = 0; corner < 4; ++corner) {
+      const GlobalNumber node = faces[k].nodes.at(which.seen.at(corner));
+      const auto at = std::lower_bound(nodes.begin(), nodes.end(), node) - nodes.begin();
+      out[k].nodes.at(corner) = node;
+      out[k].points.at(corner) = project(positions[static_cast<std::size_t>(at)]);
+    }
+  }
+}
+
+}  // namespace rectmesh::io::svg
