@@ -48,9 +48,9 @@ inline void putPoint(BlockBuffer& out, const Point3& point) {
   out.shortest(point.z);
 }
 
-/// "x y z" and a line end for each of nodes first .. first + count - 1 (numbers from 1): from the
-/// digits of the grid's lines when source is a grid (GridDigits), otherwise from each position;
-/// the same bytes either way.
+/// "x y 0" (of a box "x y z") and a line end for each of nodes first .. first + count - 1 (numbers
+/// from 1): from the digits of the lines when source is a grid or a box (GridDigits), otherwise
+/// from each position; the same bytes either way.
 inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumber first,
                           std::uint64_t count) {
   if (const StructuredGrid* grid = source.grid()) {
@@ -67,6 +67,24 @@ inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumb
       *end++ = '0';
       *end++ = '\n';
     });
+    out.commit(static_cast<std::size_t>(end - start));
+    return;
+  }
+  if (const StructuredBox* box = source.box()) {
+    // The longest line: three numbers, two spaces and the line end.
+    constexpr std::size_t longestLine = 3 * MaxNumberChars + 3;
+    const GridDigits digits(*box, first, count);
+    char* const start = out.reserve(count * longestLine);
+    char* end = start;
+    digits.forEachNodeInSpace(
+        [&end](const LineDigits& x, const LineDigits& y, const LineDigits& z) {
+          end = x.put(end);
+          *end++ = ' ';
+          end = y.put(end);
+          *end++ = ' ';
+          end = z.put(end);
+          *end++ = '\n';
+        });
     out.commit(static_cast<std::size_t>(end - start));
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,23 +39,25 @@ struct Bounds {
   }
 };
 
-// The lines of a grid: its x and y, and z = 0.
-struct GridLines {
-  std::array<double, 3> lower;
-  std::array<double, 3> upper;
-};
-
-GridLines linesOf(const StructuredGrid& grid) noexcept {
-  return {{grid.xLines().lower(), grid.yLines().lower(), 0.0},
-          {grid.xLines().upper(), grid.yLines().upper(), 0.0}};
+// The first and last lines of a grid (z = 0) or a box along each axis; nothing for a stored
+// mesh.
+std::optional<Bounds> linesOf(const MeshSource& source) {
+  if (const StructuredGrid* grid = source.grid()) {
+    return Bounds{{grid->xLines().lower(), grid->yLines().lower(), 0.0},
+                  {grid->xLines().upper(), grid->yLines().upper(), 0.0}};
+  }
+  if (const StructuredBox* box = source.box()) {
+    return Bounds{{box->xLines().lower(), box->yLines().lower(), box->zLines().lower()},
+                  {box->xLines().upper(), box->yLines().upper(), box->zLines().upper()}};
+  }
+  return std::nullopt;
 }
 
-// The box of every node. A grid's lines increase, so its box is their ends; a stored mesh's
-// positions are read a block at a time.
+// The box of every node. The lines of a grid or a box increase, so its box is their ends; a
+// stored mesh's positions are read a block at a time.
 Bounds allBounds(const MeshSource& source) {
-  if (const StructuredGrid* grid = source.grid()) {
-    const GridLines lines = linesOf(*grid);
-    return {lines.lower, lines.upper};
+  if (const std::optional<Bounds> lines = linesOf(source)) {
+    return *lines;
   }
   Bounds bounds;
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
@@ -69,20 +72,18 @@ Bounds allBounds(const MeshSource& source) {
   return bounds;
 }
 
-// The box of side's nodes: a grid's side lies on one line (its axis at the lower or upper end)
-// between the others.
+// The box of side's nodes: a side of a grid or a box lies on the first or last line across one
+// axis, between the others' ends.
 Bounds sideBounds(const MeshSource& source, std::size_t side) {
-  if (const StructuredGrid* grid = source.grid()) {
-    const GridLines lines = linesOf(*grid);
-    Bounds bounds{lines.lower, lines.upper};
-    // Sides in pairs across each axis: bottom and top across y, right and left across x.
-    constexpr std::array<std::size_t, 4> across{1, 0, 1, 0};
-    constexpr std::array<bool, 4> upper{false, true, true, false};
+  if (std::optional<Bounds> bounds = linesOf(source)) {
+    // Bottom and top across y, right and left across x, back and front across z.
+    constexpr std::array<std::size_t, 6> across{1, 0, 1, 0, 2, 2};
+    constexpr std::array<bool, 6> upper{false, true, true, false, false, true};
     const std::size_t axis = across.at(side);
-    const double at = upper.at(side) ? lines.upper.at(axis) : lines.lower.at(axis);
-    bounds.min.at(axis) = at;
-    bounds.max.at(axis) = at;
-    return bounds;
+    const double at = upper.at(side) ? bounds->max.at(axis) : bounds->min.at(axis);
+    bounds->min.at(axis) = at;
+    bounds->max.at(axis) = at;
+    return *bounds;
   }
   Bounds bounds;
   std::vector<GlobalNumber> nodes;

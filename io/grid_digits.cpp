@@ -5,31 +5,68 @@
 namespace rectmesh::io {
 
 GridDigits::GridDigits(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count)
-    : nodes(count), alongX(grid.rule() == NumberingRule::Rows) {
+    : nodes(count) {
   if (count == 0) {
     return;
   }
-  const AxisLines& fastAxis = alongX ? grid.xLines() : grid.yLines();
-  const AxisLines& slowAxis = alongX ? grid.yLines() : grid.xLines();
-  const auto run = static_cast<std::uint64_t>(fastAxis.cells()) + 1;
-  const auto start = static_cast<std::uint64_t>(first - 1);
-  period = static_cast<std::size_t>(run);
-  firstFast = static_cast<std::size_t>(start % run);
-  fastSlots = static_cast<std::size_t>(std::min(count, run));
-  const auto firstSlow = static_cast<std::int64_t>(start / run);
-  const auto slowSlots = static_cast<std::size_t>((firstFast + count - 1) / run + 1);
+  const bool alongX = grid.rule() == NumberingRule::Rows;
+  const std::array<const AxisLines*, 2> lines{alongX ? &grid.xLines() : &grid.yLines(),
+                                              alongX ? &grid.yLines() : &grid.xLines()};
+  const std::array<std::size_t, 2> axes{alongX ? 0U : 1U, alongX ? 1U : 0U};
+  layOut(lines, axes, first);
+}
 
-  storage.resize((fastSlots + slowSlots) * MaxNumberChars);
-  sizes.resize(fastSlots + slowSlots);
-  std::size_t line = firstFast;
-  for (std::size_t slot = 0; slot < fastSlots; ++slot) {
-    format(slot, fastAxis[static_cast<std::int64_t>(line)]);
-    if (++line == period) {
-      line = 0;
+GridDigits::GridDigits(const StructuredBox& box, GlobalNumber first, std::uint64_t count)
+    : nodes(count) {
+  if (count == 0) {
+    return;
+  }
+  const std::array<const AxisLines*, 3> byAxis{&box.xLines(), &box.yLines(), &box.zLines()};
+  const std::array<std::size_t, 3> axes = axisOrderAxes(box.order());
+  std::array<const AxisLines*, 3> lines{};
+  std::transform(axes.begin(), axes.end(), lines.begin(),
+                 [&byAxis](std::size_t axis) { return byAxis.at(axis); });
+  layOut(lines, axes, first);
+}
+
+void GridDigits::layOut(std::span<const AxisLines* const> lines, std::span<const std::size_t> axes,
+                        GlobalNumber first) {
+  // Level k's line of the block's node j is ((start + j) / stride) mod period, stride the nodes
+  // of a run of every faster level: the block meets lines at the runs from start / stride to
+  // (start + nodes - 1) / stride, at most period of them apart, so slot s holds the line of run
+  // start / stride + s, wrapped.
+  const auto start = static_cast<std::uint64_t>(first - 1);
+  std::uint64_t stride = 1;
+  std::size_t slots = 0;
+  std::array<std::size_t, 3> counts{};
+  for (std::size_t level = 0; level < lines.size(); ++level) {
+    const auto period = static_cast<std::uint64_t>(lines[level]->cells()) + 1;
+    const std::uint64_t firstRun = start / stride;
+    const std::uint64_t lastRun = (start + nodes - 1) / stride;
+    Level& each = levels.at(level);
+    each.axis = axes[level];
+    each.period = static_cast<std::size_t>(period);
+    each.firstLine = static_cast<std::size_t>(firstRun % period);
+    each.firstSlot = slots;
+    counts.at(level) = static_cast<std::size_t>(std::min(lastRun - firstRun + 1, period));
+    slots += counts.at(level);
+    levelOf.at(each.axis) = level;
+    // The slowest level's stride is never used, and may pass 64 bits for no node.
+    if (level + 1 < lines.size()) {
+      stride *= period;
     }
   }
-  for (std::size_t k = 0; k < slowSlots; ++k) {
-    format(fastSlots + k, slowAxis[firstSlow + static_cast<std::int64_t>(k)]);
+  storage.resize(slots * MaxNumberChars);
+  sizes.resize(slots);
+  for (std::size_t level = 0; level < lines.size(); ++level) {
+    const Level& each = levels.at(level);
+    std::size_t line = each.firstLine;
+    for (std::size_t slot = 0; slot < counts.at(level); ++slot) {
+      format(each.firstSlot + slot, (*lines[level])[static_cast<std::int64_t>(line)]);
+      if (++line == each.period) {
+        line = 0;
+      }
+    }
   }
 }
 

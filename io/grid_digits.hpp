@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include <rectmesh/io/number_chars.hpp>
 #include <rectmesh/mesh/global_number.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 namespace rectmesh::io {
@@ -33,29 +36,35 @@ class LineDigits {
   std::size_t length;
 };
 
-/// The digits of the x and y lines that a block of a grid's nodes lies on, each formatted once:
-/// a grid of C × R elements has only C + 1 distinct x and R + 1 distinct y, so a text writer
-/// copies a node's coordinates instead of formatting two doubles a node. The text is the same,
-/// byte for byte, as putShortest of each node's position (StructuredGrid::nodePositions).
+/// The digits of the lines that a block of a grid's or a box's nodes lies on, each formatted
+/// once: a grid of C × R elements has only C + 1 distinct x and R + 1 distinct y (a box also
+/// L + 1 distinct z), so a text writer copies a node's coordinates instead of formatting a double
+/// a coordinate. The text is the same, byte for byte, as putShortest of each node's position
+/// (StructuredGrid::nodePositions, StructuredBox::nodePositions).
 ///
-/// Made a block at a time: it formats each line the block meets once, at most the block's
-/// length along the fast axis (the rule's: x under Rows, y under Columns) plus one line a run
-/// of it the block spans, in memory of the same order (MaxNumberChars a line) whatever the
-/// grid's size.
+/// Made a block at a time: along each axis, from the fastest of the numbering (the rule's x or
+/// y, the axis order's first) to the slowest, it formats each line the block meets once, at most
+/// as many as the block spans runs of that axis (and never more than the axis has), in memory of
+/// the same order as the block (MaxNumberChars a line) whatever the mesh's size.
 class GridDigits {
  public:
   /// The lines of nodes first .. first + count - 1 (numbers from 1, within grid.nodeCount()).
   GridDigits(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count);
 
-  /// Calls put(x, y) with the LineDigits of each node of the block in order.
+  /// The lines of nodes first .. first + count - 1 (numbers from 1, within box.nodeCount()).
+  GridDigits(const StructuredBox& box, GlobalNumber first, std::uint64_t count);
+
+  /// Calls put(x, y) with the LineDigits of each node of a grid's block in order.
   template <typename Put>
   void forEachNode(Put&& put) const {
     // Slot k of the fast axis holds the line the block's node k meets (its first run may start
     // midway), so slot and line wrap together after a whole run; the slow line moves on when
     // the line wraps.
+    const bool alongX = levels[0].axis == 0;
+    const std::size_t period = levels[0].period;
     std::size_t slot = 0;
-    std::size_t line = firstFast;
-    std::size_t slow = fastSlots;
+    std::size_t line = levels[0].firstLine;
+    std::size_t slow = levels[1].firstSlot;
     for (std::uint64_t k = 0; k < nodes; ++k) {
       const LineDigits along = digits(slot);
       const LineDigits across = digits(slow);
@@ -74,7 +83,53 @@ class GridDigits {
     }
   }
 
+  /// Calls put(x, y, z) with the LineDigits of each node of a box's block in order.
+  template <typename Put>
+  void forEachNodeInSpace(Put&& put) const {
+    // As forEachNode, one level more: a line of an axis wraps after a whole run of it, and moves
+    // the next slower axis on. slot[level] is the slot of that level's line, levels fastest
+    // first.
+    std::array<std::size_t, 3> slot{levels[0].firstSlot, levels[1].firstSlot, levels[2].firstSlot};
+    const std::array<std::size_t, 3> of = levelOf;
+    std::size_t line0 = levels[0].firstLine;
+    std::size_t line1 = levels[1].firstLine;
+    const std::size_t period0 = levels[0].period;
+    const std::size_t period1 = levels[1].period;
+    const std::size_t start1 = levels[1].firstSlot;
+    const std::size_t end1 = start1 + period1;
+    for (std::uint64_t k = 0; k < nodes; ++k) {
+      put(digits(slot.at(of[0])), digits(slot.at(of[1])), digits(slot.at(of[2])));
+      if (++slot[0] == period0) {
+        slot[0] = 0;
+      }
+      if (++line0 == period0) {
+        line0 = 0;
+        if (++slot[1] == end1) {
+          slot[1] = start1;
+        }
+        if (++line1 == period1) {
+          line1 = 0;
+          ++slot[2];
+        }
+      }
+    }
+  }
+
  private:
+  // One axis of the numbering: its nodes along it (a run of it), the line the block starts on,
+  // and where its slots start in the storage.
+  struct Level {
+    std::size_t axis = 0;
+    std::size_t period = 1;
+    std::size_t firstLine = 0;
+    std::size_t firstSlot = 0;
+  };
+
+  // Formats the lines the block meets of each axis, lines[k] the axis of level k (fastest
+  // first), axes[k] which axis that is (0 x, 1 y, 2 z).
+  void layOut(std::span<const AxisLines* const> lines, std::span<const std::size_t> axes,
+              GlobalNumber first);
+
   [[nodiscard]] LineDigits digits(std::size_t slot) const noexcept {
     return {storage.data() + slot * MaxNumberChars, sizes[slot]};
   }
@@ -82,12 +137,9 @@ class GridDigits {
   void format(std::size_t slot, double value) noexcept;
 
   std::uint64_t nodes = 0;
-  bool alongX = true;
-  // Nodes in a run along the fast axis, where the block starts in its run, and the slots of the
-  // fast lines (those of the slow lines follow them).
-  std::size_t period = 1;
-  std::size_t firstFast = 0;
-  std::size_t fastSlots = 0;
+  std::array<Level, 3> levels{};
+  // The level of x, y and z.
+  std::array<std::size_t, 3> levelOf{};
   std::vector<char> storage;
   std::vector<std::uint8_t> sizes;
 };

@@ -22,19 +22,20 @@ BoundaryFaces facesOf(const MeshData& data, bool sides) {
 
 Side sideOf(std::size_t side) noexcept { return Sides.at(side); }
 
+Face faceOf(std::size_t side) noexcept { return Faces.at(side); }
+
 }  // namespace
 
 std::string_view sideNameOf(std::size_t side) noexcept {
-  constexpr std::array<std::string_view, 6> names{"bottom", "right", "top",
-                                                  "left",   "back",  "front"};
-  return side < names.size() ? names.at(side) : std::string_view("unknown");
+  // A box's faces keep a rectangle's sides' names and order, and add back and front.
+  return side < Faces.size() ? faceName(faceOf(side)) : std::string_view("unknown");
 }
 
 void MeshSource::elementNodes(GlobalNumber /*first*/, std::span<GlobalNodeArray> /*out*/) const {
   throw std::logic_error("a mesh of hexahedra has no quadrilaterals to read");
 }
 
-void MeshSource::hexahedronNodes(GlobalNumber /*first*/, std::span<HexCorners> /*out*/) const {
+void MeshSource::hexahedronNodes(GlobalNumber /*first*/, std::span<HexNodeArray> /*out*/) const {
   throw std::logic_error("a mesh of quadrilaterals has no hexahedra to read");
 }
 
@@ -130,6 +131,35 @@ void MeshDataSource::sideFaces(std::size_t side, std::int64_t offset,
     const BoundaryFace& face = along[at(offset, k)];
     out[k] = {{edge.first, edge.second, 0, 0}, face.element, face.face};
   }
+}
+
+void BoxSource::hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const {
+  described.elementNodes(first, out);
+}
+
+void BoxSource::nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const {
+  described.nodePositions(first, out);
+}
+
+std::int64_t BoxSource::sideNodeCount(std::size_t side) const noexcept {
+  return described.faceNodeCount(faceOf(side));
+}
+
+void BoxSource::sideNodes(std::size_t side, std::int64_t offset,
+                          std::span<GlobalNumber> out) const {
+  described.faceNodes(faceOf(side), offset, out);
+}
+
+std::int64_t BoxSource::sideFaceCount(std::size_t side) const noexcept {
+  return described.faceQuadCount(faceOf(side));
+}
+
+void BoxSource::sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const {
+  std::vector<FaceQuad> quads(out.size());
+  described.faceQuads(faceOf(side), offset, quads);
+  std::transform(quads.begin(), quads.end(), out.begin(), [](const FaceQuad& quad) {
+    return SideFace{quad.nodes, quad.element, quad.elementFace};
+  });
 }
 
 }  // namespace rectmesh::io

@@ -12,7 +12,9 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_faces.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/box_faces.hpp>
 #include <rectmesh/mesh/global_number.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 namespace rectmesh::io {
@@ -42,18 +44,17 @@ enum class CellShape : std::uint8_t { Quadrilateral, Hexahedron };
   return shape == CellShape::Hexahedron ? 4 : 2;
 }
 
-/// The corners of one hexahedron, in HexCell's order (the four at the lower z counter-clockwise
-/// seen from +z, then the four above them).
-using HexCorners = std::array<GlobalNumber, 8>;
-
 /// The name of side (from 0) of a source's sides: "bottom" (y low), "right" (x high), "top" (y
 /// high), "left" (x low), then, of a box, "back" (z low) and "front" (z high). The first four
 /// are the Side names in Side's order, and keep their meaning in every plane z = const.
 [[nodiscard]] std::string_view sideNameOf(std::size_t side) noexcept;
 
-/// The index of a 2-D side among a source's sides.
+/// The index of a rectangle's side or a box's face among a source's sides.
 [[nodiscard]] constexpr std::size_t sideIndex(Side side) noexcept {
   return static_cast<std::size_t>(side);
+}
+[[nodiscard]] constexpr std::size_t sideIndex(Face face) noexcept {
+  return static_cast<std::size_t>(face);
 }
 
 /// An element face on a side of the domain: an edge of a quadrilateral (nodes[0], nodes[1]),
@@ -104,7 +105,7 @@ class MeshSource {
   /// source gives the form of its shape (readElements picks it); the other throws
   /// std::logic_error.
   virtual void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const;
-  virtual void hexahedronNodes(GlobalNumber first, std::span<HexCorners> out) const;
+  virtual void hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const;
 
   /// The positions of nodes first .. first + out.size() - 1 (numbers from 1): in the plane for a
   /// mesh of quadrilaterals, in space for one of hexahedra. Each source gives the form of its
@@ -128,9 +129,10 @@ class MeshSource {
   [[nodiscard]] virtual std::int64_t sideFaceCount(std::size_t side) const noexcept = 0;
   virtual void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const = 0;
 
-  /// The grid this source describes, when it is one: writers may then use its lines (each x and
-  /// y once) instead of every node's position, for the same bytes.
+  /// The grid or the box this source describes, when it is one: writers may then use its lines
+  /// (each x, y and z once) instead of every node's position, for the same bytes.
   [[nodiscard]] virtual const StructuredGrid* grid() const noexcept { return nullptr; }
+  [[nodiscard]] virtual const StructuredBox* box() const noexcept { return nullptr; }
 };
 
 /// Reads the corners of elements first .. first + count - 1 (numbers from 1) of source and calls
@@ -139,9 +141,9 @@ class MeshSource {
 template <typename Use>
 void readElements(const MeshSource& source, GlobalNumber first, std::size_t count, Use&& use) {
   if (source.shape() == CellShape::Hexahedron) {
-    std::vector<HexCorners> cells(count);
+    std::vector<HexNodeArray> cells(count);
     source.hexahedronNodes(first, cells);
-    use(std::span<const HexCorners>(cells));
+    use(std::span<const HexNodeArray>(cells));
     return;
   }
   std::vector<GlobalNodeArray> cells(count);
@@ -189,6 +191,31 @@ class GridSource final : public MeshSource {
 
  private:
   const StructuredGrid& described;
+};
+
+/// A StructuredBox as a source: hexahedra, every block by closed form, the six faces always there
+/// as its sides (side k is Faces[k]).
+class BoxSource final : public MeshSource {
+ public:
+  /// Refers to box, which must outlive the source.
+  explicit BoxSource(const StructuredBox& box) noexcept : described(box) {}
+
+  [[nodiscard]] CellShape shape() const noexcept override { return CellShape::Hexahedron; }
+  [[nodiscard]] std::int64_t layers() const noexcept override { return described.layers(); }
+  [[nodiscard]] std::int64_t rows() const noexcept override { return described.rows(); }
+  [[nodiscard]] std::int64_t columns() const noexcept override { return described.columns(); }
+  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return described.nodeCount(); }
+  void hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const override;
+  void nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const override;
+  [[nodiscard]] bool hasSides() const noexcept override { return true; }
+  [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override;
+  void sideNodes(std::size_t side, std::int64_t offset, std::span<GlobalNumber> out) const override;
+  [[nodiscard]] std::int64_t sideFaceCount(std::size_t side) const noexcept override;
+  void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override;
+  [[nodiscard]] const StructuredBox* box() const noexcept override { return &described; }
+
+ private:
+  const StructuredBox& described;
 };
 
 /// A stored mesh of quadrilaterals with its positions and sets (MeshData) as a source. The data

@@ -1,6 +1,8 @@
-// The 2 x 3 sample mesh in every format, held byte for byte against files checked by hand, so
-// that any change of the output shows in review. To renew one after a deliberate change:
+// The 2 x 3 sample mesh and the 2 x 2 x 3 sample box in every format, held byte for byte against
+// files checked by hand, so that any change of the output shows in review. To renew one after a
+// deliberate change:
 //   write_fixture 2x3 FORMAT tests/io/golden/mesh-2x3.FORMAT [--binary]
+//   write_box_fixture 2x2x3 FORMAT tests/io/golden/box-2x2x3.FORMAT [--binary]
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 
+#include "sample_boxes.hpp"
 #include "sample_meshes.hpp"
 
 namespace {
@@ -71,6 +77,28 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, GoldenFiles,
                                            Golden{Format::Msh2, false, "mesh-2x3.msh2"},
                                            Golden{Format::Inp, false, "mesh-2x3.inp"},
                                            Golden{Format::Svg, false, "mesh-2x3.svg"}));
+
+class GoldenBoxFiles : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(GoldenBoxFiles, WriterOutputIsUnchanged) {
+  const rectmesh::StructuredBox box = rectmesh::testing::makeSampleBox("2x2x3");
+  std::ostringstream out;
+  rectmesh::io::StreamSink sink(out, "golden");
+  rectmesh::io::writeMesh(sink, GetParam().format, rectmesh::io::BoxSource(box),
+                          {.binary = GetParam().binary, .progress = {}});
+  expectSameBytes(std::move(out).str(),
+                  std::filesystem::path(RECTMESH_GOLDEN_DIR) / GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, GoldenBoxFiles,
+                         ::testing::Values(Golden{Format::Vtu, false, "box-2x2x3.vtu"},
+                                           Golden{Format::Vtu, true, "box-2x2x3-binary.vtu"},
+                                           Golden{Format::Vtk, false, "box-2x2x3.vtk"},
+                                           Golden{Format::Vtk, true, "box-2x2x3-binary.vtk"},
+                                           Golden{Format::Msh, false, "box-2x2x3.msh"},
+                                           Golden{Format::Msh, true, "box-2x2x3-binary.msh"},
+                                           Golden{Format::Msh2, false, "box-2x2x3.msh2"},
+                                           Golden{Format::Inp, false, "box-2x2x3.inp"}));
 
 TEST(ReadmePicture, IsWhatTheSvgWriterWritesNow) {
   expectSameBytes(written(Format::Svg, false),

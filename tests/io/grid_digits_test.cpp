@@ -1,17 +1,22 @@
-// The digits of a grid's lines against the digits of each node's position: the point lines a
-// text writer copies from GridDigits must be the ones it would have formatted.
+// The digits of a grid's or a box's lines against the digits of each node's position: the point
+// lines a text writer copies from GridDigits must be the ones it would have formatted.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/grid_digits.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 namespace {
@@ -109,6 +114,63 @@ TEST(GridDigits, GivesXThenY) {
     EXPECT_EQ(text, rule == NumberingRule::Rows ? "10,1;20,1;30,1;10,2;20,2;30,2;"
                                                 : "10,1;10,2;20,1;20,2;30,1;30,2;");
   }
+}
+
+// A box's point lines, "x y z", copied from the digits of its three axes' lines in every axis
+// order: blocks of one node, within a run of the fastest axis, across its end, across a plane
+// of the two fastest, more than a plane from midway, the last node and the whole box.
+class BoxDigitsBlocks : public ::testing::TestWithParam<rectmesh::AxisOrder> {};
+
+TEST_P(BoxDigitsBlocks, CopyTheDigitsOfEachPosition) {
+  const rectmesh::StructuredBox box(GetParam(), AxisLines::graded(5, 0.0, 3.0, 1.21), longDigits(),
+                                    AxisLines::graded(3, -2.0, 2.0, 0.7));
+  const io::BoxSource source(box);
+  const GlobalNumber nodes = box.nodeCount();
+  const std::array<GlobalNumber, 3> along{box.columns() + 1, box.rows() + 1, box.layers() + 1};
+  const std::array<std::size_t, 3> axes = rectmesh::axisOrderAxes(box.order());
+  const GlobalNumber run = along.at(axes[0]);
+  const GlobalNumber plane = run * along.at(axes[1]);
+  struct Block {
+    GlobalNumber first;
+    GlobalNumber count;
+  };
+  const std::vector<Block> blocks{{1, 1},         {2, run - 2},         {run - 1, 3},
+                                  {plane - 1, 3}, {3, plane + run + 2}, {plane + 2, plane},
+                                  {nodes, 1},     {1, nodes},           {run + 2, nodes - run - 2}};
+  for (const Block& block : blocks) {
+    const auto count = static_cast<std::size_t>(block.count);
+    std::vector<rectmesh::Point3> positions(count);
+    box.nodePositions(block.first, positions);
+    io::BlockBuffer formatted;
+    for (const rectmesh::Point3& point : positions) {
+      io::putPoint(formatted, point);
+      formatted.character('\n');
+    }
+    io::BlockBuffer copied;
+    io::putPointLines(copied, source, block.first, count);
+    EXPECT_EQ(std::string(copied.bytes().data(), copied.bytes().size()),
+              std::string(formatted.bytes().data(), formatted.bytes().size()))
+        << "nodes " << block.first << " + " << block.count;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxDigitsBlocks, ::testing::ValuesIn(rectmesh::AxisOrders),
+                         [](const ::testing::TestParamInfo<rectmesh::AxisOrder>& param) {
+                           return std::string(rectmesh::axisOrderName(param.param));
+                         });
+
+// x, y and z come to put in that order, whichever axis runs fastest.
+TEST(GridDigits, GivesXThenYThenZ) {
+  const rectmesh::StructuredBox box(
+      rectmesh::AxisOrder::Zxy, AxisLines::explicitLines({10.0, 20.0}),
+      AxisLines::explicitLines({1.0, 2.0}), AxisLines::explicitLines({0.25, 0.5}));
+  const io::GridDigits digits(box, 2, 4);
+  std::string text;
+  digits.forEachNodeInSpace([&text](const io::LineDigits& x, const io::LineDigits& y,
+                                    const io::LineDigits& z) {
+    text += std::string(x.text()) + "," + std::string(y.text()) + "," + std::string(z.text()) + ";";
+  });
+  EXPECT_EQ(text, "10,1,0.5;20,1,0.25;20,1,0.5;10,2,0.25;");
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// Every writer of boxes on several threads: the same bytes as on one, for files of many blocks of
+// every section, in two axis orders.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/axis_lines.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
+
+namespace {
+
+using rectmesh::AxisLines;
+using rectmesh::AxisOrder;
+namespace io = rectmesh::io;
+
+struct Encoded {
+  io::Format format;
+  bool binary;
+};
+
+void PrintTo(const Encoded& encoded, std::ostream* out) {
+  *out << io::formatName(encoded.format) << (encoded.binary ? "-binary" : "");
+}
+
+std::string written(const Encoded& encoded, const io::MeshSource& source, unsigned threads) {
+  std::ostringstream out;
+  io::StreamSink sink(out, "test");
+  io::writeMesh(sink, encoded.format, source,
+                {.binary = encoded.binary, .progress = {}, .threads = threads});
+  return std::move(out).str();
+}
+
+class BoxThreads : public ::testing::TestWithParam<std::tuple<Encoded, AxisOrder>> {};
+
+TEST_P(BoxThreads, WriteWhatOneThreadWrites) {
+  const auto& [encoded, order] = GetParam();
+  // 30 × 40 × 50 graded: 60000 hexahedra, 65231 nodes, faces of up to 2000 quadrilaterals.
+  const rectmesh::StructuredBox box(order, AxisLines::graded(50, -2.0, 3.0, 1.01),
+                                    AxisLines::uniform(40, 0.0, 1.0),
+                                    AxisLines::graded(30, 0.5, 0.75, 0.98));
+  const io::BoxSource source(box);
+  const std::string one = written(encoded, source, 1);
+  // More than the text blocks (4096 lines) and binary blocks (16384 records) of every array.
+  ASSERT_GT(one.size(), std::size_t{2} << 20U);
+  for (const unsigned threads : {2U, 3U, 8U}) {
+    EXPECT_TRUE(written(encoded, source, threads) == one) << threads << " threads";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BoxThreads,
+                         ::testing::Combine(::testing::Values(Encoded{io::Format::Vtu, false},
+                                                              Encoded{io::Format::Vtu, true},
+                                                              Encoded{io::Format::Vtk, false},
+                                                              Encoded{io::Format::Vtk, true},
+                                                              Encoded{io::Format::Msh, false},
+                                                              Encoded{io::Format::Msh, true},
+                                                              Encoded{io::Format::Msh2, false},
+                                                              Encoded{io::Format::Inp, false}),
+                                            ::testing::Values(AxisOrder::Xyz, AxisOrder::Zxy)));
+
+}  // namespace
