@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <rectmesh/io/block_lines.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 
 #include "svg_oblique.hpp"
 
@@ -50,9 +51,21 @@ Quadrilateral pixelsOf(const Frame& frame, const FaceCell& cell) noexcept {
   return pixels;
 }
 
-// The outline of the faces shown is the outline of every node: its corners are their corners.
+// The outline of the faces shown is the outline of every node: its corners are their corners,
+// a box's the projections of its own eight (rounding keeps the order of each coordinate, so
+// that these are the extremes of the nodes' very doubles).
 HalfExtent extentOf(const MeshSource& source) {
   HalfExtent extent;
+  if (const StructuredBox* box = source.box()) {
+    for (const double x : {box->xLines().lower(), box->xLines().upper()}) {
+      for (const double y : {box->yLines().lower(), box->yLines().upper()}) {
+        for (const double z : {box->zLines().lower(), box->zLines().upper()}) {
+          extent.include(project({x, y, z}));
+        }
+      }
+    }
+    return extent;
+  }
   forEveryCell(source, [&extent](const FaceCell& cell) {
     for (const Point& point : cell.points) {
       extent.include(point);

@@ -54,8 +54,8 @@ struct FaceCell {
 };
 
 /// The cells offset .. offset + out.size() - 1 (from 0) of face, in the order of the source's
-/// side (increasing element number); the positions of their nodes read once for each run of
-/// consecutive node numbers among them.
+/// side (increasing element number, x fastest, then y, then z). Their positions come from a
+/// box's lines when the source describes one, otherwise from reading each of their nodes once.
 void readFaceCells(const MeshSource& source, ShownFace face, std::int64_t offset,
                    std::span<FaceCell> out);
 
