@@ -10,8 +10,8 @@
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 
-// Where the SVG writer puts the mesh and its numbers: the canvas, the pixels of each point, and
-// which numbers fit. Private to the writer.
+// Where the SVG writer puts the picture and its numbers: the canvas, the pixels of each point of
+// the picture's plane, and which numbers fit. Private to the writer.
 
 namespace rectmesh::io::svg {
 
@@ -86,7 +86,7 @@ class Frame {
   explicit Frame(const MeshSource& source);
 
   /// The frame of any points of the plane within extent, nodes the largest node number drawn,
-  /// grown as above for the cells sizes finds in the pixels of the usual canvas.
+  /// grown as above for the cell sizes that sizes finds in the pixels of the usual canvas.
   Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes);
 
   [[nodiscard]] double px(double x) const noexcept {
