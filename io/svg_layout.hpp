@@ -107,7 +107,7 @@ class Frame {
 
  private:
   explicit Frame(std::int64_t nodes) noexcept;
-  void fit(const HalfExtent& extent, const CellSurvey& sizes);
+  void fit(const HalfExtent& extent, const CellSurvey& survey);
 
   double margin;
   double halfMinX = 0.0;

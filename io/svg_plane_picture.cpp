@@ -27,7 +27,7 @@ class PlanePicture final : public Picture {
   explicit PlanePicture(const MeshSource& mesh)
       : source(mesh),
         layout(mesh),
-        all{{"elements", "#eef3fb", static_cast<std::uint64_t>(mesh.elementCount())}} {
+        all{{{"elements", "#eef3fb", static_cast<std::uint64_t>(mesh.elementCount())}}} {
     survey();
   }
 
