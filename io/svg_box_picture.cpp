@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/mesh/structured_box.hpp>
 
 #include "svg_oblique.hpp"
@@ -23,10 +22,11 @@ using Quadrilateral = std::array<Point, 4>;
 // least.
 constexpr std::array<std::string_view, 3> fills{"#f7f9fd", "#d5e0f2", "#eef3fb"};
 
-// Calls use(face, cell) for the cells offset .. offset + count - 1 of face, a block at a time.
-void forCells(const MeshSource& source, ShownFace face, std::int64_t offset, std::int64_t count,
-              const std::function<void(const FaceCell&)>& use) {
-  const auto perBlock = static_cast<std::int64_t>(TextItemsPerBlock);
+// Calls use(cell) for the cells offset .. offset + count - 1 of face, a few hundred at a time:
+// as many as a block of text would cost more to fault in than to fill.
+void forFaceCells(const MeshSource& source, ShownFace face, std::int64_t offset, std::int64_t count,
+                  const std::function<void(const FaceCell&)>& use) {
+  constexpr std::int64_t perBlock = 512;
   std::vector<FaceCell> cells;
   for (std::int64_t start = offset; start < offset + count; start += perBlock) {
     cells.resize(static_cast<std::size_t>(std::min(perBlock, offset + count - start)));
@@ -39,7 +39,7 @@ void forCells(const MeshSource& source, ShownFace face, std::int64_t offset, std
 
 void forEveryCell(const MeshSource& source, const std::function<void(const FaceCell&)>& use) {
   for (const ShownFace face : ShownFaces) {
-    forCells(source, face, 0, cellCountOf(source, face), use);
+    forFaceCells(source, face, 0, cellCountOf(source, face), use);
   }
 }
 
@@ -118,12 +118,12 @@ class BoxPicture final : public Picture {
   [[nodiscard]] const Frame& frame() const noexcept override { return layout; }
   [[nodiscard]] std::span<const CellGroup> groups() const noexcept override { return all; }
 
-  void cells(std::size_t group, std::uint64_t first, std::span<DrawnCell> out) const override {
-    std::vector<FaceCell> read(out.size());
-    readFaceCells(source, ShownFaces.at(group), static_cast<std::int64_t>(first), read);
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      out[k] = {read[k].element, pixelsOf(layout, read[k])};
-    }
+  void forCells(std::size_t group, std::uint64_t first, std::uint64_t count,
+                const CellUse& use) const override {
+    forFaceCells(source, ShownFaces.at(group), static_cast<std::int64_t>(first),
+                 static_cast<std::int64_t>(count), [this, &use](const FaceCell& cell) {
+                   use(DrawnCell{cell.element, pixelsOf(layout, cell)});
+                 });
   }
 
   [[nodiscard]] std::optional<Point> elementLabel(const DrawnCell& cell) const override {
@@ -164,8 +164,8 @@ class BoxPicture final : public Picture {
   }
 
   void surveyCells(ShownFace face, std::int64_t offset, std::int64_t count) {
-    forCells(source, face, offset, count,
-             [this, face](const FaceCell& cell) { surveyCell(face, cell); });
+    forFaceCells(source, face, offset, count,
+                 [this, face](const FaceCell& cell) { surveyCell(face, cell); });
   }
 
   void surveyCell(ShownFace face, const FaceCell& cell) {
@@ -184,7 +184,7 @@ class BoxPicture final : public Picture {
       const Point& node = pixels.at(corner);
       const PixelBox label = nodeLabelBox(node.x, node.y, cell.nodes.at(corner), rise);
       if (insideQuadrilateral(room, paddedFarSides(label)) &&
-          !(shared && numbered && !clearOf(label, elementBox))) {
+          (!shared || !numbered || clearOf(label, elementBox))) {
         nodes.push_back({cell.nodes.at(corner), label.left, label.bottom});
       }
     };

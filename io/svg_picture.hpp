@@ -3,6 +3,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -26,6 +27,9 @@ struct DrawnCell {
   std::int64_t element = 0;
   std::array<Point, 4> corners{};
 };
+
+/// What is done with each cell read.
+using CellUse = std::function<void(const DrawnCell& cell)>;
 
 /// Cells drawn in one fill, after the groups before them.
 struct CellGroup {
@@ -56,8 +60,10 @@ class Picture {
   [[nodiscard]] virtual const Frame& frame() const noexcept = 0;
   /// In the order they are drawn, the farthest first.
   [[nodiscard]] virtual std::span<const CellGroup> groups() const noexcept = 0;
-  /// Cells first .. first + out.size() - 1 (from 0) of group.
-  virtual void cells(std::size_t group, std::uint64_t first, std::span<DrawnCell> out) const = 0;
+  /// Calls use with cells first .. first + count - 1 (from 0) of group, in order, reading them
+  /// a block at a time.
+  virtual void forCells(std::size_t group, std::uint64_t first, std::uint64_t count,
+                        const CellUse& use) const = 0;
   /// The middle of the baseline of cell's element number, when the number fits.
   [[nodiscard]] virtual std::optional<Point> elementLabel(const DrawnCell& cell) const = 0;
   /// Whether some element's number fits.

@@ -34,14 +34,17 @@ class PlanePicture final : public Picture {
   [[nodiscard]] const Frame& frame() const noexcept override { return layout; }
   [[nodiscard]] std::span<const CellGroup> groups() const noexcept override { return all; }
 
-  void cells(std::size_t /*group*/, std::uint64_t first, std::span<DrawnCell> out) const override {
-    const CellBlock block(source, first, out.size());
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      out[k].element = static_cast<std::int64_t>(first + k + 1);
+  void forCells(std::size_t /*group*/, std::uint64_t first, std::uint64_t count,
+                const CellUse& use) const override {
+    const CellBlock block(source, first, count);
+    DrawnCell cell;
+    for (std::size_t k = 0; k < count; ++k) {
+      cell.element = static_cast<std::int64_t>(first + k + 1);
       for (std::size_t corner = 0; corner < 4; ++corner) {
         const Point& point = block.points[k].at(corner);
-        out[k].corners.at(corner) = {layout.px(point.x), layout.py(point.y)};
+        cell.corners.at(corner) = {layout.px(point.x), layout.py(point.y)};
       }
+      use(cell);
     }
   }
 

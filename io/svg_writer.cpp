@@ -40,14 +40,6 @@ std::string pixels(double value) {
   return {out.bytes().begin(), out.bytes().end()};
 }
 
-// The cells of a group's block, read in one go.
-std::vector<DrawnCell> cellsOf(const svg::Picture& picture, std::size_t group, std::uint64_t first,
-                               std::uint64_t count) {
-  std::vector<DrawnCell> cells(count);
-  picture.cells(group, first, cells);
-  return cells;
-}
-
 class SvgFile {
  public:
   explicit SvgFile(const svg::Picture& laidOut) : picture(laidOut) {}
@@ -108,7 +100,7 @@ class SvgFile {
  private:
   void polygons(std::size_t group, std::uint64_t first, std::uint64_t count,
                 BlockBuffer& out) const {
-    for (const DrawnCell& cell : cellsOf(picture, group, first, count)) {
+    picture.forCells(group, first, count, [&out](const DrawnCell& cell) {
       out.text("<polygon points=\"");
       for (std::size_t corner = 0; corner < cell.corners.size(); ++corner) {
         if (corner > 0) {
@@ -119,16 +111,16 @@ class SvgFile {
         out.fixed(cell.corners.at(corner).y, decimals);
       }
       out.text("\"/>\n");
-    }
+    });
   }
 
   void elementLabels(std::size_t group, std::uint64_t first, std::uint64_t count,
                      BlockBuffer& out) const {
-    for (const DrawnCell& cell : cellsOf(picture, group, first, count)) {
+    picture.forCells(group, first, count, [this, &out](const DrawnCell& cell) {
       if (const std::optional<Point> at = picture.elementLabel(cell)) {
         putLabel(out, at->x, at->y, cell.element);
       }
-    }
+    });
   }
 
   const svg::Picture& picture;
