@@ -36,6 +36,9 @@ using rectmesh::StructuredBox;
 // A unit of depth is drawn half as long at 30 degrees: this far across, a quarter upwards.
 constexpr double across = 0.4330127018922193;
 
+// The x extent that, with depth, spans the usual 592 pixels.
+double widthWith(double depth) { return 592 - across * depth; }
+
 std::string pictureOf(const io::MeshSource& source, unsigned threads = 1) {
   std::ostringstream out;
   io::StreamSink sink(out, "test");
@@ -193,9 +196,6 @@ TEST_P(BoxLabelThresholds, DrawANumberOnlyWhereItFits) {
   const std::map<std::int64_t, int> numbers = numbersIn(svg, c.group);
   EXPECT_EQ(numbers.contains(c.number) ? numbers.at(c.number) : 0, c.drawn) << svg;
 }
-
-// The x extent that, with depth, spans the usual 592 pixels.
-double widthWith(double depth) { return 592 - across * depth; }
 
 // An element's number of one digit is 7.2 + 2 × 2 pixels across and 12 + 2 × 2 up, centred in
 // the face: a front cell must be that large; a top cell (sides across and at 30 degrees) 16 up
@@ -367,15 +367,37 @@ TEST(BoxLabels, CellsTooSmallForNumbersLeaveTheBorderItsNodes) {
             (std::map<std::int64_t, int>{{61, 1}, {122, 1}, {183, 1}, {244, 1}}));
 }
 
-// Cells of 7 pixels leave no room for a number in any of them, nor beside any node of the
-// outline but the top's back corner (x, y, z) = (400, 400, 0).
-TEST(BoxLabels, ABoxTooFineForNumbersShowsOnlyItsBackCornersNode) {
+// Cells 7 pixels across and 3 deep on a canvas at its largest: no number fits in any cell, so
+// only the outline's border is looked at; rows 700 pixels high leave the nodes beyond the right
+// face's back side their numbers, x = 400, z = 0: 401, 802, 1203 and the top's corner 1604.
+TEST(BoxLabels, ABoxTooFineForNumbersInItsCellsShowsThoseBeyondItsRightSide) {
   const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(400, 0, 400),
-                          AxisLines::uniform(400, 0, 400), AxisLines::uniform(400, 0, 400));
+                          AxisLines::uniform(3, 0, 300), AxisLines::uniform(400, 0, 400));
   const std::string svg = pictureOf(box);
   EXPECT_EQ(attribute(svg, "width"), 4096.0);
   EXPECT_TRUE(groupText(svg, "element-numbers").empty());
-  EXPECT_EQ(numbersIn(svg, "node-numbers"), (std::map<std::int64_t, int>{{160801, 1}}));
+  EXPECT_EQ(numbersIn(svg, "node-numbers"),
+            (std::map<std::int64_t, int>{{401, 1}, {802, 1}, {1203, 1}, {1604, 1}}));
+}
+
+// A flat box whose cells are at most 14.7 pixels high: no number fits in any of them, but the
+// border above the top's upper left side, 11.26 pixels across a cell, holds the one-digit
+// numbers of the nodes (x, y) = (0, 1) along it, and the border above its back side, 22.33 pixels
+// a cell, those of up to two digits. Nodes numbered z fastest, then y, then x: 1 + z + 4 y + 8 x.
+TEST(BoxLabels, AFlatBoxShowsTheNumbersBeyondItsTopsUpperSides) {
+  const double depth = 78;  // three layers drawn 13 pixels deep, at 30 degrees
+  const StructuredBox box(AxisOrder::Zyx, AxisLines::uniform(25, 0, widthWith(depth)),
+                          AxisLines::uniform(1, 0, 8.2), AxisLines::uniform(3, 0, depth));
+  const std::string svg = pictureOf(box);
+  ASSERT_NEAR(attribute(svg, "width"), 640.0, 1.0) << "a unit is no longer a pixel";
+  EXPECT_TRUE(groupText(svg, "element-numbers").empty());
+  // Along the upper left side 6, 7 and 8; along the back 5 + 8 x for x = 0 .. 11 (from x = 12
+  // the numbers have three digits), and the back corner 205, in the border's corner.
+  std::map<std::int64_t, int> nodes{{6, 1}, {7, 1}, {8, 1}, {205, 1}};
+  for (std::int64_t x = 0; x <= 11; ++x) {
+    nodes[5 + 8 * x] = 1;
+  }
+  EXPECT_EQ(numbersIn(svg, "node-numbers"), nodes);
 }
 
 // A box described or read node by node: the same picture, the outline from its corners or from
