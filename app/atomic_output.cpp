@@ -28,6 +28,17 @@ mode_t newFileMode() {
   return static_cast<mode_t>(0666U & ~mask);
 }
 
+// The output given as path among outputs (const or not); a logic_error for another.
+template <typename Outputs>
+auto& outputOf(Outputs& outputs, const std::string& path) {
+  const auto found = std::find_if(outputs.begin(), outputs.end(),
+                                  [&](const auto& output) { return output.checked.path == path; });
+  if (found == outputs.end()) {
+    throw std::logic_error(path + " is not one of the outputs");
+  }
+  return *found;
+}
+
 bool writtenThroughTemporary(const OutputDestination& output) {
   return output.kind == OutputKind::Replace || output.kind == OutputKind::Create;
 }
@@ -62,13 +73,7 @@ AtomicOutputs::~AtomicOutputs() {
 }
 
 std::ostream& AtomicOutputs::begin(const std::string& path) {
-  const auto found = std::find_if(outputs.begin(), outputs.end(), [&](const Output& output) {
-    return output.checked.path == path;
-  });
-  if (found == outputs.end()) {
-    throw std::logic_error(path + " is not one of the outputs");
-  }
-  current = &*found;
+  current = &outputOf(outputs, path);
   open(*current);
   current->buffer = std::make_unique<DescriptorStreamBuffer>(current->fd);
   current->stream = std::make_unique<std::ostream>(current->buffer.get());
@@ -76,19 +81,22 @@ std::ostream& AtomicOutputs::begin(const std::string& path) {
 }
 
 int AtomicOutputs::beginDescriptor(const std::string& path) {
-  const auto found = std::find_if(outputs.begin(), outputs.end(), [&](const Output& output) {
-    return output.checked.path == path;
-  });
-  if (found == outputs.end()) {
-    throw std::logic_error(path + " is not one of the outputs");
-  }
-  current = &*found;
+  current = &outputOf(outputs, path);
   open(*current);
   return current->fd;
 }
 
 bool AtomicOutputs::currentIsTemporary() const noexcept {
   return current != nullptr && !current->temporary.empty();
+}
+
+bool AtomicOutputs::isTemporary(const std::string& path) const {
+  return !outputOf(outputs, path).temporary.empty();
+}
+
+void AtomicOutputs::end(const std::string& path, bool writerSynced) {
+  current = &outputOf(outputs, path);
+  end(writerSynced);
 }
 
 void AtomicOutputs::open(Output& output) {

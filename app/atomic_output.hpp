@@ -50,6 +50,13 @@ class AtomicOutputs {
   /// its writes, the sync or the close failed.
   void end(bool writerSynced = false);
 
+  /// The same for the output given as path, begun with beginDescriptor: several outputs may be
+  /// begun before each is ended, to be written side by side.
+  void end(const std::string& path, bool writerSynced);
+
+  /// Whether the output given as path, begun, is a temporary (as currentIsTemporary).
+  [[nodiscard]] bool isTemporary(const std::string& path) const;
+
   /// Puts every temporary in place of its target, in the order begun, with the ending signals
   /// held back so that nothing stops it halfway. Throws OutputError for one that cannot be put
   /// in place once those before it are back as they were; the message says which are unchanged.

@@ -6,17 +6,21 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include <rectmesh/io/grid_partition.hpp>
+#include <rectmesh/io/pvtu_text.hpp>
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
 #include "box_limits.hpp"
 #include "grid_axes.hpp"
+#include "piece_names.hpp"
 
 namespace rectmesh::grid {
 
@@ -28,8 +32,8 @@ constexpr std::string_view usageLines =
     "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...\n"
     "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
-    "                     [--grade GX,GY] [--binary] [--threads N] [--quiet]\n"
-    "                     [--help] [--version]\n"
+    "                     [--grade GX,GY] [--binary] [--threads N] [--parts N]\n"
+    "                     [--quiet] [--help] [--version]\n"
     "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
     "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
@@ -51,6 +55,11 @@ constexpr std::string_view boxRules = "xyz, xzy, yxz, yzx, zxy, zyx, narrowest";
 
 // More threads than any machine has cores for is a mistake, not a wish.
 constexpr std::int64_t mostThreads = 1024;
+
+// Every piece is a file of its own, checked, tracked for removal and put in place in turn, each
+// step going over the files before it: beyond a few thousand pieces that, not the writing, takes
+// the time.
+constexpr std::int64_t mostPieces = 4096;
 
 // Help lines end by this column, for a terminal of the classic width.
 constexpr std::size_t helpWidth = 80;
@@ -219,9 +228,15 @@ void parseRule(const std::string& text, GridOptions& options) {
                               std::string(rectangleRules));
 }
 
-std::vector<OutputTarget> parseOutputs(const std::vector<std::string>& paths,
-                                       std::optional<io::Format> given) {
-  std::vector<OutputTarget> outputs;
+// The outputs, and whether --format was the format of any of them.
+struct Outputs {
+  std::vector<OutputTarget> targets;
+  bool givenUsed = false;
+};
+
+Outputs parseOutputs(const std::vector<std::string>& paths, std::optional<io::Format> given) {
+  Outputs parsed;
+  std::vector<OutputTarget>& outputs = parsed.targets;
   for (const std::string& path : paths) {
     const std::string argument = "-o " + (path.empty() ? inQuotes(path) : path);
     if (path.empty()) {
@@ -231,19 +246,96 @@ std::vector<OutputTarget> parseOutputs(const std::vector<std::string>& paths,
                     [&](const OutputTarget& earlier) { return earlier.path == path; })) {
       throw Refusal(argument, path == "-" ? "standard output is given twice" : "given twice");
     }
+    // A .pvtu names VTU pieces: how many, --parts says (see withPieces).
+    if (path != "-" && isPvtuPath(path)) {
+      outputs.push_back({path, io::Format::Vtu, 1});
+      continue;
+    }
     std::optional<io::Format> format = path == "-" ? std::nullopt : io::formatFromPath(path);
     // Both Gmsh versions are .msh files: --format msh2 says which one a .msh output gets.
     if (!format || (format == io::Format::Msh && given == io::Format::Msh2)) {
       format = given;
+      parsed.givenUsed = parsed.givenUsed || given.has_value();
     }
     if (!format) {
       throw Refusal(argument, path == "-" ? "standard output needs --format"
-                                          : "the extension names no format (.vtu, .vtk, .msh, "
-                                            ".inp, .svg); give --format");
+                                          : "the extension names no format (.vtu, .pvtu, .vtk, "
+                                            ".msh, .inp, .svg); give --format");
     }
     outputs.push_back({path, *format});
   }
-  return outputs;
+  return parsed;
+}
+
+// Every .pvtu output with its pieces, once the command line is known to be sound for them: a
+// --parts count the mesh can be cut into, given only with a .pvtu, a --format that was meant for
+// the .pvtu refused, and no piece that is another output or another .pvtu's piece.
+void withPieces(GridOptions& options, const std::optional<std::string>& parts,
+                std::optional<io::Format> given, bool givenUsed) {
+  const auto isSet = [](const OutputTarget& output) { return output.pieces > 0; };
+  std::int64_t pieces = 1;
+  if (parts) {
+    if (parts->empty()) {
+      throw Refusal("--parts", "the value is empty; give N");
+    }
+    pieces = atLeastOne("--parts", *parts);
+    if (pieces > mostPieces) {
+      throw Refusal("--parts",
+                    std::to_string(pieces) + " is more than " + std::to_string(mostPieces));
+    }
+    if (std::none_of(options.outputs.begin(), options.outputs.end(), isSet)) {
+      throw Refusal("--parts", "no output is a .pvtu file; give -o NAME.pvtu");
+    }
+  }
+  if (std::none_of(options.outputs.begin(), options.outputs.end(), isSet)) {
+    return;
+  }
+  if (options.hexahedra()) {
+    const auto set = std::find_if(options.outputs.begin(), options.outputs.end(), isSet);
+    throw Refusal("-o " + set->path, "a box is not cut into pieces yet; give a .vtu file");
+  }
+  const std::string mesh = std::to_string(options.rows) + " x " + std::to_string(options.columns);
+  if (pieces > options.rows * options.columns) {
+    throw Refusal("--parts", std::to_string(pieces) + " pieces are more than the " +
+                                 std::to_string(options.rows * options.columns) +
+                                 " elements of a " + mesh + " mesh");
+  }
+  try {
+    static_cast<void>(io::GridPartition(options.rows, options.columns, pieces));
+  } catch (const std::invalid_argument&) {
+    throw Refusal("--parts", std::to_string(pieces) + " pieces cannot tile a " + mesh +
+                                 " mesh as rows and columns of blocks");
+  }
+  std::map<std::string, std::string> owners;
+  for (const OutputTarget& output : options.outputs) {
+    owners.emplace(output.path, "-o " + output.path);
+  }
+  for (OutputTarget& output : options.outputs) {
+    if (!isSet(output)) {
+      continue;
+    }
+    const std::string argument = "-o " + output.path;
+    if (given && *given != io::Format::Vtu && !givenUsed) {
+      throw Refusal(argument, "a .pvtu file names VTU pieces, not " +
+                                  std::string(io::formatName(*given)) + " (--format)");
+    }
+    const std::vector<std::string> paths = piecePaths(output.path, pieces);
+    for (const std::string& piece : paths) {
+      if (const auto [owner, added] = owners.emplace(piece, "a piece of " + argument); !added) {
+        throw Refusal(argument, "its piece " + piece + " is " + owner->second + " too");
+      }
+    }
+    std::vector<std::string> sources;
+    for (std::int64_t piece = 0; piece < pieces; ++piece) {
+      sources.push_back(pieceSource(output.path, piece));
+    }
+    try {
+      static_cast<void>(io::pvtuText(sources));
+    } catch (const std::invalid_argument&) {
+      throw Refusal(argument, "the .pvtu names its pieces in XML, which cannot hold this name");
+    }
+    output.pieces = pieces;
+  }
 }
 
 // The long name of an option that takes a value; empty for any other word.
@@ -252,7 +344,7 @@ std::string_view valueOption(std::string_view name) {
     return "--output";
   }
   for (const std::string_view known :
-       {"--output", "--format", "--rule", "--box", "--grade", "--threads"}) {
+       {"--output", "--format", "--rule", "--box", "--grade", "--threads", "--parts"}) {
     if (name == known) {
       return known;
     }
@@ -307,6 +399,7 @@ struct RawArguments {
   std::string box;
   std::string grade;
   std::string threads;
+  std::string parts;
   bool binary = false;
   bool quiet = false;
 };
@@ -430,7 +523,10 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
                     inQuotes(raw.format) + " is not one of " + std::string(formatNames));
     }
   }
-  options.outputs = parseOutputs(raw.outputs, given);
+  Outputs outputs = parseOutputs(raw.outputs, given);
+  options.outputs = std::move(outputs.targets);
+  withPieces(options, app.count("--parts") > 0 ? std::optional(raw.parts) : std::nullopt, given,
+             outputs.givenUsed);
   // Each file's numbers are as wide as its format has them.
   for (const OutputTarget& output : options.outputs) {
     try {
@@ -508,9 +604,9 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "hexahedra")
       ->type_name("");
   app.add_option("-o,--output", raw.outputs,
-                 "Write the mesh to FILE, in the format its extension names (.vtu, .vtk, .msh, "
-                 ".inp, .svg, in any case); - is standard output; repeatable. Without -o only "
-                 "the summary is printed")
+                 "Write the mesh to FILE, in the format its extension names (.vtu, .pvtu, .vtk, "
+                 ".msh, .inp, .svg, in any case); - is standard output; repeatable. Without -o "
+                 "only the summary is printed")
       ->type_name("FILE")
       ->allow_extra_args(false);
   app.add_option("--format", raw.format,
@@ -536,8 +632,13 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                "Binary data: VTU raw appended, legacy VTK big-endian, MSH binary; the other "
                "formats stay text");
   app.add_option("--threads", raw.threads,
-                 "Threads that format each file, at least 1; default: the machine's cores. The "
-                 "files are the same whatever their number")
+                 "Threads that format each file (a .pvtu's pieces share them), at least 1; "
+                 "default: the machine's cores. The files are the same whatever their number")
+      ->type_name("N");
+  app.add_option("--parts", raw.parts,
+                 "Write each .pvtu FILE as N VTU pieces beside it, NAME_0.vtu and on, blocks of "
+                 "the mesh as near square as N allows, with the whole mesh's node and element "
+                 "numbers; default 1")
       ->type_name("N");
   app.add_flag("--quiet", raw.quiet, "No summary and no progress");
   app.set_help_flag("-h,--help", "Print this help and exit");

@@ -22,6 +22,8 @@ enum class RuleChoice { Rows, Columns, Narrowest, Axes };
 struct OutputTarget {
   std::string path;
   io::Format format = io::Format::Vtu;
+  /// For a .pvtu, the VTU pieces it names (at least 1), written beside it; 0 for any other file.
+  std::int64_t pieces = 0;
 };
 
 /// A command line that was accepted: everything a run needs, every value already checked.

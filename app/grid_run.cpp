@@ -12,7 +12,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,7 +26,10 @@
 #include "atomic_output.hpp"
 #include "descriptor_stream.hpp"
 #include "grid_axes.hpp"
+#include "piece_names.hpp"
+#include "piece_set.hpp"
 #include "progress_line.hpp"
+#include "write_failure.hpp"
 
 namespace rectmesh::grid {
 
@@ -87,7 +89,13 @@ std::string summary(const Figures& figures, const GridOptions& options) {
                      "\nbandwidth: " + std::to_string(figures.bandwidth) +
                      "\nprofile: " + std::to_string(figures.profile) + "\n";
   for (const OutputTarget& output : options.outputs) {
-    text += "wrote: " + output.path + "\n";
+    text += "wrote: " + output.path;
+    if (output.pieces > 0) {
+      const std::vector<std::string> pieces = piecePaths(output.path, output.pieces);
+      text += pieces.size() == 1 ? " (piece " + pieces.front() + ")"
+                                 : " (pieces " + pieces.front() + " .. " + pieces.back() + ")";
+    }
+    text += "\n";
   }
   return text;
 }
@@ -109,6 +117,12 @@ std::vector<std::string> outputPaths(const GridOptions& options) {
   std::vector<std::string> paths;
   paths.reserve(options.outputs.size());
   for (const OutputTarget& output : options.outputs) {
+    // A .pvtu after its pieces: put in place last, it never names a piece that is not there.
+    if (output.pieces > 0) {
+      for (std::string& piece : piecePaths(output.path, output.pieces)) {
+        paths.push_back(std::move(piece));
+      }
+    }
     paths.push_back(output.path);
   }
   return paths;
@@ -118,46 +132,56 @@ bool takesBinary(io::Format format) {
   return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;
 }
 
-// The text of the errno a failed write had: the sink's std::system_error carries it.
-std::string writeFailure(const std::exception& error) {
-  const auto* const system = dynamic_cast<const std::system_error*>(&error);
-  if (system != nullptr && (system->code().category() == std::generic_category() ||
-                            system->code().category() == std::system_category())) {
-    return std::strerror(system->code().value());  // NOLINT(concurrency-mt-unsafe)
+// Erases the progress line when its output is done or has failed, before any message.
+class ShownProgress {
+ public:
+  ShownProgress(const ProgressLine& line, bool drawing) noexcept : drawn(line), shown(drawing) {}
+  ShownProgress(const ShownProgress&) = delete;
+  ShownProgress& operator=(const ShownProgress&) = delete;
+  ShownProgress(ShownProgress&&) = delete;
+  ShownProgress& operator=(ShownProgress&&) = delete;
+  ~ShownProgress() {
+    if (shown) {
+      drawn.clear();
+    }
   }
-  return error.what();
-}
 
-void writeOutputs(const GridOptions& options, const io::MeshSource& source, AtomicOutputs& files) {
+ private:
+  const ProgressLine& drawn;
+  bool shown;
+};
+
+// Writes source to every output; a .pvtu set is cut from grid, which a box has not.
+void writeOutputs(const GridOptions& options, const io::MeshSource& source,
+                  const StructuredGrid* grid, AtomicOutputs& files) {
   const bool showProgress =
       !options.quiet && ::isatty(STDERR_FILENO) == 1 && source.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
   for (const OutputTarget& output : options.outputs) {
     const std::string name = output.path == "-" ? "standard output" : output.path;
-    const int fd = files.beginDescriptor(output.path);
-    // A temporary is made durable by the sink as it goes; standard output, a device or a pipe
-    // is written in place, where there is nothing to sync.
-    const bool temporary = files.currentIsTemporary();
-    io::FileDescriptorSink sink(fd, io::formatName(output.format),
-                                temporary ? io::Durability::Fsync : io::Durability::None);
     io::WriteOptions writeOptions;
     writeOptions.binary = options.binary && takesBinary(output.format);
     writeOptions.threads = options.threads;
     if (showProgress) {
       writeOptions.progress = progress.forOutput(name);
     }
+    const ShownProgress shown(progress, showProgress);
+    if (output.pieces > 0 && grid != nullptr) {
+      writePieceSet(output, *grid, files, writeOptions);
+      continue;
+    }
+    const int fd = files.beginDescriptor(output.path);
+    // A temporary is made durable by the sink as it goes; standard output, a device or a pipe
+    // is written in place, where there is nothing to sync.
+    const bool temporary = files.currentIsTemporary();
+    io::FileDescriptorSink sink(fd, io::formatName(output.format),
+                                temporary ? io::Durability::Fsync : io::Durability::None);
     try {
       io::writeMesh(sink, output.format, source, writeOptions);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& error) {
-      if (showProgress) {
-        progress.clear();
-      }
       throw OutputError(name, "cannot write: " + writeFailure(error));
-    }
-    if (showProgress) {
-      progress.clear();
     }
     files.end(temporary);
   }
@@ -179,7 +203,7 @@ Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
     figures.bandwidth = grid.bandwidth();
     figures.profile = grid.profile();
   }
-  writeOutputs(options, io::GridSource(grid), files);
+  writeOutputs(options, io::GridSource(grid), &grid, files);
   return figures;
 }
 

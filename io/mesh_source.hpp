@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,20 @@ class MeshSource {
   /// box in increasing element number.
   [[nodiscard]] virtual std::int64_t sideFaceCount(std::size_t side) const noexcept = 0;
   virtual void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const = 0;
+
+  /// Whether the source is a piece of a larger mesh (GridPiece), whose numbers of its nodes and
+  /// elements in that mesh the two below give; when not, they are its own, 1 .. count, and a
+  /// writer may count them itself.
+  [[nodiscard]] virtual bool isPiece() const noexcept { return false; }
+  /// The numbers a file gives nodes first .. first + out.size() - 1 (its node array): their own,
+  /// or a piece's in the larger mesh.
+  virtual void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
+    std::iota(out.begin(), out.end(), first);
+  }
+  /// The same for elements (the element array).
+  virtual void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
+    std::iota(out.begin(), out.end(), first);
+  }
 
   /// The grid or the box this source describes, when it is one: writers may then use its lines
   /// (each x, y and z once) instead of every node's position, for the same bytes.

@@ -1,5 +1,6 @@
 #include <rectmesh/io/vtu_writer.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -191,8 +192,16 @@ class Vtu {
     switch (array) {
       case Array::Node:
       case Array::Element:
-        // Node k is point k - 1 and element k is cell k - 1: the arrays are 1 .. count.
-        return lines(first + 1, count, 1, out);
+        if (!source.isPiece()) {
+          // Node k is point k - 1 and element k is cell k - 1: the arrays are 1 .. count.
+          return lines(first + 1, count, 1, out);
+        }
+        return forEachChunk(array, first, count, [&out](std::span<const GlobalNumber> numbers) {
+          for (const GlobalNumber number : numbers) {
+            out.integer(number);
+            out.character('\n');
+          }
+        });
       case Array::Points:
         return putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count);
       case Array::Connectivity:
@@ -204,6 +213,26 @@ class Vtu {
           out.text(typeLine);
         }
         return;
+    }
+  }
+
+  // Point k - 1 is node k and cell k - 1 element k of the source; the arrays hold the numbers the
+  // source gives them, their own or, for a piece, the whole mesh's: put(numbers) for the numbers
+  // of tuples first .. first + count - 1, a chunk at a time, small enough to stay in the cache.
+  template <typename Put>
+  void forEachChunk(Array array, std::uint64_t first, std::uint64_t count, Put&& put) const {
+    std::array<GlobalNumber, 1024> chunk{};
+    for (std::uint64_t done = 0; done < count;) {
+      const std::span<GlobalNumber> numbers(chunk.data(),
+                                            std::min<std::uint64_t>(chunk.size(), count - done));
+      const GlobalNumber from = static_cast<GlobalNumber>(first + done) + 1;
+      if (array == Array::Node) {
+        source.globalNodeNumbers(from, numbers);
+      } else {
+        source.globalElementNumbers(from, numbers);
+      }
+      put(std::span<const GlobalNumber>(numbers));
+      done += numbers.size();
     }
   }
 
@@ -228,6 +257,19 @@ class Vtu {
     });
   }
 
+  // A piece's numbers as records from `to` on. Apart from rawValues, whose pointer must not be
+  // one a lambda takes: the compiler would no longer vectorize its other loops.
+  void pieceNumberRecords(Array array, std::uint64_t first, std::uint64_t count, char* to) const {
+    forEachChunk(array, first, count, [&to](std::span<const GlobalNumber> numbers) {
+      char* next = to;
+      for (const GlobalNumber number : numbers) {
+        BlockWriter::storeLittleEndian(next, static_cast<Index>(number));
+        next += sizeof(Index);
+      }
+      to = next;
+    });
+  }
+
   // Records filled in place, little-endian, as the header's byte_order says.
   void rawValues(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
     const std::uint64_t bytes = count * recordBytes(array, corners);
@@ -235,10 +277,14 @@ class Vtu {
     switch (array) {
       case Array::Node:
       case Array::Element:
-        for (std::uint64_t k = 0; k < count; ++k) {
-          BlockWriter::storeLittleEndian(record + k * sizeof(Index),
-                                         static_cast<Index>(first + k + 1));
+        if (!source.isPiece()) {
+          for (std::uint64_t k = 0; k < count; ++k) {
+            BlockWriter::storeLittleEndian(record + k * sizeof(Index),
+                                           static_cast<Index>(first + k + 1));
+          }
+          break;
         }
+        pieceNumberRecords(array, first, count, record);
         break;
       case Array::Points: {
         readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto points) {

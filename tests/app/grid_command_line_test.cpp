@@ -399,8 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "-o -: standard output is given twice"},
         Refused{"ExtensionNamesNoFormat",
                 {"2", "3", "-o", "DIR/mesh.txt", "-o", kept},
-                "-o DIR/mesh.txt: the extension names no format (.vtu, .vtk, .msh, .inp, .svg); "
-                "give --format"},
+                "-o DIR/mesh.txt: the extension names no format (.vtu, .pvtu, .vtk, .msh, .inp, "
+                ".svg); give --format"},
         Refused{"EmptyFileName", {"2", "3", "-o", "", "-o", kept}, "-o '': the file name is empty"},
         Refused{"EmptyFileNameWithFormat",
                 {"2", "3", "-o", "", "--format", "vtk"},
@@ -413,6 +413,49 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SameOutputTwiceAfterEquals",
                 {"2", "3", "-o", kept, "-o=" + kept},
                 "-o DIR/kept.vtu: given twice"},
+        Refused{"BoxInPieces",
+                {"2", "3", "4", "--parts", "2", "-o", "DIR/set.pvtu"},
+                "-o DIR/set.pvtu: a box is not cut into pieces yet; give a .vtu file"},
+        Refused{"ZeroParts",
+                {"2", "3", "--parts", "0", "-o", "DIR/set.pvtu"},
+                "--parts: 0 must be at least 1"},
+        Refused{"NegativeParts",
+                {"2", "3", "--parts=-2", "-o", "DIR/set.pvtu"},
+                "--parts: -2 must be at least 1"},
+        Refused{"EmptyParts",
+                {"2", "3", "--parts=", "-o", "DIR/set.pvtu"},
+                "--parts: the value is empty; give N"},
+        Refused{"FractionalParts",
+                {"2", "3", "--parts", "1.5", "-o", "DIR/set.pvtu"},
+                "--parts: '1.5' is not a whole decimal number"},
+        Refused{"TooManyParts",
+                {"100", "100", "--parts", "4097", "-o", "DIR/set.pvtu"},
+                "--parts: 4097 is more than 4096"},
+        Refused{"PartsWithoutAPvtu",
+                {"2", "3", "--parts", "2", "-o", kept},
+                "--parts: no output is a .pvtu file; give -o NAME.pvtu"},
+        Refused{"PartsOnStandardOutput",
+                {"2", "3", "--parts", "2", "--format", "vtu", "-o", "-"},
+                "--parts: no output is a .pvtu file; give -o NAME.pvtu"},
+        Refused{"MorePartsThanElements",
+                {"2", "3", "--parts", "7", "-o", kept, "-o", "DIR/set.pvtu"},
+                "--parts: 7 pieces are more than the 6 elements of a 2 x 3 mesh"},
+        Refused{"PartsThatTileNoBlocks",
+                {"3", "3", "--parts", "7", "-o", "DIR/set.pvtu"},
+                "--parts: 7 pieces cannot tile a 3 x 3 mesh as rows and columns of blocks"},
+        Refused{"PvtuInAnotherFormat",
+                {"2", "3", "--format", "msh", "--parts", "2", "-o", "DIR/set.pvtu"},
+                "-o DIR/set.pvtu: a .pvtu file names VTU pieces, not msh (--format)"},
+        Refused{"PieceIsAnotherOutput",
+                {"2", "3", "--parts", "2", "-o", "DIR/set.pvtu", "-o", "DIR/set_1.vtu"},
+                "-o DIR/set.pvtu: its piece DIR/set_1.vtu is -o DIR/set_1.vtu too"},
+        Refused{"TwoSetsShareAPiece",
+                {"2", "3", "-o", "DIR/set.pvtu", "-o", "DIR/set.PVTU"},
+                "-o DIR/set.PVTU: its piece DIR/set_0.vtu is a piece of -o DIR/set.pvtu too"},
+        Refused{"PvtuNameXmlCannotHold",
+                {"2", "3", "-o", "DIR/set\x01.pvtu"},
+                "-o DIR/set\x01.pvtu: the .pvtu names its pieces in XML, which cannot hold this "
+                "name"},
         Refused{
             "BinaryWithoutVtuVtkOrMsh",
             {"2", "3", "--binary", "-o", "-", "--format", "inp", "-o", "m.svg", "-o", "m.msh2.inp"},
@@ -428,7 +471,7 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
             std::string::npos);
   for (const char* option : {"ROWS ", "COLUMNS ", "LAYERS ", "-o,--output FILE", "--format NAME",
                              "--rule NAME", "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary",
-                             "--threads N", "--quiet", "-h,--help", "--version"}) {
+                             "--threads N", "--parts N", "--quiet", "-h,--help", "--version"}) {
     EXPECT_NE(run.out.find("\n  " + std::string(option)), std::string::npos)
         << "no line for " << option << " in\n"
         << run.out;
@@ -641,6 +684,35 @@ TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
   const Finished run = runGrid({"1", "1", "1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "elements: 1\nnodes: 8\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
+}
+
+// A .pvtu is written with its pieces, which the summary names by the first and the last; without
+// --parts it has one. A --format that another output takes does not concern it.
+TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
+  ScratchFolder scratch;
+  const Finished run = runGrid({"4", "4", "--parts", "4", "-o", scratch / "a.pvtu", "-o",
+                                scratch / "b.pvtu", "--format", "vtk", "-o", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("# vtk DataFile", 0), 0U) << run.out.substr(0, 40);
+  EXPECT_EQ(run.err, "elements: 16\nnodes: 25\nrule: rows\nbandwidth: 6\nprofile: " +
+                         std::to_string(rowRuleProfile(4, 4)) + "\nwrote: " + scratch / "a.pvtu" +
+                         " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" +
+                         ")\nwrote: " + scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" +
+                         " .. " + scratch / "b_3.vtu" + ")\nwrote: -\n");
+  const std::map<std::string, std::string> files = folderContents(scratch.path());
+  EXPECT_EQ(files.size(), 10U);
+  for (const char* name : {"a_0.vtu", "a_3.vtu", "b_2.vtu"}) {
+    ASSERT_EQ(files.count(name), 1U) << name;
+    EXPECT_NE(files.at(name).find("<VTKFile type=\"UnstructuredGrid\""), std::string::npos);
+  }
+  EXPECT_NE(files.at("a.pvtu").find("<Piece Source=\"a_3.vtu\"/>"), std::string::npos);
+
+  const Finished one = runGrid({"2", "3", "-o", scratch / "one.pvtu"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_NE(
+      one.out.find("\nwrote: " + scratch / "one.pvtu" + " (piece " + scratch / "one_0.vtu" + ")\n"),
+      std::string::npos)
+      << one.out;
 }
 
 // Without -o the run still shows its figures, and says that it wrote nothing.

@@ -26,6 +26,8 @@ namespace {
 // The unprivileged user the tests give files to and run the program as.
 constexpr uid_t nobody = 65534;
 
+using Contents = std::map<std::string, std::string>;
+
 // What a failing run is given besides the scratch folder.
 enum class Place {
   Folder,          // the scratch folder only
@@ -190,6 +192,96 @@ INSTANTIATE_TEST_SUITE_P(
                 "standard output"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
+// A set of files fails as one: whether a piece fails while the others are written, the .pvtu
+// once every piece is, or the set fills its filesystem, every old file of the set stays as it was
+// and no temporary is left.
+struct SetFailure {
+  const char* name;
+  bool fullTmpfs;  // the set's folder a 64 KiB tmpfs, or else the scratch folder
+  void (*prepare)(const std::filesystem::path& folder);  // made in the set's folder first
+  std::string named;  // the file the message names, within the set's folder
+};
+
+void PrintTo(const SetFailure& failure, std::ostream* out) { *out << failure.name; }
+
+// The old set: its .pvtu and four pieces.
+void oldSet(const std::filesystem::path& folder) {
+  writeWhole(folder / "set.pvtu", "old set");
+  for (const char* piece : {"set_0.vtu", "set_1.vtu", "set_2.vtu", "set_3.vtu"}) {
+    writeWhole(folder / piece, std::string("old ") + piece);
+  }
+}
+
+class FailingSet : public ::testing::TestWithParam<SetFailure> {};
+
+TEST_P(FailingSet, ExitsOneNamingTheFileAndLeavesTheOldSetAsItWas) {
+  const SetFailure& failure = GetParam();
+  ScratchFolder scratch;
+  std::optional<MountedTmpfs> mounted;
+  if (failure.fullTmpfs) {
+    mounted.emplace(scratch.path() / "full", 64 * 1024);
+  }
+  const std::filesystem::path folder = mounted ? mounted->path() : scratch.path();
+  failure.prepare(folder);
+  const auto before = folderContents(folder);
+  const Finished run =
+      runGrid({"60", "60", "--parts", "4", "--threads", "4", "-o", (folder / "set.pvtu").string()});
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("rectmesh-grid: " + (folder / failure.named).string(), 0), 0U) << run.err;
+  EXPECT_NE(run.err.find(": cannot write: No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(folderContents(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, FailingSet,
+    ::testing::Values(
+        // Pieces 0, 1 and 3 are written to their temporaries whole, beside the failing one.
+        SetFailure{"APieceFailsBesideTheOthers", false,
+                   [](const std::filesystem::path& folder) {
+                     oldSet(folder);
+                     std::filesystem::remove(folder / "set_2.vtu");
+                     std::filesystem::create_symlink("/dev/full", folder / "set_2.vtu");
+                   },
+                   "set_2.vtu"},
+        SetFailure{"ThePvtuFailsAfterEveryPiece", false,
+                   [](const std::filesystem::path& folder) {
+                     oldSet(folder);
+                     std::filesystem::remove(folder / "set.pvtu");
+                     std::filesystem::create_symlink("/dev/full", folder / "set.pvtu");
+                   },
+                   "set.pvtu"},
+        // Which piece runs out of room first varies; the message names one of them.
+        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, "set_"}),
+    [](const ::testing::TestParamInfo<SetFailure>& param) {
+      return std::string(param.param.name);
+    });
+
+// The pieces are written side by side, each with its share of the threads: the files are the same
+// byte for byte whatever their number.
+TEST(GridFiles, ASetIsTheSameWhateverTheThreads) {
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    std::map<std::string, Contents> written;
+    for (const char* threads : {"1", "3", "16"}) {
+      ScratchFolder scratch;
+      std::vector<std::string> arguments{
+          "300",     "400", "--grade",   "1.001,0.999", "--rule", "columns",           "--quiet",
+          "--parts", "6",   "--threads", threads,       "-o",     scratch / "set.pvtu"};
+      if (binary) {
+        arguments.emplace_back("--binary");
+      }
+      const Finished run = runGrid(arguments);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      written[threads] = folderContents(scratch.path());
+    }
+    ASSERT_EQ(written["1"].size(), 7U);
+    EXPECT_GT(written["1"]["set_5.vtu"].size(), std::size_t{1} << 20) << "smaller than a block";
+    EXPECT_TRUE(written["3"] == written["1"]) << "3 threads differ from 1";
+    EXPECT_TRUE(written["16"] == written["1"]) << "16 threads differ from 1";
+  }
+}
+
 // Run as root, the replacement keeps the old file's owner and group too.
 TEST(GridFiles, ReplacesAnExistingFileKeepingItsPermissionsOwnerAndGroup) {
   ScratchFolder scratch;
@@ -256,8 +348,6 @@ TEST(GridFiles, ReplacesTheFileALinkNamesKeepingTheLink) {
   EXPECT_EQ(folderContents(scratch.path()).size(), 2U);
 }
 
-using Contents = std::map<std::string, std::string>;
-
 // The signals that end a program by default and can be caught.
 class EndedBySignal : public ::testing::TestWithParam<int> {};
 
@@ -304,6 +394,53 @@ TEST(GridFiles, ASignalRemovesTheTemporariesOfAHundredOutputs) {
   const Finished run = child.finish(std::chrono::seconds(60));
   EXPECT_EQ(run.signal, SIGTERM) << run.err;
   EXPECT_EQ(folderContents(scratch.path()), (Contents{{"held.vtk", "(not a file)"}}));
+}
+
+// The temporaries of a set, every piece's and the .pvtu's, go with a signal like any other.
+TEST(GridFiles, ASignalRemovesTheTemporariesOfASet) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "set_1.vtu", "old");
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess child(
+      gridProgram,
+      {"60", "60", "--parts", "3", "-o", scratch / "set.pvtu", "-o", held.path().string()},
+      Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  EXPECT_EQ(folderContents(scratch.path()).size(), 6U) << "not every temporary is there";
+  ASSERT_EQ(::kill(child.processId(), SIGTERM), 0);
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  EXPECT_EQ(folderContents(scratch.path()),
+            (Contents{{"set_1.vtu", "old"}, {"held.vtk", "(not a file)"}}));
+}
+
+// A piece that cannot be put in place takes the pieces put in place before it back: the set is
+// all new or all as it was.
+TEST(GridFiles, APieceThatCannotBePutInPlaceTakesTheWholeSetBack) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "set_0.vtu", "old");
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess child(
+      gridProgram,
+      {"60", "60", "--parts", "3", "-o", scratch / "set.pvtu", "-o", held.path().string()},
+      Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  writeWhole(scratch / "set_2.vtu", "someone else's");
+  held.drain();
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("rectmesh-grid: " + scratch / "set_2.vtu" +
+                         ": cannot put in place: File exists"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("unchanged: " + scratch / "set_0.vtu" + ", " + scratch / "set_1.vtu" +
+                         ", " + scratch / "set_2.vtu" + ", " + scratch / "set.pvtu"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(folderContents(scratch.path()), (Contents{{"set_0.vtu", "old"},
+                                                      {"set_2.vtu", "someone else's"},
+                                                      {"held.vtk", "(not a file)"}}));
 }
 
 // A file that appears under a new output's name while the run writes makes the last step fail:
@@ -536,6 +673,17 @@ TEST(GridFiles, ShowsProgressOnlyOnATerminal) {
 
   const Finished notTerminal = runGrid({"700", "700", "-o", scratch / "big.vtk"});
   EXPECT_EQ(notTerminal.err, "");
+
+  // A set's pieces, written side by side, make one line: the whole set's progress.
+  const Finished set =
+      runGrid({"-qec", gridProgram + " 700 700 --parts 4 -o " + scratch / "big.pvtu", "/dev/null"},
+              Output::Pipe, "/usr/bin/script");
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.out.find("rectmesh-grid: writing " + scratch / "big.pvtu" + "  100%"),
+            std::string::npos)
+      << set.out.substr(0, 400);
+  EXPECT_EQ(set.out.find("rectmesh-grid: writing " + scratch / "big_"), std::string::npos)
+      << set.out.substr(0, 400);
 }
 
 }  // namespace

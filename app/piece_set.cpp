@@ -1,0 +1,118 @@
+#include "piece_set.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/grid_partition.hpp>
+#include <rectmesh/io/grid_piece.hpp>
+#include <rectmesh/io/parallel_tasks.hpp>
+#include <rectmesh/io/pvtu_text.hpp>
+#include <rectmesh/io/vtu_writer.hpp>
+
+#include "piece_names.hpp"
+#include "write_failure.hpp"
+
+namespace rectmesh::grid {
+
+namespace {
+
+// Each piece's writer reports on its own thread: the set's progress is their sum, told from
+// whichever thread moves it, one at a time.
+class SetProgress {
+ public:
+  SetProgress(const io::Progress& whole, std::size_t pieces) : set(whole), done(pieces, 0) {}
+
+  [[nodiscard]] io::Progress forPiece(std::size_t piece) {
+    if (!set) {
+      return {};
+    }
+    return [this, piece](std::uint64_t pieceDone, std::uint64_t pieceTotal) {
+      // Pieces are near the same size: each counts alike, in thousandths of itself.
+      const std::uint64_t thousandths = pieceTotal == 0 ? 1000 : pieceDone * 1000 / pieceTotal;
+      const std::lock_guard lock(mutex);
+      sum += thousandths - done[piece];
+      done[piece] = thousandths;
+      set(sum, 1000 * done.size());
+    };
+  }
+
+ private:
+  const io::Progress& set;
+  std::mutex mutex;
+  std::vector<std::uint64_t> done;  // guarded by mutex
+  std::uint64_t sum = 0;            // guarded by mutex
+};
+
+struct Piece {
+  std::string path;
+  int fd = -1;
+  bool temporary = false;
+};
+
+}  // namespace
+
+void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
+                   const io::WriteOptions& options) {
+  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
+  const std::vector<std::string> paths = piecePaths(output.path, output.pieces);
+  const std::size_t count = paths.size();
+  const std::size_t atOnce = std::min<std::size_t>(std::max(1U, options.threads), count);
+  io::WriteOptions pieceOptions;
+  pieceOptions.binary = options.binary;
+  pieceOptions.threads = std::max(1U, options.threads / static_cast<unsigned>(atOnce));
+  SetProgress progress(options.progress, count);
+
+  for (std::size_t first = 0; first < count; first += atOnce) {
+    std::vector<Piece> wave;
+    for (std::size_t k = first; k < std::min(count, first + atOnce); ++k) {
+      Piece& piece = wave.emplace_back();
+      piece.path = paths[k];
+      piece.fd = files.beginDescriptor(piece.path);
+      piece.temporary = files.isTemporary(piece.path);
+    }
+    io::runTasks(wave.size(), static_cast<unsigned>(wave.size()), [&](std::size_t k) {
+      const Piece& piece = wave[k];
+      const io::GridPiece source(grid, partition.block(static_cast<std::int64_t>(first + k)));
+      io::FileDescriptorSink sink(piece.fd, "vtu",
+                                  piece.temporary ? io::Durability::Fsync : io::Durability::None);
+      io::WriteOptions own = pieceOptions;
+      own.progress = progress.forPiece(first + k);
+      try {
+        io::writeVtu(sink, source, own);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& error) {
+        throw OutputError(piece.path, "cannot write: " + writeFailure(error));
+      }
+    });
+    for (const Piece& piece : wave) {
+      files.end(piece.path, piece.temporary);
+    }
+  }
+
+  std::vector<std::string> sources;
+  sources.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    sources.push_back(pieceSource(output.path, static_cast<std::int64_t>(k)));
+  }
+  const std::string text = io::pvtuText(sources);
+  const int fd = files.beginDescriptor(output.path);
+  const bool temporary = files.currentIsTemporary();
+  io::FileDescriptorSink sink(fd, "pvtu", temporary ? io::Durability::Fsync : io::Durability::None);
+  try {
+    sink.write(text);
+    sink.finish();
+  } catch (const std::exception& error) {
+    throw OutputError(output.path, "cannot write: " + writeFailure(error));
+  }
+  files.end(temporary);
+}
+
+}  // namespace rectmesh::grid

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
+
+#include "atomic_output.hpp"
+#include "grid_options.hpp"
+
+namespace rectmesh::grid {
+
+/// Writes output, a .pvtu, and its output.pieces pieces beside it (piecePaths): the blocks of
+/// grid that GridPartition cuts, each a VTU (binary with options.binary) with the grid's node and
+/// element numbers, and last the .pvtu naming them. Each file is begun and ended in files, which
+/// must hold them all.
+///
+/// Pieces are written side by side, as many at once as options.threads, which they share for
+/// formatting; each is ended before the next ones are begun, so that no more files are open than
+/// threads, and files is only ever called from the caller's thread, with no writer running. The
+/// files are the same whatever the threads. options.progress is told the work of the whole set.
+///
+/// Throws OutputError naming the file that could not be written (the lowest-numbered piece when
+/// several fail), and std::bad_alloc as it came.
+void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
+                   const io::WriteOptions& options);
+
+}  // namespace rectmesh::grid

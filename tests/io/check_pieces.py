@@ -1,0 +1,207 @@
+"""Reads rectmesh-grid's .pvtu sets with VTK's parallel reader and each piece with meshio, and
+holds them against the one-piece VTU of the same run: the merged mesh, matched by the global
+node and element numbers, must be that mesh.
+
+    /usr/bin/python3 check_pieces.py --grid RECTMESH_GRID --work-dir DIR
+
+For each mesh of the table (both rules, graded and uniform, ASCII and binary, pieces in one row,
+one column, a grid of blocks, uneven blocks, one element each, one piece) it holds:
+- vtkXMLPUnstructuredGridReader reads the .pvtu without error, with the pieces it names;
+- every global node number 1 .. nodes appears, every point of one number (a node on the edge of
+  two pieces or more) at the one-piece file's position of that node, exactly; merged by position
+  (vtkMergePoints), the points are the nodes, each with its one number;
+- every element number 1 .. elements appears once, a quad whose corners, by their global node
+  numbers, are that element's corners in the one-piece file, in order;
+- the node and element arrays are Int64, as in every VTU the program writes;
+- meshio reads each piece whole: its quads, points and arrays agree with the one-piece file the
+  same way, and each point is a corner of one of its quads;
+- a single piece (a .pvtu without --parts) is the one-piece file byte for byte.
+Exits 1 naming every mismatch, or naming the Debian package to install when a reader is missing.
+"""
+
+import argparse
+import importlib
+import pathlib
+import subprocess
+import sys
+
+VTK_QUAD = 9
+
+
+class Mismatch(Exception):
+    pass
+
+
+def need(module, package):
+    try:
+        return importlib.import_module(module)
+    except ImportError as error:
+        sys.exit(f"check_pieces: cannot import {module} ({error}): install the Debian package "
+                 f"{package} (its modules belong to /usr/bin/python3, not to {sys.executable} "
+                 f"unless that is it)")
+
+
+def expect(condition, message):
+    if not condition:
+        raise Mismatch(message)
+
+
+def expect_equal(actual, expected, what):
+    expect(actual == expected, f"{what}: read {actual!r}, expected {expected!r}")
+
+
+# name, rows, columns, --parts (None: not given), further options
+MESHES = (
+    ("square-rows", 4, 4, 4, []),
+    ("square-columns-binary", 4, 4, 4, ["--rule", "columns", "--binary"]),
+    ("graded-uneven", 11, 17, 15, ["--grade", "1.13,0.9", "--box", "-1,0.5,2,3"]),
+    ("graded-uneven-columns-binary", 11, 17, 15,
+     ["--rule", "columns", "--grade", "1.13,0.9", "--binary"]),
+    ("one-row-prime", 1, 10, 7, []),
+    ("one-column", 9, 2, 3, ["--rule", "columns"]),
+    ("every-element", 3, 3, 9, ["--binary"]),
+    ("tie-in-six", 5, 7, 6, ["--rule", "narrowest", "--grade", "1.2,1"]),
+    ("one-piece", 6, 9, None, ["--grade", "1.1,1.3"]),
+    ("one-piece-binary", 6, 9, None, ["--binary", "--rule", "columns"]),
+)
+
+
+class Whole:
+    """The one-piece VTU as VTK reads it: positions by node number, corners by element number."""
+
+    def __init__(self, path, vtk):
+        reader = vtk.vtkXMLUnstructuredGridReader()
+        reader.SetFileName(str(path))
+        reader.Update()
+        expect(reader.GetErrorCode() == 0, f"{path}: vtkXMLUnstructuredGridReader error")
+        grid = reader.GetOutput()
+        nodes = grid.GetPointData().GetArray("node")
+        elements = grid.GetCellData().GetArray("element")
+        self.positions = {int(nodes.GetValue(k)): grid.GetPoint(k)
+                          for k in range(grid.GetNumberOfPoints())}
+        self.corners = {}
+        for k in range(grid.GetNumberOfCells()):
+            ids = grid.GetCell(k).GetPointIds()
+            self.corners[int(elements.GetValue(k))] = [int(nodes.GetValue(ids.GetId(i)))
+                                                       for i in range(ids.GetNumberOfIds())]
+        expect_equal(sorted(self.positions), list(range(1, len(self.positions) + 1)),
+                     f"{path}: node numbers")
+        expect_equal(sorted(self.corners), list(range(1, len(self.corners) + 1)),
+                     f"{path}: element numbers")
+
+
+def check_merged(pvtu, whole, pieces, vtk):
+    reader = vtk.vtkXMLPUnstructuredGridReader()
+    reader.SetFileName(str(pvtu))
+    reader.Update()
+    expect_equal(reader.GetErrorCode(), 0, "vtkXMLPUnstructuredGridReader error code")
+    expect_equal(reader.GetNumberOfPieces(), pieces, "vtkXMLPUnstructuredGridReader pieces")
+    grid = reader.GetOutput()
+    point_data = grid.GetPointData().GetArray("node")
+    cell_data = grid.GetCellData().GetArray("element")
+    expect(point_data is not None and cell_data is not None, "merged mesh: no node or element array")
+    expect_equal(point_data.GetDataType(), vtk.VTK_TYPE_INT64, "merged mesh: type of node")
+    expect_equal(cell_data.GetDataType(), vtk.VTK_TYPE_INT64, "merged mesh: type of element")
+    nodes = [int(point_data.GetValue(k)) for k in range(grid.GetNumberOfPoints())]
+    for k, node in enumerate(nodes):
+        expect(node in whole.positions, f"merged mesh: point {k} has node number {node}")
+        expect_equal(grid.GetPoint(k), whole.positions[node],
+                     f"merged mesh: point {k} (node {node})")
+    expect_equal(sorted(set(nodes)), sorted(whole.positions), "merged mesh: node numbers")
+    shared = len(nodes) - len(set(nodes))
+    expect(pieces == 1 or shared > 0, "merged mesh: no node appears in two pieces")
+    # Merged by position alone, the points are the nodes: each merged point has one number, and
+    # no two numbers one position.
+    locator = vtk.vtkMergePoints()
+    locator.InitPointInsertion(vtk.vtkPoints(), grid.GetBounds())
+    numbers_at = {}
+    merged = vtk.reference(0)
+    for k, node in enumerate(nodes):
+        locator.InsertUniquePoint(grid.GetPoint(k), merged)
+        numbers_at.setdefault(int(merged), set()).add(node)
+    expect_equal(len(numbers_at), len(whole.positions), "merged mesh: points after merging")
+    expect(all(len(numbers) == 1 for numbers in numbers_at.values()),
+           "merged mesh: a merged point with two node numbers")
+    expect_equal(grid.GetNumberOfCells(), len(whole.corners), "merged mesh: number of cells")
+    seen = set()
+    for k in range(grid.GetNumberOfCells()):
+        expect_equal(grid.GetCellType(k), VTK_QUAD, f"merged mesh: type of cell {k}")
+        element = int(cell_data.GetValue(k))
+        expect(element not in seen, f"merged mesh: element {element} twice")
+        seen.add(element)
+        ids = grid.GetCell(k).GetPointIds()
+        corners = [nodes[ids.GetId(i)] for i in range(ids.GetNumberOfIds())]
+        expect_equal(corners, whole.corners.get(element), f"merged mesh: corners of element "
+                                                          f"{element}")
+    return shared
+
+
+def check_piece(path, whole, meshio):
+    mesh = meshio.read(path)
+    expect_equal([block.type for block in mesh.cells], ["quad"], f"meshio {path.name}: cell blocks")
+    nodes = [int(n) for n in mesh.point_data["node"]]
+    elements = [int(e) for e in mesh.cell_data["element"][0]]
+    expect_equal(len(nodes), len(mesh.points), f"meshio {path.name}: node array length")
+    expect_equal(len(set(nodes)), len(nodes), f"meshio {path.name}: a node number twice")
+    for point, node in zip(mesh.points, nodes):
+        x, y, z = (float(v) for v in point)
+        expect_equal((x, y, z), whole.positions.get(node), f"meshio {path.name}: node {node}")
+    used = set()
+    for cell, element in zip(mesh.cells[0].data, elements):
+        corners = [nodes[int(i)] for i in cell]
+        expect_equal(corners, whole.corners.get(element),
+                     f"meshio {path.name}: corners of element {element}")
+        used.update(int(i) for i in cell)
+    expect_equal(len(used), len(nodes), f"meshio {path.name}: points that are no corner")
+    return len(elements)
+
+
+def check_mesh(args, name, rows, columns, parts, options, vtk, meshio):
+    folder = args.work_dir / name
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.iterdir():
+        old.unlink()
+    whole_path = folder / "whole.vtu"
+    set_path = folder / "set.pvtu"
+    command = [args.grid, str(rows), str(columns), "--quiet", "-o", str(whole_path), "-o",
+               str(set_path)] + options
+    if parts is not None:
+        command += ["--parts", str(parts)]
+    subprocess.run(command, check=True)
+    pieces = parts or 1
+    expect_equal(sorted(p.name for p in folder.iterdir()),
+                 sorted(["whole.vtu", "set.pvtu"] + [f"set_{k}.vtu" for k in range(pieces)]),
+                 "files written")
+    whole = Whole(whole_path, vtk)
+    expect_equal(len(whole.corners), rows * columns, "one-piece file: elements")
+    shared = check_merged(set_path, whole, pieces, vtk)
+    elements = sum(check_piece(folder / f"set_{k}.vtu", whole, meshio) for k in range(pieces))
+    expect_equal(elements, rows * columns, "meshio: elements of all pieces")
+    if pieces == 1:
+        expect((folder / "set_0.vtu").read_bytes() == whole_path.read_bytes(),
+               "the one piece differs from the one-piece file")
+    return pieces, shared
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--grid", required=True)
+    parser.add_argument("--work-dir", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+    vtk = need("vtk", "python3-vtk9")
+    meshio = need("meshio", "python3-meshio")
+    failures = []
+    for name, rows, columns, parts, options in MESHES:
+        try:
+            pieces, shared = check_mesh(args, name, rows, columns, parts, options, vtk, meshio)
+            print(f"{name}: {rows} x {columns} in {pieces} piece(s), {shared} points repeated on "
+                  "shared edges, read back whole")
+        except (Mismatch, subprocess.CalledProcessError) as failure:
+            failures.append(f"{name}: {failure}")
+    for failure in failures:
+        print(f"MISMATCH {failure}", file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,209 @@
+// Tasks side by side: each run once, truly at once, every worker joined, the lowest-numbered
+// failure reaching the caller; and the pieces of a grid written so, the same bytes as one by one.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/grid_partition.hpp>
+#include <rectmesh/io/grid_piece.hpp>
+#include <rectmesh/io/parallel_tasks.hpp>
+#include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/mesh/axis_lines.hpp>
+#include <rectmesh/mesh/structured_grid.hpp>
+
+namespace {
+
+namespace io = rectmesh::io;
+
+struct TaskRun {
+  std::size_t count;
+  unsigned threads;
+};
+
+class Tasks : public ::testing::TestWithParam<TaskRun> {};
+
+TEST_P(Tasks, RunEachOnceOnAtMostTheThreads) {
+  const TaskRun& run = GetParam();
+  std::vector<std::atomic<int>> runs(run.count);
+  std::atomic<unsigned> running{0};
+  std::atomic<unsigned> mostAtOnce{0};
+  io::runTasks(run.count, run.threads, [&](std::size_t task) {
+    const unsigned now = running.fetch_add(1) + 1;
+    unsigned most = mostAtOnce.load();
+    while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+    }
+    runs.at(task).fetch_add(1);
+    running.fetch_sub(1);
+  });
+  for (std::size_t task = 0; task < run.count; ++task) {
+    EXPECT_EQ(runs[task].load(), 1) << "task " << task;
+  }
+  EXPECT_LE(mostAtOnce.load(), run.threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Tasks,
+                         ::testing::Values(TaskRun{0, 1}, TaskRun{0, 4}, TaskRun{1, 4},
+                                           TaskRun{5, 1}, TaskRun{5, 3}, TaskRun{3, 16},
+                                           TaskRun{200, 8}),
+                         [](const ::testing::TestParamInfo<TaskRun>& param) {
+                           return std::to_string(param.param.count) + "tasks_" +
+                                  std::to_string(param.param.threads) + "threads";
+                         });
+
+// Waits until `wanted` tasks have arrived, or gives up half a minute after it was made: tasks
+// that could not all run at once would never all get there.
+class Gate {
+ public:
+  explicit Gate(std::size_t wanted) : expected(wanted) {}
+
+  bool arriveAndWait() {
+    std::unique_lock lock(mutex);
+    ++arrived;
+    opened.notify_all();
+    return opened.wait_until(lock, deadline, [&] { return arrived >= expected; });
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable opened;
+  std::size_t arrived = 0;
+  std::size_t expected;
+  std::chrono::steady_clock::time_point deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+};
+
+TEST(ParallelTasks, RunSideBySide) {
+  Gate gate(6);
+  std::atomic<int> passed{0};
+  io::runTasks(6, 6, [&](std::size_t /*task*/) {
+    if (gate.arriveAndWait()) {
+      passed.fetch_add(1);
+    }
+  });
+  EXPECT_EQ(passed.load(), 6) << "the tasks did not all run at once";
+}
+
+// Told when the thread that set it ends, after the work it did (and a failure it kept) is over.
+struct AtThreadExit {
+  std::function<void()> call;
+  AtThreadExit() = default;
+  AtThreadExit(const AtThreadExit&) = delete;
+  AtThreadExit& operator=(const AtThreadExit&) = delete;
+  AtThreadExit(AtThreadExit&&) = delete;
+  AtThreadExit& operator=(AtThreadExit&&) = delete;
+  ~AtThreadExit() {
+    if (call) {
+      call();
+    }
+  }
+};
+
+thread_local AtThreadExit atThreadExit;
+
+// Task 5 fails first and its worker ends; task 2, running beside it, fails only then: the caller
+// gets task 2's failure, not the first.
+TEST(ParallelTasks, TheLowestNumberedFailureReachesTheCaller) {
+  Gate gate(8);
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool fiveEnded = false;
+  try {
+    io::runTasks(8, 8, [&](std::size_t task) {
+      ASSERT_TRUE(gate.arriveAndWait());
+      if (task == 5) {
+        atThreadExit.call = [&] {
+          {
+            const std::lock_guard lock(mutex);
+            fiveEnded = true;
+          }
+          ended.notify_all();
+        };
+        throw std::runtime_error("task 5");
+      }
+      if (task == 2) {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ended.wait_for(lock, std::chrono::minutes(1), [&] { return fiveEnded; }));
+        throw std::logic_error("task 2");
+      }
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "task 2");
+  }
+}
+
+// Whatever fails, no task is still running once the call is left, and on one thread none after
+// the failing one starts.
+TEST(ParallelTasks, EndEveryTaskBeforeTheCallerGoesOn) {
+  for (const unsigned threads : {1U, 2U, 7U}) {
+    std::atomic<int> running{0};
+    std::atomic<std::size_t> started{0};
+    EXPECT_THROW(io::runTasks(500, threads,
+                              [&](std::size_t task) {
+                                running.fetch_add(1);
+                                started.fetch_add(1);
+                                volatile std::size_t work = 0;
+                                for (std::size_t k = 0; k < 10000; ++k) {
+                                  work = work + k;
+                                }
+                                running.fetch_sub(1);
+                                if (task == 20) {
+                                  throw std::runtime_error("task 20");
+                                }
+                              }),
+                 std::runtime_error)
+        << threads << " threads";
+    EXPECT_EQ(running.load(), 0) << threads << " threads";
+    EXPECT_LT(started.load(), 500U) << threads << " threads";
+    if (threads == 1) {
+      EXPECT_EQ(started.load(), 21U);
+    }
+  }
+  EXPECT_THROW(io::runTasks(3, 0, [](std::size_t /*task*/) {}), std::invalid_argument);
+}
+
+std::string pieceFile(const rectmesh::StructuredGrid& grid, const io::GridPartition& partition,
+                      std::size_t piece, bool binary, unsigned threads) {
+  std::ostringstream out;
+  io::StreamSink sink(out, "test");
+  const io::GridPiece source(grid, partition.block(static_cast<std::int64_t>(piece)));
+  io::writeVtu(sink, source, {.binary = binary, .progress = {}, .threads = threads});
+  return std::move(out).str();
+}
+
+// Pieces large enough for many blocks each, written at once, each by a pipeline of its own:
+// every one is the file written alone on one thread.
+TEST(ParallelTasks, WritePiecesSideBySideAsOneByOne) {
+  const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Columns,
+                                      rectmesh::AxisLines::graded(400, 0.0, 4.0, 1.01),
+                                      rectmesh::AxisLines::uniform(300, -1.0, 2.0));
+  const io::GridPartition partition(300, 400, 6);
+  for (const bool binary : {false, true}) {
+    std::vector<std::string> alone;
+    for (std::size_t piece = 0; piece < 6; ++piece) {
+      alone.push_back(pieceFile(grid, partition, piece, binary, 1));
+    }
+    EXPECT_GT(alone[0].size(), std::size_t{1} << 20U);
+    std::vector<std::string> together(6);
+    io::runTasks(6, 6, [&](std::size_t piece) {
+      together[piece] = pieceFile(grid, partition, piece, binary, 2);
+    });
+    for (std::size_t piece = 0; piece < 6; ++piece) {
+      EXPECT_TRUE(together[piece] == alone[piece])
+          << "piece " << piece << (binary ? " binary" : "");
+    }
+  }
+}
+
+}  // namespace
