@@ -19,13 +19,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,17 +41,17 @@
 
 #include <rectmesh/io/mesh_format.hpp>
 
+#include "child_run.hpp"
+#include "file_floor.hpp"
 #include "grid_options.hpp"
 #include "grid_run.hpp"
 #include "run_recorder.hpp"
 
-extern char** environ;  // NOLINT(readability-redundant-declaration): posix_spawn passes it on
-
 namespace {
 
 namespace io = rectmesh::io;
-
-constexpr std::size_t floorBlock = std::size_t{256} << 10;
+using rectmesh::bench::add;
+using rectmesh::bench::Descriptor;
 
 struct Case {
   const char* name;
@@ -123,25 +120,6 @@ std::filesystem::path outputFile(const Case& c, const Place& place, const char* 
          ("rectmesh-grid-benchmark-" + std::to_string(::getpid()) + "." +
           std::string(io::formatExtension(c.format)) + suffix);
 }
-
-// A file descriptor closed on scope exit.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : fd(descriptor) {
-    if (fd < 0) {
-      throw std::runtime_error("cannot open a benchmark file");
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor(Descriptor&&) = delete;
-  Descriptor& operator=(Descriptor&&) = delete;
-  ~Descriptor() { ::close(fd); }
-  [[nodiscard]] int get() const noexcept { return fd; }
-
- private:
-  int fd;
-};
 
 // rectmesh-grid's words for case c at size, on threads, into path.
 std::vector<std::string> gridWords(const Case& c, const Size& size, unsigned threads,
@@ -221,15 +199,7 @@ const std::string& fileBytes(const Case& c, const Size& size) {
     if (!options || rectmesh::grid::runGrid(*options) != 0) {
       throw std::runtime_error("rectmesh-grid could not make the floor's bytes");
     }
-    bytes.resize(std::filesystem::file_size(path));
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));  // NOLINT
-    for (std::size_t at = 0; at < bytes.size();) {
-      const ssize_t got = ::read(file.get(), bytes.data() + at, bytes.size() - at);
-      if (got <= 0) {
-        throw std::runtime_error("cannot read the floor's bytes back");
-      }
-      at += static_cast<std::size_t>(got);
-    }
+    bytes = rectmesh::bench::fileContents(path);
     std::filesystem::remove(path);
     made = wanted;
   }
@@ -240,93 +210,12 @@ const std::string& fileBytes(const Case& c, const Size& size) {
 void floorWrite(benchmark::State& state, const Case& c, const Place& place, const Size& size,
                 bool synced) {
   const std::string& bytes = fileBytes(c, size);
-  const std::filesystem::path path = outputFile(c, place, ".floor");
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    const Descriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));  // NOLINT
-    for (std::size_t at = 0; at < bytes.size(); at += floorBlock) {
-      const std::size_t count = std::min(floorBlock, bytes.size() - at);
-      if (::write(file.get(), bytes.data() + at, count) != static_cast<ssize_t>(count)) {
-        state.SkipWithError("a write failed");
-        break;
-      }
-    }
-    if (synced && ::fsync(file.get()) != 0) {
-      state.SkipWithError("fsync failed");
-    }
-    state.PauseTiming();
-    std::filesystem::remove(path);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  rectmesh::bench::writeFloor(state, bytes, outputFile(c, place, ".floor"), synced);
 }
 
-struct ChildRun {
-  double peakMebibytes = 0;
-  double seconds = 0;
-  std::string output;  // what the program wrote before the peak
-};
-
-// words run as a grandchild, under a small program of its own that reports its peak resident
-// memory (a child's ru_maxrss would count this process too); nothing if it failed.
-std::optional<ChildRun> runUnderPeakMemory(std::vector<std::string> words) {
-  words.insert(words.begin(), RECTMESH_PEAK_MEMORY);
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  int report[2] = {-1, -1};  // NOLINT(cppcoreguidelines-avoid-c-arrays): pipe's own form
-  if (::pipe(report) != 0) {
-    return std::nullopt;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, report[0]);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(report[1]);
-  std::string text;
-  std::array<char, 256> chunk{};
-  for (ssize_t got = 0;
-       spawned == 0 && (got = ::read(report[0], chunk.data(), chunk.size())) > 0;) {
-    text.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  ::close(report[0]);
-  int status = 0;
-  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0 || text.empty()) {
-    return std::nullopt;
-  }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  // The peak, in KiB, is the last line.
-  text.pop_back();
-  const std::size_t lastLine = text.rfind('\n');
-  const std::size_t peakAt = lastLine == std::string::npos ? 0 : lastLine + 1;
-  return ChildRun{std::stod(text.substr(peakAt)) / 1024.0, elapsed.count(), text.substr(0, peakAt)};
-}
-
-// The benchmark's time is the child's, start to end.
+// The child's time, peak memory and bytes, under the peak program.
 void recordChild(benchmark::State& state, const std::vector<std::string>& words) {
-  std::optional<ChildRun> run;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    run = runUnderPeakMemory(words);
-    if (!run) {
-      state.SkipWithError("the child failed");
-      break;
-    }
-    state.SetIterationTime(run->seconds);
-  }
-  if (run) {
-    state.counters["peak_MiB"] = run->peakMebibytes;
-    if (!run->output.empty()) {
-      state.counters["bytes"] = std::stod(run->output);
-    }
-  }
+  rectmesh::bench::recordChild(state, RECTMESH_PEAK_MEMORY, words);
 }
 
 std::string peakName(const Case& c, std::int64_t side) {
@@ -361,23 +250,6 @@ void writePath(benchmark::State& state, const Case& c, const char* path, const S
 
 // 46341 × 46341 elements have 46342^2 = 2147580964 nodes, just beyond 2^31.
 constexpr std::int64_t crossingSide = 46341;
-
-// Registers fn(state, arguments...) as name; Google Benchmark keeps what it registers for the
-// program's life. clang 14's static analyzer takes every benchmark registered at run time for a
-// leak, reported inside benchmark.h where no NOLINT reaches, so it is not shown the call.
-template <typename Function, typename... Arguments>
-benchmark::internal::Benchmark* add(const std::string& name, Function&& fn,
-                                    Arguments&&... arguments) {
-#ifdef __clang_analyzer__
-  static_cast<void>(name);
-  static_cast<void>(fn);
-  (static_cast<void>(arguments), ...);
-  return nullptr;
-#else
-  return benchmark::RegisterBenchmark(name.c_str(), std::forward<Function>(fn),
-                                      std::forward<Arguments>(arguments)...);
-#endif
-}
 
 void registerComparison(const Size& size) {
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rectmesh::bench {
@@ -40,6 +41,23 @@ class RunRecorder : public benchmark::BenchmarkReporter {
   std::unique_ptr<benchmark::BenchmarkReporter> display;
   std::map<std::string, Measurements> measured;
 };
+
+/// Registers fn(state, arguments...) as name; Google Benchmark keeps what it registers for the
+/// program's life. clang 14's static analyzer takes every benchmark registered at run time for a
+/// leak, reported inside benchmark.h where no NOLINT reaches, so it is not shown the call.
+template <typename Function, typename... Arguments>
+benchmark::internal::Benchmark* add(const std::string& name, Function&& fn,
+                                    Arguments&&... arguments) {
+#ifdef __clang_analyzer__
+  static_cast<void>(name);
+  static_cast<void>(fn);
+  (static_cast<void>(arguments), ...);
+  return nullptr;
+#else
+  return benchmark::RegisterBenchmark(name.c_str(), std::forward<Function>(fn),
+                                      std::forward<Arguments>(arguments)...);
+#endif
+}
 
 /// Whether the command line holds flag (such as "--large"), which it then drops, so that Google
 /// Benchmark does not refuse a flag of the program's own.
