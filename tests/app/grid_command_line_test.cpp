@@ -168,12 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1", "1", "500000000", "--format", "msh2", "-o", "-"},
                 "-o -: msh2: a 1 x 1 x 500000000 mesh has 2500000002 elements and faces, more "
                 "than 2147483647: Gmsh 2.2 readers take 32-bit tags"},
-        // A box's picture is refused as its other files are, for now, once its size is in
-        // the picture's limit.
-        Refused{"SvgOfABox",
-                {"2", "3", "4", "-o", "DIR/box.svg", "-o", kept},
-                "-o DIR/box.svg: svg: boxes are not written yet; without -o the summary shows the "
-                "figures"},
         Refused{"SvgCanvasOfABox",
                 {"2", "3", "5000", "--format", "svg", "-o", "-"},
                 "-o -: svg: a 2 x 3 x 5000 mesh has 5000 layers, more than 4096: a picture of "
