@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "temporary_cleanup.hpp"
 
@@ -57,9 +58,12 @@ AtomicOutputs::AtomicOutputs(const std::vector<std::string>& paths,
 }
 
 AtomicOutputs::~AtomicOutputs() {
-  // Ended before finish: the run failed, so the outputs go back as they were.
+  // Ended before finish: the run failed, so the outputs go back as they were. Without a message,
+  // for nothing here may allocate: the run may have failed for want of memory.
   if (committed && !finished) {
-    static_cast<void>(rollBack());
+    const EndingSignalsBlocked blocked;
+    putBack();
+    committed = false;
   }
   for (Output& output : outputs) {
     if (output.ownsFd && output.fd >= 0) {
@@ -138,7 +142,9 @@ void AtomicOutputs::createTemporary(Output& output) const {
       operations.unlink(pattern.c_str());
       throw;
     }
-    output.temporary = pattern;
+    // Moved, not copied: a copy's allocation failing now would leave the file unknown to the
+    // set, and so behind.
+    output.temporary = std::move(pattern);
     output.tracked = true;
   }
   mode_t mode = newFileMode();
@@ -180,32 +186,28 @@ int AtomicOutputs::currentError() const noexcept {
   return current == nullptr || !current->buffer ? 0 : current->buffer->error();
 }
 
+// Allocates nothing until a failure is told: an allocation failing halfway would leave some
+// outputs in place and the rest not.
 void AtomicOutputs::commit() {
   const EndingSignalsBlocked blocked;
-  std::vector<Output*> placed;
   for (Output& output : outputs) {
     if (output.temporary.empty()) {
       continue;
     }
     if (const int error = place(output); error != 0) {
+      putBack();
       throw OutputError(output.checked.name,
-                        "cannot put in place: " + reason(error) + "; " + undo(placed));
+                        "cannot put in place: " + reason(error) + "; " + whereOutputsAre());
     }
-    placed.push_back(&output);
   }
   committed = true;
 }
 
 std::string AtomicOutputs::rollBack() {
   const EndingSignalsBlocked blocked;
-  std::vector<Output*> placed;
-  for (Output& output : outputs) {
-    if (output.placement != Placement::None) {
-      placed.push_back(&output);
-    }
-  }
+  putBack();
   committed = false;
-  return undo(placed);
+  return whereOutputsAre();
 }
 
 void AtomicOutputs::finish() noexcept {
@@ -256,16 +258,21 @@ bool AtomicOutputs::unplace(Output& output) const {
   return undone;
 }
 
-// Puts the placed outputs back, last first, and says where every output is. The caller holds the
-// ending signals back.
-std::string AtomicOutputs::undo(const std::vector<Output*>& placed) {
-  std::for_each(placed.rbegin(), placed.rend(), [this](Output* output) {
+// Puts the placed outputs back, last first (the order begun is the order placed); allocates
+// nothing. The caller holds the ending signals back.
+void AtomicOutputs::putBack() noexcept {
+  std::for_each(outputs.rbegin(), outputs.rend(), [this](Output& output) {
     // An old file that could not go back must outlive the program.
-    if (!unplace(*output) && output->placement == Placement::Swapped) {
-      untrackTemporary(output->temporary);
-      output->tracked = false;
+    if (output.placement != Placement::None && !unplace(output) &&
+        output.placement == Placement::Swapped) {
+      untrackTemporary(output.temporary);
+      output.tracked = false;
     }
   });
+}
+
+// Where every output is, once put back: "unchanged: a.vtu, b.vtu", and any that could not go back.
+std::string AtomicOutputs::whereOutputsAre() const {
   std::string unchanged;
   std::string others;
   for (const Output& output : outputs) {

@@ -97,7 +97,8 @@ class AtomicOutputs {
   void createTemporary(Output& output) const;
   int place(Output& output) const;
   bool unplace(Output& output) const;
-  std::string undo(const std::vector<Output*>& placed);
+  void putBack() noexcept;
+  [[nodiscard]] std::string whereOutputsAre() const;
   static void forget(Output& output) noexcept;
 
   const FileOperations& operations;

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -38,15 +39,8 @@ namespace {
 // Below this many elements every format is written in well under a second: no progress line.
 constexpr std::int64_t progressElements = 200'000;
 
-void fail(const std::string& message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
-
-std::string sizeText(const GridOptions& options) {
-  std::string text = std::to_string(options.rows) + " x " + std::to_string(options.columns);
-  if (options.hexahedra()) {
-    text += " x " + std::to_string(options.layers);
-  }
-  return text;
-}
+// Allocates nothing, so that a run out of memory still says so.
+void fail(std::string_view message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
 
 NumberingRule chosenRule(const GridOptions& options) {
   switch (options.rule) {
@@ -253,7 +247,13 @@ int runGrid(const GridOptions& options) {
   try {
     return run(options);
   } catch (const std::bad_alloc&) {
-    fail("not enough memory for a " + sizeText(options) + " mesh");
+    // Built from pieces: a message put together in memory might find none left.
+    std::cerr << "rectmesh-grid: not enough memory for a " << options.rows << " x "
+              << options.columns;
+    if (options.hexahedra()) {
+      std::cerr << " x " << options.layers;
+    }
+    std::cerr << " mesh" << std::endl;
   } catch (const SameOutputError& error) {
     fail(error.what());
     return 2;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <span>
+#include <string_view>
 #include <utility>
 
 namespace rectmesh::bench {
@@ -64,6 +66,20 @@ std::optional<double> RunRecorder::counter(const std::string& name,
     return std::nullopt;
   }
   return median(values->second);
+}
+
+bool takeFlag(int& argc, char** argv, std::string_view flag) {
+  // argv[argc] is the null pointer, which moves down with the rest.
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc) + 1);
+  for (std::size_t k = 1; k < arguments.size() - 1; ++k) {
+    if (std::string_view(arguments[k]) == flag) {
+      std::copy(arguments.begin() + static_cast<std::ptrdiff_t>(k) + 1, arguments.end(),
+                arguments.begin() + static_cast<std::ptrdiff_t>(k));
+      --argc;
+      return true;
+    }
+  }
+  return false;
 }
 
 int runBenchmarks(int argc, char** argv, std::string_view program,

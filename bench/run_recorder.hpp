@@ -41,6 +41,10 @@ class RunRecorder : public benchmark::BenchmarkReporter {
   std::map<std::string, Measurements> measured;
 };
 
+/// Whether the command line holds flag (such as "--large"), which it then drops, so that Google
+/// Benchmark does not refuse a flag of the program's own.
+bool takeFlag(int& argc, char** argv, std::string_view flag);
+
 /// Writes a summary of the recorded runs, such as the README's table.
 using SummaryPrinter = std::function<void(const RunRecorder& runs, std::ostream& out)>;
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
-#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,6 +32,11 @@ void writeOnThisThread(BlockSink& sink, std::uint64_t count, const BlockFormat& 
 
 // Workers take blocks in turn from nextBlock; block i goes to slot i % slots.size() once the
 // block before it in that slot has been written. The caller's thread writes the slots in order.
+//
+// Each slot says by itself whose turn it is, so that a block changes hands with one atomic store
+// and a wake-up only of a thread that sleeps on that very slot: a shared lock and condition
+// variable put every worker and the writer in line for each block, which on eight threads cost
+// more than the formatting of text they were there to share.
 class Pipeline {
  public:
   Pipeline(BlockSink& blockSink, std::uint64_t blockCount, const BlockFormat& blockFormat,
@@ -43,7 +46,11 @@ class Pipeline {
         format(blockFormat),
         progress(progressCallback),
         threads(threadCount),
-        slots(slotsPerThread * threadCount) {}
+        slots(slotsPerThread * threadCount) {
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      slots[k].turn.store(turnOf(k, false), std::memory_order_relaxed);
+    }
+  }
 
   Pipeline(const Pipeline&) = delete;
   Pipeline(Pipeline&&) = delete;
@@ -51,19 +58,19 @@ class Pipeline {
   Pipeline& operator=(Pipeline&&) = delete;
 
   // Should run() be left by an unforeseen exception, workers still stop before they are joined.
-  ~Pipeline() { stopAll.request_stop(); }
+  ~Pipeline() { stop(); }
 
   void run() {
     try {
       workers.reserve(threads);
       for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([this] { work(stopAll.get_token()); });
+        workers.emplace_back([this] { work(); });
       }
     } catch (...) {
       fail(std::current_exception());
     }
     writeInOrder();
-    stopAll.request_stop();
+    stop();
     workers.clear();  // joins
     if (failure) {
       std::rethrow_exception(failure);
@@ -71,35 +78,59 @@ class Pipeline {
   }
 
  private:
+  // A slot's turn: 2 i while it waits for block i to be formatted into it, 2 i + 1 while it holds
+  // block i for the writer, both modulo 2^31 (a slot's turns differ by far less); the top bit
+  // once everything stops, so that every thread asleep on a slot wakes and leaves. 32 bits, so
+  // that a wait sleeps on the slot itself: the standard library keeps wider atomics' sleepers in
+  // a few shared queues, where every slot's turn would wake them all.
+  using Turn = std::uint32_t;
+  static constexpr Turn stopped = Turn{1} << 31U;
+  static constexpr Turn turnOf(std::uint64_t index, bool holds) noexcept {
+    return static_cast<Turn>((2 * index + (holds ? 1 : 0)) & (stopped - 1));
+  }
+
   // A cache line each: a buffer's fill count changes with every number appended, and two
   // workers' slots sharing a line would take it from each other's cores all the time.
   struct alignas(64) Slot {
     BlockBuffer buffer;
-    bool ready = false;  // holds a formatted block not yet written; guarded by mutex
+    std::atomic<Turn> turn{0};
   };
 
-  void work(const std::stop_token& stop) {
+  // Sleeps until slot's turn is wanted (true) or everything stops (false).
+  static bool awaitTurn(const Slot& slot, Turn wanted) noexcept {
+    for (Turn now = slot.turn.load(std::memory_order_acquire); now != wanted;
+         now = slot.turn.load(std::memory_order_acquire)) {
+      if ((now & stopped) != 0) {
+        return false;
+      }
+      slot.turn.wait(now, std::memory_order_acquire);
+    }
+    return true;
+  }
+
+  // Gives slot the turn next; the stop bit, if set, stays.
+  static void passTurn(Slot& slot, Turn next) noexcept {
+    Turn now = slot.turn.load(std::memory_order_relaxed);
+    while (!slot.turn.compare_exchange_weak(now, (now & stopped) | next, std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+    }
+    slot.turn.notify_all();
+  }
+
+  void work() {
     try {
-      while (!stop.stop_requested()) {
+      while (!halted.load(std::memory_order_acquire)) {
         const std::uint64_t index = nextBlock.fetch_add(1, std::memory_order_relaxed);
         if (index >= count) {
           return;
         }
         Slot& slot = slots[index % slots.size()];
-        {
-          std::unique_lock lock(mutex);
-          slotFreed.wait(lock, stop, [&] { return index < written + slots.size(); });
-          if (stop.stop_requested()) {
-            return;
-          }
+        if (!awaitTurn(slot, turnOf(index, false))) {
+          return;
         }
         slot.buffer.clear();
         format(index, slot.buffer);
-        {
-          const std::lock_guard lock(mutex);
-          slot.ready = true;
-        }
-        blockReady.notify_one();
+        passTurn(slot, turnOf(index, true));
       }
     } catch (...) {
       fail(std::current_exception());
@@ -109,26 +140,17 @@ class Pipeline {
   void writeInOrder() {
     for (std::uint64_t index = 0; index < count; ++index) {
       Slot& slot = slots[index % slots.size()];
-      {
-        std::unique_lock lock(mutex);
-        blockReady.wait(lock, [&] { return slot.ready || failure; });
-        if (failure) {
-          return;
-        }
+      if (!awaitTurn(slot, turnOf(index, true))) {
+        return;
       }
       try {
-        // The slot is this thread's until it is marked free below.
+        // The slot is this thread's until its turn is passed on below.
         sink.write(slot.buffer.bytes());
       } catch (...) {
         fail(std::current_exception());
         return;
       }
-      {
-        const std::lock_guard lock(mutex);
-        slot.ready = false;
-        written = index + 1;
-      }
-      slotFreed.notify_all();
+      passTurn(slot, turnOf(index + slots.size(), false));
       if (progress) {
         try {
           progress(index + 1, count);
@@ -143,13 +165,23 @@ class Pipeline {
   // Keeps error if it is the first, and stops everyone.
   void fail(std::exception_ptr error) noexcept {
     {
-      const std::lock_guard lock(mutex);
+      const std::lock_guard lock(failureMutex);
       if (!failure) {
         failure = std::move(error);
       }
     }
-    stopAll.request_stop();
-    blockReady.notify_all();
+    stop();
+  }
+
+  // Workers start no new block, and every thread asleep on a slot wakes and leaves.
+  void stop() noexcept {
+    if (halted.exchange(true, std::memory_order_acq_rel)) {
+      return;
+    }
+    for (Slot& slot : slots) {
+      slot.turn.fetch_or(stopped, std::memory_order_release);
+      slot.turn.notify_all();
+    }
   }
 
   BlockSink& sink;
@@ -158,14 +190,11 @@ class Pipeline {
   const Progress& progress;
   const unsigned threads;
 
-  std::mutex mutex;
-  std::condition_variable_any blockReady;  // the caller's thread waits here
-  std::condition_variable_any slotFreed;   // workers wait here
   std::vector<Slot> slots;
-  std::uint64_t written = 0;   // blocks handed to sink; guarded by mutex
-  std::exception_ptr failure;  // the first exception; guarded by mutex
   std::atomic<std::uint64_t> nextBlock{0};
-  std::stop_source stopAll;
+  std::atomic<bool> halted{false};
+  std::mutex failureMutex;
+  std::exception_ptr failure;  // the first exception; guarded by failureMutex until the joins
   // Last, so that the workers are joined before anything they use goes.
   std::vector<std::jthread> workers;
 };

@@ -40,8 +40,8 @@ struct OrderedBlocksOptions {
 /// slow sink holds the workers back instead of piling up blocks.
 ///
 /// Exceptions: the first exception thrown by format (on any thread), by sink.write or by the
-/// progress callback stops the work: workers start no new block, those waiting are woken by a
-/// std::stop_token, all are joined, and that first exception is rethrown to the caller as it was
+/// progress callback stops the work: workers start no new block, those waiting for a buffer are
+/// woken, all are joined, and that first exception is rethrown to the caller as it was
 /// thrown (std::exception_ptr); later ones are dropped. Nothing is written after a failure: when
 /// format throws at block k, sink has received blocks 0 to j - 1 for some j <= k (j = k when
 /// T = 1); when sink.write throws, it was the last call to sink. Failing to start a thread

@@ -68,8 +68,7 @@ std::int64_t acrossPlane(const Box3::Index& counts, std::size_t axis) noexcept {
 
 void requireRange(const char* operation, const char* items, std::int64_t first, std::size_t count,
                   std::int64_t lowest, std::int64_t highest) {
-  detail::requireRange("StructuredBox::" + std::string(operation), items, first, count, lowest,
-                       highest);
+  detail::requireRange("StructuredBox", operation, items, first, count, lowest, highest);
 }
 
 }  // namespace

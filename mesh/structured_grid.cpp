@@ -31,8 +31,7 @@ Box2 boxOf(std::int64_t rows, std::int64_t columns, NumberingRule rule) noexcept
 
 void requireRange(const char* operation, const char* items, std::int64_t first, std::size_t count,
                   std::int64_t lowest, std::int64_t highest) {
-  detail::requireRange("StructuredGrid::" + std::string(operation), items, first, count, lowest,
-                       highest);
+  detail::requireRange("StructuredGrid", operation, items, first, count, lowest, highest);
 }
 
 // The lines, once they are known to have value cells.

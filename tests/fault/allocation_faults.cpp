@@ -4,6 +4,7 @@
 #include "allocation_faults.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,27 +13,32 @@ namespace rectmesh::test {
 
 namespace {
 
-// One thread runs the tests; plain counters are enough.
+// The writers under test allocate on their worker threads too, so every count is atomic. Relaxed
+// order is enough: the test reads the counts only after the threads it armed for are joined.
 struct FaultPlan {
-  bool armed = false;
-  FaultMode mode = FaultMode::Transient;
-  std::size_t failAt = 0;
-  std::size_t allocations = 0;
-  bool injected = false;
-  long live = 0;
-  long mismatched = 0;
+  std::atomic<bool> armed{false};
+  std::atomic<FaultMode> mode{FaultMode::Transient};
+  std::atomic<std::size_t> failAt{0};
+  std::atomic<std::size_t> allocations{0};
+  std::atomic<bool> injected{false};
+  std::atomic<long> live{0};
+  std::atomic<long> mismatched{0};
 };
 
 FaultPlan plan;
 
 bool shouldFail() noexcept {
-  if (!plan.armed) {
+  if (!plan.armed.load(std::memory_order_relaxed)) {
     return false;
   }
-  ++plan.allocations;
-  const bool fail = plan.mode == FaultMode::Persistent ? plan.allocations >= plan.failAt
-                                                       : plan.allocations == plan.failAt;
-  plan.injected = plan.injected || fail;
+  const std::size_t count = plan.allocations.fetch_add(1, std::memory_order_relaxed) + 1;
+  const std::size_t failAt = plan.failAt.load(std::memory_order_relaxed);
+  const bool fail = plan.mode.load(std::memory_order_relaxed) == FaultMode::Persistent
+                        ? count >= failAt
+                        : count == failAt;
+  if (fail) {
+    plan.injected.store(true, std::memory_order_relaxed);
+  }
   return fail;
 }
 
@@ -57,7 +63,7 @@ void* tryAllocate(std::size_t size, std::size_t alignment) noexcept {
   if (base == nullptr) {
     return nullptr;
   }
-  ++plan.live;
+  plan.live.fetch_add(1, std::memory_order_relaxed);
   auto* block = static_cast<unsigned char*>(base) + header;
   std::memcpy(block - sizeof(std::size_t), &size, sizeof(std::size_t));
   return block;
@@ -80,9 +86,9 @@ void release(void* block, std::size_t alignment, bool sized, std::size_t size) n
   std::size_t allocated = 0;
   std::memcpy(&allocated, start - sizeof(std::size_t), sizeof(std::size_t));
   if (sized && size != allocated) {
-    ++plan.mismatched;
+    plan.mismatched.fetch_add(1, std::memory_order_relaxed);
   }
-  --plan.live;
+  plan.live.fetch_sub(1, std::memory_order_relaxed);
   std::free(start - headerFor(alignment));  // NOLINT(cppcoreguidelines-no-malloc)
 }
 
@@ -90,26 +96,31 @@ constexpr std::size_t plain = alignof(std::max_align_t);
 
 }  // namespace
 
-long liveBlocks() noexcept { return plan.live; }
+long liveBlocks() noexcept { return plan.live.load(std::memory_order_relaxed); }
 
-long mismatchedReleases() noexcept { return plan.mismatched; }
+long mismatchedReleases() noexcept { return plan.mismatched.load(std::memory_order_relaxed); }
 
+// Armed last, once the plan it arms is complete.
 ArmedFaults::ArmedFaults(std::size_t failAt, FaultMode mode) noexcept {
-  plan.armed = true;
-  plan.mode = mode;
-  plan.failAt = failAt;
-  plan.allocations = 0;
-  plan.injected = false;
+  plan.mode.store(mode, std::memory_order_relaxed);
+  plan.failAt.store(failAt, std::memory_order_relaxed);
+  plan.allocations.store(0, std::memory_order_relaxed);
+  plan.injected.store(false, std::memory_order_relaxed);
+  plan.armed.store(true, std::memory_order_seq_cst);
 }
 
-ArmedFaults::~ArmedFaults() { plan.armed = false; }
+ArmedFaults::~ArmedFaults() { plan.armed.store(false, std::memory_order_seq_cst); }
 
 // Asked through the guard, so that they are only read while a plan is armed.
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
-std::size_t ArmedFaults::allocations() const noexcept { return plan.allocations; }
+std::size_t ArmedFaults::allocations() const noexcept {
+  return plan.allocations.load(std::memory_order_relaxed);
+}
 
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
-bool ArmedFaults::injected() const noexcept { return plan.injected; }
+bool ArmedFaults::injected() const noexcept {
+  return plan.injected.load(std::memory_order_relaxed);
+}
 
 }  // namespace rectmesh::test
 

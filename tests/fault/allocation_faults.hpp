@@ -17,8 +17,10 @@ enum class FaultMode {
 [[nodiscard]] long mismatchedReleases() noexcept;
 
 /// While alive, counts the allocations made through the global operator new and fails the
-/// failAt-th of them (1-based). Only the code inside its scope is affected, so the test framework's
-/// own allocations neither fail nor count.
+/// failAt-th of them (1-based), on whichever thread asks: a writer's workers count with the
+/// thread that armed it. Only the code inside its scope is affected, so the test framework's
+/// own allocations neither fail nor count; the threads of the code under test must be joined
+/// before it goes.
 class ArmedFaults {
  public:
   ArmedFaults(std::size_t failAt, FaultMode mode) noexcept;

@@ -1,6 +1,8 @@
 // Fails every allocation of an operation in turn, the first, the second, and so on until a run
 // completes, and checks after each failed run that the failure surfaced unchanged as
-// std::bad_alloc, that nothing leaked, and that exactly the completely built elements reported.
+// std::bad_alloc (or as rectmesh-grid's own failure), that nothing leaked and no thread is left,
+// that exactly the completely built elements reported, and that a failed run of the program left
+// its files as they were, with no temporary.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -18,13 +21,16 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/elements/rect_element.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include "allocation_faults.hpp"
 #include "cout_capture.hpp"
+#include "process_threads.hpp"
 #include "rectmesh_program.hpp"
+#include "swept_operation.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -84,12 +90,6 @@ long reportsIn(std::string_view text) {
   return reports;
 }
 
-struct SweptOperation {
-  const char* name;
-  std::function<void()> run;
-  std::string completeOutput;  // what a run without any failure writes
-};
-
 // The program's own run, over elements that count themselves; one character ends its wait.
 void runTheProgram() {
   std::istringstream input("x");
@@ -124,13 +124,30 @@ void copyAndAssignElements() {
   again = copies;
 }
 
+SweptOperation printing(const char* name, std::function<void()> run, std::string output) {
+  SweptOperation operation;
+  operation.name = name;
+  operation.run = std::move(run);
+  operation.completeOutput = std::move(output);
+  return operation;
+}
+
 const std::vector<SweptOperation>& sweptOperations() {
-  static const std::vector<SweptOperation> operations{
-      {"ProgramRun", runTheProgram, transcript()},
-      {"BuildTwoByThree", buildTwoByThree, sizeReports(1 + 6)},
-      {"BuildAndNumberTwoByThree", buildAndNumberTwoByThree, sizeReports(1 + 6 + 6)},
-      {"CopyAndAssignElements", copyAndAssignElements, sizeReports(3 + 3 + 3)},
-  };
+  static const std::vector<SweptOperation> operations = [] {
+    std::vector<SweptOperation> all{
+        printing("ProgramRun", runTheProgram, transcript()),
+        printing("BuildTwoByThree", buildTwoByThree, sizeReports(1 + 6)),
+        printing("BuildAndNumberTwoByThree", buildAndNumberTwoByThree, sizeReports(1 + 6 + 6)),
+        printing("CopyAndAssignElements", copyAndAssignElements, sizeReports(3 + 3 + 3))};
+    for (std::vector<SweptOperation> more : {streamedWriterOperations(),
+#ifdef RECTMESH_SWEEP_PROGRAM
+                                             programOperations()
+#endif
+         }) {
+      std::move(more.begin(), more.end(), std::back_inserter(all));
+    }
+    return all;
+  }();
   return operations;
 }
 
@@ -149,13 +166,19 @@ void PrintTo(const Sweep& sweep, std::ostream* out) {
 
 class AllocationSweep : public ::testing::TestWithParam<Sweep> {};
 
+// Failures may come on any thread of a writer's pipeline: each must still reach the caller as it
+// was, with every worker joined, and leave what the operation's kind of output promises.
 TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
   const SweptOperation& operation = sweptOperations().at(GetParam().operation);
   std::size_t failAt = 1;
   for (;; ++failAt) {
     SCOPED_TRACE("allocation " + std::to_string(failAt) + " failing");
+    if (operation.prepare) {
+      operation.prepare();
+    }
     CountedElement::built = 0;
     CountedElement::destroyed = 0;
+    const int threadsBefore = processThreads();
     const long liveBefore = liveBlocks();
     const long mismatchedBefore = mismatchedReleases();
     const std::type_info* escaped = nullptr;
@@ -173,6 +196,8 @@ TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
       injected = armed.injected();
     }
     ASSERT_FALSE(capture.truncated());
+    EXPECT_TRUE(threadsBackTo(threadsBefore))
+        << processThreads() << " threads after the run, " << threadsBefore << " before";
     EXPECT_EQ(liveBlocks(), liveBefore) << "blocks leaked";
     EXPECT_EQ(mismatchedReleases(), mismatchedBefore)
         << "blocks released with another size than they were allocated with";
@@ -180,13 +205,17 @@ TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
     EXPECT_EQ(reportsIn(capture.text()), CountedElement::built)
         << "reports differ from completely built elements in:\n"
         << capture.text();
+    const std::string output = operation.made ? operation.made() : std::string(capture.text());
     if (!injected) {
       EXPECT_EQ(escaped, nullptr) << "an exception escaped a run without failures";
-      EXPECT_EQ(capture.text(), operation.completeOutput);
+      EXPECT_EQ(output, operation.completeOutput);
       break;
     }
     ASSERT_NE(escaped, nullptr) << "the failure did not escape";
-    EXPECT_EQ(*escaped, typeid(std::bad_alloc)) << "escaped as " << escaped->name();
+    EXPECT_EQ(*escaped, *operation.failure) << "escaped as " << escaped->name();
+    if (operation.afterFailure) {
+      EXPECT_EQ(output, *operation.afterFailure) << "a failed run left this";
+    }
     if (HasFailure()) {
       break;
     }
@@ -199,7 +228,7 @@ TEST_P(AllocationSweep, EveryFailureLeavesNoLeakAndOneReportPerBuiltElement) {
 }
 
 std::string sweepName(const ::testing::TestParamInfo<Sweep>& sweep) {
-  return std::string(sweptOperations().at(sweep.param.operation).name) + modeName(sweep.param.mode);
+  return sweptOperations().at(sweep.param.operation).name + modeName(sweep.param.mode);
 }
 
 std::vector<Sweep> everySweep() {

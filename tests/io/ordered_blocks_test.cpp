@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -22,22 +21,14 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/ordered_blocks.hpp>
 
+#include "process_threads.hpp"
+
 namespace {
 
 namespace io = rectmesh::io;
 using std::chrono::microseconds;
 
-// Threads of this process, as the kernel counts them.
-int processThreads() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("Threads:")) {
-      return std::stoi(line.substr(8));
-    }
-  }
-  throw std::runtime_error("/proc/self/status has no Threads line");
-}
+using rectmesh::test::processThreads;
 
 // Threads other than the test's that have run a format call and not yet ended: a thread_local's
 // destructor runs as its thread ends, before a join of it returns.
@@ -190,13 +181,8 @@ class OrderedBlocksTest : public testing::Test {
   void expectAllJoined(const WatchedFormat& format) const {
     EXPECT_EQ(liveWorkers.load(), 0);
     EXPECT_EQ(format.formatting.load(), 0);
-    // A joined thread can stay in the kernel's count for a moment while it is reaped; one left
-    // running stays in it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{2};
-    while (processThreads() > baselineThreads && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds{1});
-    }
-    EXPECT_LE(processThreads(), baselineThreads);
+    EXPECT_TRUE(rectmesh::test::threadsBackTo(baselineThreads))
+        << rectmesh::test::processThreads() << " threads, " << baselineThreads << " before";
   }
 
  private:
