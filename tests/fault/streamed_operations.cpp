@@ -1,5 +1,5 @@
-// The sweep's operations that write from a grid described: each format through the block
-// pipeline into a file, on one thread and on three.
+// The sweep's operations that write from a grid or a box described: each format through the
+// block pipeline into a file, on one thread and on three.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +24,8 @@
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 #include "sweep_files.hpp"
@@ -59,21 +61,41 @@ const StructuredGrid& sweptGrid() {
   return grid;
 }
 
+// The same for a box, numbered z first: 17550 nodes and 15600 hexahedra, faces of up to 650
+// quadrilaterals.
+const StructuredBox& sweptBox() {
+  static const StructuredBox box(AxisOrder::Zxy, AxisLines::graded(26, 0.0, 2.0, 1.01),
+                                 AxisLines::uniform(25, -1.0, 1.0),
+                                 AxisLines::graded(24, 0.5, 1.0, 0.99));
+  return box;
+}
+
+// What is swept: the grid or the box, as a source.
+void writeSwept(bool box, io::BlockSink& sink, io::Format format, const io::WriteOptions& options) {
+  if (box) {
+    io::writeMesh(sink, format, io::BoxSource(sweptBox()), options);
+  } else {
+    io::writeMesh(sink, format, io::GridSource(sweptGrid()), options);
+  }
+}
+
 // The file as one thread writes it into a stream, the long-standing way.
-std::string expectedFile(const WrittenCase& c) {
+std::string expectedFile(const WrittenCase& c, bool box) {
   std::ostringstream text;
   io::StreamSink sink(text, io::formatName(c.format));
   io::WriteOptions options;
   options.binary = c.binary;
-  io::writeMesh(sink, c.format, io::GridSource(sweptGrid()), options);
+  writeSwept(box, sink, c.format, options);
   return text.str();
 }
 
-SweptOperation writerOperation(const WrittenCase& c, unsigned threads) {
-  const fs::path file = sweepFolder() / (std::string(c.name) + std::to_string(threads) + ".out");
+SweptOperation writerOperation(const WrittenCase& c, unsigned threads, bool box) {
+  const std::string kind = box ? "Box" : "Grid";
+  const fs::path file =
+      sweepFolder() / (kind + std::string(c.name) + std::to_string(threads) + ".out");
   SweptOperation operation;
-  operation.name = std::string("Grid") + c.name + (threads == 1 ? "OneThread" : "ThreeThreads");
-  operation.run = [file, c, threads] {
+  operation.name = kind + c.name + (threads == 1 ? "OneThread" : "ThreeThreads");
+  operation.run = [file, c, threads, box] {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
@@ -83,10 +105,10 @@ SweptOperation writerOperation(const WrittenCase& c, unsigned threads) {
     io::WriteOptions options;
     options.binary = c.binary;
     options.threads = threads;
-    io::writeMesh(sink, c.format, io::GridSource(sweptGrid()), options);
+    writeSwept(box, sink, c.format, options);
   };
   operation.made = [file] { return account(contentOf(file)); };
-  operation.completeOutput = account(expectedFile(c));
+  operation.completeOutput = account(expectedFile(c, box));
   return operation;
 }
 
@@ -94,9 +116,15 @@ SweptOperation writerOperation(const WrittenCase& c, unsigned threads) {
 
 std::vector<SweptOperation> streamedWriterOperations() {
   std::vector<SweptOperation> operations;
-  for (const WrittenCase& c : writtenCases) {
-    for (const unsigned threads : {1U, 3U}) {
-      operations.push_back(writerOperation(c, threads));
+  for (const bool box : {false, true}) {
+    for (const WrittenCase& c : writtenCases) {
+      // No picture of a box is drawn yet.
+      if (box && c.format == io::Format::Svg) {
+        continue;
+      }
+      for (const unsigned threads : {1U, 3U}) {
+        operations.push_back(writerOperation(c, threads, box));
+      }
     }
   }
   return operations;

@@ -35,8 +35,8 @@ struct ProgramExit : std::exception {
   int status;
 };
 
-/// Each writer from a grid described, through the block pipeline on one thread and on several,
-/// into a file.
+/// Each writer from a grid and from a box described, through the block pipeline on one thread and
+/// on several, into a file.
 std::vector<SweptOperation> streamedWriterOperations();
 
 /// rectmesh-grid's whole run writing every format, two files replacing old ones, on one thread
