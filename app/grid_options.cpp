@@ -35,7 +35,7 @@ constexpr std::string_view usageLines =
     "                     [--grade GX,GY] [--binary] [--threads N] [--parts N]\n"
     "                     [--quiet] [--help] [--version]\n"
     "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
-    "                     [--format vtu|vtk|msh|msh2|inp]\n"
+    "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
     "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
     "                     [--binary] [--threads N] [--quiet]\n";
@@ -529,10 +529,6 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
              outputs.givenUsed);
   // Each file's numbers are as wide as its format has them.
   for (const OutputTarget& output : options.outputs) {
-    if (hexahedra && output.format == io::Format::Svg) {
-      throw Refusal("-o " + output.path,
-                    "svg: a box has no picture yet; give vtu, vtk, msh, msh2 or inp");
-    }
     try {
       if (hexahedra) {
         requireBoxWithinLimits(output.format, options.rows, options.columns, options.layers);
@@ -577,14 +573,6 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     throw Refusal("--binary", "no output is a VTU, VTK or MSH file");
   }
   options.threads = app.count("--threads") > 0 ? parseThreads(raw.threads) : defaultThreads();
-  // The writers take rectangles only until their box sources are built in: told last, so that
-  // every other mistake is told first.
-  if (hexahedra && !options.outputs.empty()) {
-    const OutputTarget& output = options.outputs.front();
-    throw Refusal("-o " + output.path,
-                  std::string(io::formatName(output.format)) +
-                      ": boxes are not written yet; without -o the summary shows the figures");
-  }
   return options;
 }
 
@@ -615,7 +603,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       ->allow_extra_args(false);
   app.add_option("--format", raw.format,
                  "Format of -o - and of a FILE whose extension names none: vtu, vtk, msh "
-                 "(Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg (not for a box yet), in any case; msh2 "
+                 "(Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg, in any case; msh2 "
                  "also makes every .msh FILE Gmsh 2.2")
       ->type_name("NAME");
   app.add_option("--rule", raw.rule,

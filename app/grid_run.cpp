@@ -201,8 +201,8 @@ Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
   return figures;
 }
 
-// The box, described as the rectangle is; its figures.
-Figures writeBox(const GridOptions& options, AtomicOutputs& /*files*/) {
+// The box, described as the rectangle is, written to every output; its figures.
+Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
   BoxAxes axes = gradedBoxAxes(options.rows, options.columns, options.layers, options.box,
                                options.gradeX, options.gradeY, options.depth);
   const StructuredBox box(chosenOrder(options), std::move(axes.x), std::move(axes.y),
@@ -215,6 +215,7 @@ Figures writeBox(const GridOptions& options, AtomicOutputs& /*files*/) {
     figures.bandwidth = box.bandwidth();
     figures.profile = box.profile();
   }
+  writeOutputs(options, io::BoxSource(box), nullptr, files);
   return figures;
 }
 

@@ -6,8 +6,8 @@
 // that the bytes are moved but no device's speed enters the figures.
 //
 // The writers that read a MeshSource are also timed on their own path: from a grid described
-// (GridSource) and from the stored mesh (MeshDataSource), on 1 and 8 threads, into a sink that
-// only counts.
+// (GridSource), from the stored mesh (MeshDataSource) and from a box of 10^6 hexahedra
+// (BoxSource, every format but SVG), on 1 and 8 threads, into a sink that only counts.
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +36,12 @@
 #include <rectmesh/io/svg_writer.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 #include "run_recorder.hpp"
@@ -181,7 +183,7 @@ const std::array<SourceCase, 9> sourceCases{
      {"inp", io::Format::Inp, io::writeAbaqus, false},
      {"svg", io::Format::Svg, io::writeSvg, false}}};
 constexpr std::array<int, 2> sourceThreads{1, 8};
-constexpr std::array<const char*, 2> sourceKinds{"grid", "stored"};
+constexpr std::array<const char*, 3> sourceKinds{"grid", "stored", "box"};
 
 const rectmesh::StructuredGrid& sharedGrid() {
   static const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows,
@@ -190,15 +192,25 @@ const rectmesh::StructuredGrid& sharedGrid() {
   return grid;
 }
 
-// Arguments: the case, the threads, the source (0 the grid, 1 the stored mesh).
+// 100 × 100 × 100 hexahedra: as many elements as the grid, 3 % more nodes.
+const rectmesh::StructuredBox& sharedBox() {
+  static const rectmesh::StructuredBox box(
+      rectmesh::AxisOrder::Xyz, rectmesh::AxisLines::uniform(100, 0.0, 1.0),
+      rectmesh::AxisLines::uniform(100, 0.0, 1.0), rectmesh::AxisLines::uniform(100, 0.0, 1.0));
+  return box;
+}
+
+// Arguments: the case, the threads, the source (0 the grid, 1 the stored mesh, 2 the box).
 void writeSource(benchmark::State& state) {
   const SourceCase& c = sourceCases.at(static_cast<std::size_t>(state.range(0)));
   const auto threads = static_cast<unsigned>(state.range(1));
-  const bool stored = state.range(2) == 1;
-  state.SetLabel(std::string(c.name) + ", " + sourceKinds.at(stored ? 1 : 0));
+  const auto kind = static_cast<std::size_t>(state.range(2));
+  state.SetLabel(std::string(c.name) + ", " + sourceKinds.at(kind));
   const io::GridSource grid(sharedGrid());
   const io::MeshDataSource mesh(sharedMesh().data(), c.format);
-  const io::MeshSource& source = stored ? static_cast<const io::MeshSource&>(mesh) : grid;
+  const io::BoxSource box(sharedBox());
+  const std::array<const io::MeshSource*, 3> sources{&grid, &mesh, &box};
+  const io::MeshSource& source = *sources.at(kind);
   std::uint64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     io::DiscardingSink sink;
@@ -212,8 +224,11 @@ void writeSource(benchmark::State& state) {
 void sourceArguments(benchmark::internal::Benchmark* benchmark) {
   for (std::size_t k = 0; k < sourceCases.size(); ++k) {
     for (const int threads : sourceThreads) {
-      for (int kind = 0; kind < 2; ++kind) {
-        benchmark->Args({static_cast<std::int64_t>(k), threads, kind});
+      for (int kind = 0; kind < 3; ++kind) {
+        // No picture of a box is drawn yet.
+        if (kind < 2 || sourceCases.at(k).format != io::Format::Svg) {
+          benchmark->Args({static_cast<std::int64_t>(k), threads, kind});
+        }
       }
     }
   }
@@ -255,7 +270,7 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
   out << "\nSink and source path (10^6 elements, a sink that only counts)\n\n| format | source | "
          "MB | MB/s, 1 thread | MB/s, 8 threads |\n|---|---|---|---|---|\n";
   for (std::size_t k = 0; k < sourceCases.size(); ++k) {
-    for (int kind = 0; kind < 2; ++kind) {
+    for (int kind = 0; kind < 3; ++kind) {
       std::string name = "writeSource/";
       name += std::to_string(k);
       const auto at = [&](int threads) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,21 +46,7 @@ std::string faceLabel(const MeshSource& source, std::size_t side) {
 
 void putNodes(const MeshSource& source, std::uint64_t first, std::uint64_t count,
               BlockBuffer& out) {
-  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [&out, first](auto points) {
-    std::uint64_t node = first;
-    for (const auto& point : points) {
-      out.integer(++node);
-      out.text(", ");
-      out.shortest(point.x);
-      out.text(", ");
-      out.shortest(point.y);
-      if constexpr (std::is_same_v<std::decay_t<decltype(point)>, Point3>) {
-        out.text(", ");
-        out.shortest(point.z);
-      }
-      out.character('\n');
-    }
-  });
+  putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count, AbaqusLine);
 }
 
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,

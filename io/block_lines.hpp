@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <rectmesh/elements/point.hpp>
@@ -32,65 +34,87 @@ inline constexpr std::uint64_t TextItemsPerBlock = 4096;
   return title;
 }
 
-/// "x y 0" or "x y z": a point line of the VTK and Gmsh formats, without a line end.
-inline void putPoint(BlockBuffer& out, const Point& point) {
-  out.shortest(point.x);
-  out.character(' ');
-  out.shortest(point.y);
-  out.text(" 0");
-}
+/// How a format lays out a node's line: its number first or not, what stands between the fields,
+/// and whether a point of the plane ends in a zero z or has none.
+struct PointLine {
+  bool numbered = false;
+  std::string_view separator = " ";
+  bool planeZero = true;
+};
 
-inline void putPoint(BlockBuffer& out, const Point3& point) {
-  out.shortest(point.x);
-  out.character(' ');
-  out.shortest(point.y);
-  out.character(' ');
-  out.shortest(point.z);
-}
+/// "x y 0" or "x y z": the VTK formats' and Gmsh 4.1's.
+inline constexpr PointLine CoordinatesLine{};
+/// "k x y 0" or "k x y z": Gmsh 2.2's.
+inline constexpr PointLine NumberedLine{true, " ", true};
+/// "k, x, y" or "k, x, y, z": Abaqus's.
+inline constexpr PointLine AbaqusLine{true, ", ", false};
 
-/// "x y 0" (of a box "x y z") and a line end for each of nodes first .. first + count - 1 (numbers
-/// from 1): from the digits of the lines when source is a grid or a box (GridDigits), otherwise
-/// from each position; the same bytes either way.
+/// The lines of nodes first .. first + count - 1 (numbers from 1) as form lays them out, each with
+/// a line end: from the digits of the lines when source is a grid or a box (GridDigits),
+/// otherwise from each position; the same bytes either way.
 inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumber first,
-                          std::uint64_t count) {
+                          std::uint64_t count, const PointLine& form = CoordinatesLine) {
+  const std::string_view separator = form.separator;
+  const std::size_t field = MaxNumberChars + separator.size();
+  // The longest line: a number, three coordinates, their separators and the line end.
+  const std::size_t longestLine = 4 * field + 1;
+  GlobalNumber number = first;
+  const auto put = [&separator](char* end, const LineDigits& digits) {
+    std::memcpy(end, separator.data(), separator.size());
+    return digits.put(end + separator.size());
+  };
+  const auto start = [&form, &separator, &number](char* end) {
+    if (form.numbered) {
+      end = putInteger(end, number++);
+      std::memcpy(end, separator.data(), separator.size());
+      end += separator.size();
+    }
+    return end;
+  };
   if (const StructuredGrid* grid = source.grid()) {
-    // The longest line: two numbers, " ", " 0" and the line end.
-    constexpr std::size_t longestLine = 2 * MaxNumberChars + 4;
     const GridDigits digits(*grid, first, count);
-    char* const start = out.reserve(count * longestLine);
-    char* end = start;
-    digits.forEachNode([&end](const LineDigits& x, const LineDigits& y) {
-      end = x.put(end);
-      *end++ = ' ';
-      end = y.put(end);
-      *end++ = ' ';
-      *end++ = '0';
+    char* const begin = out.reserve(count * longestLine);
+    char* end = begin;
+    const bool zero = form.planeZero;
+    digits.forEachNode([&](const LineDigits& x, const LineDigits& y) {
+      end = put(x.put(start(end)), y);
+      if (zero) {
+        std::memcpy(end, separator.data(), separator.size());
+        end += separator.size();
+        *end++ = '0';
+      }
       *end++ = '\n';
     });
-    out.commit(static_cast<std::size_t>(end - start));
+    out.commit(static_cast<std::size_t>(end - begin));
     return;
   }
   if (const StructuredBox* box = source.box()) {
-    // The longest line: three numbers, two spaces and the line end.
-    constexpr std::size_t longestLine = 3 * MaxNumberChars + 3;
     const GridDigits digits(*box, first, count);
-    char* const start = out.reserve(count * longestLine);
-    char* end = start;
-    digits.forEachNodeInSpace(
-        [&end](const LineDigits& x, const LineDigits& y, const LineDigits& z) {
-          end = x.put(end);
-          *end++ = ' ';
-          end = y.put(end);
-          *end++ = ' ';
-          end = z.put(end);
-          *end++ = '\n';
-        });
-    out.commit(static_cast<std::size_t>(end - start));
+    char* const begin = out.reserve(count * longestLine);
+    char* end = begin;
+    digits.forEachNodeInSpace([&](const LineDigits& x, const LineDigits& y, const LineDigits& z) {
+      end = put(put(x.put(start(end)), y), z);
+      *end++ = '\n';
+    });
+    out.commit(static_cast<std::size_t>(end - begin));
     return;
   }
-  readPositions(source, first, count, [&out](auto points) {
+  readPositions(source, first, count, [&](auto points) {
     for (const auto& point : points) {
-      putPoint(out, point);
+      if (form.numbered) {
+        out.integer(number++);
+        out.text(separator);
+      }
+      out.shortest(point.x);
+      out.text(separator);
+      out.shortest(point.y);
+      if constexpr (std::is_same_v<std::decay_t<decltype(point)>, Point3>) {
+        out.text(separator);
+        out.shortest(point.z);
+      } else if (form.planeZero) {
+        out.text(separator);
+        out.character('0');
+      }
       out.character('\n');
     }
   });

@@ -76,37 +76,27 @@ void putNodeTags(std::uint64_t first, std::uint64_t count, Encoding encoding, Bl
 
 void putNodeCoordinates(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                         Encoding encoding, BlockBuffer& out) {
-  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [&](auto points) {
-    if (encoding == Encoding::Binary) {
-      constexpr std::size_t record = 3 * sizeof(double);
-      char* at = out.reserve(count * record);
-      for (const auto& point : points) {
-        BlockWriter::storeLittleEndian(at, point.x);
-        BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
-        BlockWriter::storeLittleEndian(at + 2 * sizeof(double), zOf(point));
-        at += record;
-      }
-      out.commit(count * record);
-      return;
-    }
+  if (encoding == Encoding::Text) {
+    putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count);
+    return;
+  }
+  constexpr std::size_t record = 3 * sizeof(double);
+  char* const records = out.reserve(count * record);
+  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [records](auto points) {
+    char* at = records;
     for (const auto& point : points) {
-      putPoint(out, point);
-      out.character('\n');
+      BlockWriter::storeLittleEndian(at, point.x);
+      BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
+      BlockWriter::storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+      at += record;
     }
   });
+  out.commit(count * record);
 }
 
 void putNumberedNodeLines(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                           BlockBuffer& out) {
-  readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [&out, first](auto points) {
-    std::uint64_t tag = first;
-    for (const auto& point : points) {
-      out.integer(++tag);
-      out.character(' ');
-      putPoint(out, point);
-      out.character('\n');
-    }
-  });
+  putPointLines(out, source, static_cast<GlobalNumber>(first) + 1, count, NumberedLine);
 }
 
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,

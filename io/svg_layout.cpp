@@ -19,22 +19,6 @@ double marginFor(std::int64_t nodes) noexcept {
   return std::max(24.0, nodeOffset + labelWidth(nodes, nodeFont) + labelPad);
 }
 
-// The halves of the positions' extremes. Halves: the extent of two positions of opposite sign
-// may exceed the largest double, half of it never does.
-struct HalfExtent {
-  double minX = std::numeric_limits<double>::infinity();
-  double maxX = -std::numeric_limits<double>::infinity();
-  double minY = std::numeric_limits<double>::infinity();
-  double maxY = -std::numeric_limits<double>::infinity();
-
-  void include(const Point& point) noexcept {
-    minX = std::min(minX, point.x / 2);
-    maxX = std::max(maxX, point.x / 2);
-    minY = std::min(minY, point.y / 2);
-    maxY = std::max(maxY, point.y / 2);
-  }
-};
-
 HalfExtent extentOf(const MeshSource& source) {
   HalfExtent extent;
   if (const StructuredGrid* grid = source.grid()) {
@@ -56,18 +40,11 @@ HalfExtent extentOf(const MeshSource& source) {
   return extent;
 }
 
-// The smallest side of a cell, and the widest and tallest cell, in pixels.
-struct CellSizes {
-  double smallest = std::numeric_limits<double>::infinity();
-  double widest = 0.0;
-  double tallest = 0.0;
-
-  void include(const PixelBox& cell) noexcept {
-    smallest = std::min({smallest, cell.right - cell.left, cell.bottom - cell.top});
-    widest = std::max(widest, cell.right - cell.left);
-    tallest = std::max(tallest, cell.bottom - cell.top);
-  }
-};
+void include(CellSizes& sizes, const PixelBox& cell) noexcept {
+  sizes.smallest = std::min({sizes.smallest, cell.right - cell.left, cell.bottom - cell.top});
+  sizes.widest = std::max(sizes.widest, cell.right - cell.left);
+  sizes.tallest = std::max(sizes.tallest, cell.bottom - cell.top);
+}
 
 CellSizes cellSizesOf(const MeshSource& source, const Frame& frame) {
   CellSizes sizes;
@@ -100,7 +77,7 @@ CellSizes cellSizesOf(const MeshSource& source, const Frame& frame) {
     points.resize(count);
     readCells(source, first, corners, points);
     for (const CellCorners& cell : points) {
-      sizes.include(cellBox(frame, cell));
+      include(sizes, cellBox(frame, cell));
     }
   }
   return sizes;
@@ -120,15 +97,24 @@ double labelWidth(std::int64_t number, double font) noexcept {
   return digitWidth * font * digits(number);
 }
 
-Frame::Frame(const MeshSource& source)
-    : margin(marginFor(source.nodeCount())),
+Frame::Frame(std::int64_t nodes) noexcept
+    : margin(marginFor(nodes)),
       drawn(usualSide - 2 * margin),
       canvasWidth(2 * margin),
-      canvasHeight(2 * margin) {
+      canvasHeight(2 * margin) {}
+
+Frame::Frame(const MeshSource& source) : Frame(source.nodeCount()) {
   if (source.nodeCount() == 0) {
     return;
   }
-  const HalfExtent extent = extentOf(source);
+  fit(extentOf(source), [&source](const Frame& frame) { return cellSizesOf(source, frame); });
+}
+
+Frame::Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes) : Frame(nodes) {
+  fit(extent, sizes);
+}
+
+void Frame::fit(const HalfExtent& extent, const CellSurvey& survey) {
   halfMinX = extent.minX;
   halfMaxY = extent.maxY;
   const double halfWidth = extent.maxX - extent.minX;
@@ -136,7 +122,7 @@ Frame::Frame(const MeshSource& source)
   // All points at one place are drawn at the canvas' corner.
   unit = std::max(halfWidth, halfHeight) > 0 ? std::max(halfWidth, halfHeight) : 1.0;
 
-  const CellSizes sizes = cellSizesOf(source, *this);
+  const CellSizes sizes = survey(*this);
   const double smallest = sizes.smallest;
   const double base = drawn;
   // Pixels grow with the drawing: the smallest cell reaches smallestCell unless the canvas would
@@ -187,10 +173,18 @@ void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNod
 }
 
 PixelBox cellBox(const Frame& frame, std::span<const Point, 4> corners) noexcept {
-  PixelBox box{.left = std::max(frame.px(corners[0].x), frame.px(corners[3].x)),
-               .right = std::min(frame.px(corners[1].x), frame.px(corners[2].x)),
-               .top = std::max(frame.py(corners[2].y), frame.py(corners[3].y)),
-               .bottom = std::min(frame.py(corners[0].y), frame.py(corners[1].y))};
+  const std::array<Point, 4> pixels{{{frame.px(corners[0].x), frame.py(corners[0].y)},
+                                     {frame.px(corners[1].x), frame.py(corners[1].y)},
+                                     {frame.px(corners[2].x), frame.py(corners[2].y)},
+                                     {frame.px(corners[3].x), frame.py(corners[3].y)}}};
+  return pixelCellBox(pixels);
+}
+
+PixelBox pixelCellBox(std::span<const Point, 4> pixels) noexcept {
+  PixelBox box{.left = std::max(pixels[0].x, pixels[3].x),
+               .right = std::min(pixels[1].x, pixels[2].x),
+               .top = std::max(pixels[2].y, pixels[3].y),
+               .bottom = std::min(pixels[0].y, pixels[1].y)};
   // A quadrilateral folded over itself has no inside for a number.
   box.right = std::max(box.right, box.left);
   box.bottom = std::max(box.bottom, box.top);
@@ -233,10 +227,74 @@ bool nodeLabelFits(const PixelBox& room, double x, double y, std::int64_t number
   if (!inside || elementLabel == nullptr) {
     return inside;
   }
-  return label.right + labelGap <= elementLabel->left ||
-         label.left - labelGap >= elementLabel->right ||
-         label.bottom + labelGap <= elementLabel->top ||
-         label.top - labelGap >= elementLabel->bottom;
+  return clearOf(label, *elementLabel);
+}
+
+bool clearOf(const PixelBox& label, const PixelBox& other) noexcept {
+  return label.right + labelGap <= other.left || label.left - labelGap >= other.right ||
+         label.bottom + labelGap <= other.top || label.top - labelGap >= other.bottom;
+}
+
+PixelBox boundsOf(std::span<const Point, 4> pixels) noexcept {
+  PixelBox box{
+      .left = pixels[0].x, .right = pixels[0].x, .top = pixels[0].y, .bottom = pixels[0].y};
+  for (const Point& pixel : pixels) {
+    box.left = std::min(box.left, pixel.x);
+    box.right = std::max(box.right, pixel.x);
+    box.top = std::min(box.top, pixel.y);
+    box.bottom = std::max(box.bottom, pixel.y);
+  }
+  return box;
+}
+
+bool insideQuadrilateral(std::span<const Point, 4> pixels, const PixelBox& box) noexcept {
+  // Twice the signed area gives the way round; a point is inside when it lies on that side of
+  // (or on) every side.
+  double area = 0.0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Point& from = pixels[k];
+    const Point& to = pixels[(k + 1) % 4];
+    area += from.x * to.y - to.x * from.y;
+  }
+  const double way = area < 0 ? -1.0 : 1.0;
+  const std::array<Point, 4> corners{
+      {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Point& from = pixels[k];
+    const Point& to = pixels[(k + 1) % 4];
+    for (const Point& corner : corners) {
+      const double side =
+          (to.x - from.x) * (corner.y - from.y) - (to.y - from.y) * (corner.x - from.x);
+      if (side * way < 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+PixelBox nodeLabelBox(double x, double y, std::int64_t number, double rise) noexcept {
+  const double width = labelWidth(number, nodeFont);
+  // The rising side is nodeOffset below the box's lower right corner.
+  const double lift = std::max(0.0, rise) * (nodeOffset + width);
+  return {.left = x + nodeOffset,
+          .right = x + nodeOffset + width,
+          .top = y - nodeOffset - lift - nodeFont,
+          .bottom = y - nodeOffset - lift};
+}
+
+PixelBox paddedFarSides(const PixelBox& box) noexcept {
+  return {.left = box.left,
+          .right = box.right + labelPad,
+          .top = box.top - labelPad,
+          .bottom = box.bottom};
+}
+
+PixelBox paddedAround(const PixelBox& box) noexcept {
+  return {.left = box.left - labelPad,
+          .right = box.right + labelPad,
+          .top = box.top - labelPad,
+          .bottom = box.bottom + labelPad};
 }
 
 }  // namespace rectmesh::io::svg

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 
-// Where the SVG writer puts the mesh and its numbers: the canvas, the pixels of each point, and
-// which numbers fit. Private to the writer.
+// Where the SVG writer puts the picture and its numbers: the canvas, the pixels of each point of
+// the picture's plane, and which numbers fit. Private to the writer.
 
 namespace rectmesh::io::svg {
 
@@ -42,16 +45,49 @@ struct PixelBox {
   double bottom = 0.0;
 };
 
-/// The canvas and the map from the mesh's coordinates to its pixels: x to the right, y upwards in
-/// the mesh but downwards in SVG, both at one scale, so that the mesh keeps its proportions.
+/// The halves of the extremes of the points drawn. Halves: the extent of two positions of
+/// opposite sign may exceed the largest double, half of it never does.
+struct HalfExtent {
+  double minX = std::numeric_limits<double>::infinity();
+  double maxX = -std::numeric_limits<double>::infinity();
+  double minY = std::numeric_limits<double>::infinity();
+  double maxY = -std::numeric_limits<double>::infinity();
+
+  void include(const Point& point) noexcept {
+    minX = std::min(minX, point.x / 2);
+    maxX = std::max(maxX, point.x / 2);
+    minY = std::min(minY, point.y / 2);
+    maxY = std::max(maxY, point.y / 2);
+  }
+};
+
+/// The smallest side of a cell, and the widest and tallest cell, in pixels.
+struct CellSizes {
+  double smallest = std::numeric_limits<double>::infinity();
+  double widest = 0.0;
+  double tallest = 0.0;
+};
+
+class Frame;
+
+/// The sizes of the cells drawn, in the pixels of frame.
+using CellSurvey = std::function<CellSizes(const Frame& frame)>;
+
+/// The canvas and the map from the plane's coordinates to its pixels: x to the right, y upwards in
+/// the plane but downwards in SVG, both at one scale, so that the picture keeps its proportions.
 class Frame {
  public:
-  /// The frame of source's positions: the usual canvas, grown while a cell is smaller than
-  /// smallestCell pixels a side. Extents are taken in halves, so that positions across the whole
-  /// range of double still give finite pixels. Reads the source in blocks and keeps none of it:
-  /// a grid's lines, otherwise its positions and then its elements' corners. Every position must
-  /// be finite (a MeshDataSource has checked them, a grid's lines are).
+  /// The frame of source's positions, source a mesh in the plane: the usual canvas, grown while
+  /// a cell is smaller than smallestCell pixels a side. Extents are taken in halves, so that
+  /// positions across the whole range of double still give finite pixels. Reads the source in
+  /// blocks and keeps none of it: a grid's lines, otherwise its positions and then its elements'
+  /// corners. Every position must be finite (a MeshDataSource has checked them, a grid's lines
+  /// are).
   explicit Frame(const MeshSource& source);
+
+  /// The frame of any points of the plane within extent, nodes the largest node number drawn,
+  /// grown as above for the cell sizes that sizes finds in the pixels of the usual canvas.
+  Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes);
 
   [[nodiscard]] double px(double x) const noexcept {
     return margin + (x / 2 - halfMinX) / unit * drawn;
@@ -70,6 +106,9 @@ class Frame {
   [[nodiscard]] bool nodeLabelsMayFitInside() const noexcept;
 
  private:
+  explicit Frame(std::int64_t nodes) noexcept;
+  void fit(const HalfExtent& extent, const CellSurvey& survey);
+
   double margin;
   double halfMinX = 0.0;
   double halfMaxY = 0.0;
@@ -96,6 +135,9 @@ void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNod
 /// right, upper left): the cell itself for the rectangles of a grid.
 [[nodiscard]] PixelBox cellBox(const Frame& frame, std::span<const Point, 4> corners) noexcept;
 
+/// The same of corners already in pixels.
+[[nodiscard]] PixelBox pixelCellBox(std::span<const Point, 4> pixels) noexcept;
+
 /// Where element number is drawn in cell (centred), whether or not it fits.
 [[nodiscard]] PixelBox elementLabelBox(const PixelBox& cell, std::int64_t number) noexcept;
 
@@ -107,5 +149,31 @@ void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNod
 /// to room's far sides, clear of elementLabel by labelGap when that is drawn in room.
 [[nodiscard]] bool nodeLabelFits(const PixelBox& room, double x, double y, std::int64_t number,
                                  const PixelBox* elementLabel) noexcept;
+
+// The same ideas for the cells of a picture in oblique projection, parallelograms whose sides
+// need not be upright: a number fits when its box, with labelPad to the sides it does not start
+// from, lies inside the quadrilateral.
+
+/// The smallest box holding pixels.
+[[nodiscard]] PixelBox boundsOf(std::span<const Point, 4> pixels) noexcept;
+
+/// Whether every corner of box lies in the convex quadrilateral of pixels (its sides count as
+/// inside), whichever way round its corners go.
+[[nodiscard]] bool insideQuadrilateral(std::span<const Point, 4> pixels,
+                                       const PixelBox& box) noexcept;
+
+/// The box of node number drawn up and to the right of its node at (x, y), nodeOffset from the
+/// node across and nodeOffset above a side that leaves the node rising by rise pixels a pixel
+/// to the right (0 for a level one).
+[[nodiscard]] PixelBox nodeLabelBox(double x, double y, std::int64_t number, double rise) noexcept;
+
+/// Whether label lies labelGap or more clear of other.
+[[nodiscard]] bool clearOf(const PixelBox& label, const PixelBox& other) noexcept;
+
+/// box grown by labelPad on its right and top, the sides a number does not start from.
+[[nodiscard]] PixelBox paddedFarSides(const PixelBox& box) noexcept;
+
+/// box grown by labelPad on every side.
+[[nodiscard]] PixelBox paddedAround(const PixelBox& box) noexcept;
 
 }  // namespace rectmesh::io::svg

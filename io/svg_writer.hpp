@@ -8,12 +8,13 @@
 
 namespace rectmesh::io {
 
-/// Writes source, a mesh of quadrilaterals, as an SVG picture of the mesh, y upwards, with element
-/// and node numbers while they stay legible. Lays the picture out in passes over the source's
-/// blocks (a grid's lines alone for its frame) and keeps only the numbered nodes, which the
-/// canvas bounds. Throws std::length_error, writing nothing, for more than 4096 cells along an
-/// axis (formatLimits), std::invalid_argument for a mesh of hexahedra, and what sink throws when
-/// it fails.
+/// Writes source as an SVG picture, with element and node numbers while they stay legible: a mesh
+/// of quadrilaterals y upwards, a box of hexahedra in oblique projection, its front, top and right
+/// faces (docs/formats.md). Lays the picture out in passes over the source's blocks (a grid's
+/// lines alone for its frame, a box's outline from its corners) and keeps only the numbered nodes,
+/// which the canvas bounds. Throws std::length_error, writing nothing, for more than 4096 cells
+/// along an axis (formatLimits), std::invalid_argument for a box without its sides, and what sink
+/// throws when it fails.
 void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
 
 /// The same from a stored mesh to a stream; throws as writeMesh does.

@@ -168,9 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1", "1", "500000000", "--format", "msh2", "-o", "-"},
                 "-o -: msh2: a 1 x 1 x 500000000 mesh has 2500000002 elements and faces, more "
                 "than 2147483647: Gmsh 2.2 readers take 32-bit tags"},
-        Refused{"SvgOfABox",
-                {"2", "3", "4", "-o", "DIR/box.svg", "-o", kept},
-                "-o DIR/box.svg: svg: a box has no picture yet; give vtu, vtk, msh, msh2 or inp"},
+        Refused{"SvgCanvasOfABox",
+                {"2", "3", "5000", "--format", "svg", "-o", "-"},
+                "-o -: svg: a 2 x 3 x 5000 mesh has 5000 layers, more than 4096: a picture of "
+                "more than 4096 cells along a side draws none of them"},
         Refused{"ZeroThreads",
                 {"2", "3", "--threads", "0", "-o", kept},
                 "--threads: 0 must be at least 1"},
@@ -677,6 +678,26 @@ TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
   const Finished run = runGrid({"1", "1", "1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "elements: 1\nnodes: 8\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
+}
+
+// A box is written to every output as a rectangle is, the summary naming each file once all are
+// in place, on standard error when the mesh goes to standard output.
+TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
+  ScratchFolder scratch;
+  const Finished run = runGrid({"2", "3", "4", "--rule", "narrowest", "-o", scratch / "a.vtu", "-o",
+                                scratch / "b.inp", "--format", "msh", "-o", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("$MeshFormat\n4.1 0 8\n", 0), 0U) << run.out.substr(0, 40);
+  const BoxFigures figures = enumerated(AxisOrder::Yxz, 2, 3, 4);
+  EXPECT_EQ(run.err,
+            "elements: 24\nnodes: 60\nrule: yxz\nbandwidth: " + std::to_string(figures.bandwidth) +
+                "\nprofile: " + std::to_string(figures.profile) + "\nwrote: " + scratch / "a.vtu" +
+                "\nwrote: " + scratch / "b.inp" + "\nwrote: -\n");
+  const std::map<std::string, std::string> files = folderContents(scratch.path());
+  ASSERT_EQ(files.size(), 2U);
+  EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
+            std::string::npos);
+  EXPECT_NE(files.at("b.inp").find("\n*Element, type=C3D8\n"), std::string::npos);
 }
 
 // A .pvtu is written with its pieces, which the summary names by the first and the last; without

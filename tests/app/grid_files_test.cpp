@@ -152,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Output::Pipe,
                 "No space left on device",
                 "FULL/b.vtk"},
+        // A box's outputs are put in place as a rectangle's: the first one's temporary goes.
+        Failure{"BoxSecondOutputFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"20", "20", "20", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "FULL/b"},
+                Output::Pipe,
+                "No space left on device",
+                "FULL/b"},
         Failure{"SecondOutputAFullDevice",
                 Place::Folder,
                 {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},

@@ -106,6 +106,53 @@ INSTANTIATE_TEST_SUITE_P(
                       Written{"Svg", {"--format", "svg"}}),
     [](const ::testing::TestParamInfo<Written>& param) { return std::string(param.param.name); });
 
+class PeakMemoryOfABox : public ::testing::TestWithParam<Written> {};
+
+// A box streams as a rectangle does. 216,000 hexahedra already fill every thread's blocks (a
+// binary block of hexahedra is about twice one of quadrilaterals, their corners twice as many);
+// eight times as many take no more. Stored, those 1.7 x 10^6 hexahedra would add some 90 MiB (32
+// bytes an element, 24 a node).
+TEST_P(PeakMemoryOfABox, EveryFormatIsTheSameAtEightTimesTheBox) {
+  std::vector<std::int64_t> peaks;
+  for (const char* side : {"60", "120"}) {
+    SCOPED_TRACE(side);
+    std::vector<std::string> arguments{side, side,      side, "--threads",
+                                       "4",  "--quiet", "-o", "/dev/null"};
+    arguments.insert(arguments.end(), GetParam().format.begin(), GetParam().format.end());
+    const std::int64_t peak = peakResidentBytes(arguments);
+    EXPECT_LT(peak, 64 * mebibyte);
+    peaks.push_back(peak);
+  }
+  EXPECT_LT(peaks[1] - peaks[0], 2 * mebibyte) << peaks[0] << " then " << peaks[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, PeakMemoryOfABox,
+                         ::testing::Values(Written{"Vtu", {"--format", "vtu"}},
+                                           Written{"VtuBinary", {"--format", "vtu", "--binary"}},
+                                           Written{"Vtk", {"--format", "vtk"}},
+                                           Written{"VtkBinary", {"--format", "vtk", "--binary"}},
+                                           Written{"Msh", {"--format", "msh"}},
+                                           Written{"MshBinary", {"--format", "msh", "--binary"}},
+                                           Written{"Msh2", {"--format", "msh2"}},
+                                           Written{"Inp", {"--format", "inp"}}),
+                         [](const ::testing::TestParamInfo<Written>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// 8 x 10^6 hexahedra, about 0.9 GB of binary VTU, which stored would take some 440 MiB: the
+// peak is that of a box of 10^6.
+TEST(GridMemory, ABoxOfEightMillionHexahedraTakesWhatOneOfAMillionTakes) {
+  std::vector<std::int64_t> peaks;
+  for (const char* side : {"100", "200"}) {
+    SCOPED_TRACE(side);
+    const std::int64_t peak = peakResidentBytes({side, side, side, "--binary", "--threads", "4",
+                                                 "--quiet", "--format", "vtu", "-o", "/dev/null"});
+    EXPECT_LT(peak, 64 * mebibyte);
+    peaks.push_back(peak);
+  }
+  EXPECT_LT(peaks[1] - peaks[0], 2 * mebibyte) << peaks[0] << " then " << peaks[1];
+}
+
 // The machine's every core formats (the default): still a few blocks each.
 TEST(GridMemory, EveryCoreWritingStaysWithinAFewBlocksEach) {
   const std::int64_t peak = peakResidentBytes(

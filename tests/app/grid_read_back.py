@@ -4,7 +4,9 @@
     grid_read_back.py FILE
 
 prints "points N", then "quads M" and one line per quad: its four corners' x and y, in the
-order the file gives them, each as repr() prints it (which reads back to the same double). For an
+order the file gives them, each as repr() prints it (which reads back to the same double). For a
+file of hexahedra: "points N" and one line per point, its x, y and z, then "hexahedra M" and one
+line per hexahedron, the points of its eight corners (from 0), both in the file's order. For an
 SVG: "polygons N" and the line "element-numbers 1 2 ..." of the numbers drawn in the elements.
 """
 import sys
@@ -33,6 +35,17 @@ def main():
         read_svg(sys.argv[1])
         return
     mesh = meshio.read(sys.argv[1])
+    # A Gmsh file holds its faces' quadrilaterals beside the volume's hexahedra.
+    hexahedra = [block.data for block in mesh.cells if block.type == "hexahedron"]
+    if hexahedra:
+        print("points", len(mesh.points))
+        for point in mesh.points:
+            print("%r %r %r" % (float(point[0]), float(point[1]), float(point[2])))
+        print("hexahedra", sum(len(block) for block in hexahedra))
+        for block in hexahedra:
+            for cell in block:
+                print(" ".join(str(int(corner)) for corner in cell))
+        return
     quads = [block.data for block in mesh.cells if block.type == "quad"]
     if len(quads) != 1:
         sys.exit("grid_read_back.py: %d blocks of quads, not 1" % len(quads))

@@ -164,5 +164,17 @@ TEST(GridPicture, TheReadmesPictureIsWhatTheToolWritesNow) {
          "narrowest --grade 1.5,1 -o docs/grid-example.svg";
 }
 
+// The formats page shows this box: 2 rows, 3 columns, 2 layers, as the tool draws it today.
+TEST(GridPicture, TheBoxPictureIsWhatTheToolWritesNow) {
+  ScratchFolder scratch;
+  const Finished run = runGrid({"2", "3", "2", "--quiet", "-o", scratch / "box-example.svg"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string drawn = readWhole(scratch.path() / "box-example.svg");
+  EXPECT_NE(drawn.find("<svg"), std::string::npos);
+  EXPECT_EQ(readWhole(RECTMESH_BOX_PICTURE), drawn)
+      << "docs/box-example.svg is out of date: rewrite it with rectmesh-grid 2 3 2 -o "
+         "docs/box-example.svg";
+}
+
 }  // namespace
 }  // namespace rectmesh::test

@@ -1,5 +1,5 @@
 // Every writer of boxes on several threads: the same bytes as on one, for files of many blocks of
-// every section, in two axis orders.
+// every section, in two axis orders; the picture of a box likewise.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,21 @@ TEST_P(BoxThreads, WriteWhatOneThreadWrites) {
   ASSERT_GT(one.size(), std::size_t{2} << 20U);
   for (const unsigned threads : {2U, 3U, 8U}) {
     EXPECT_TRUE(written(encoded, source, threads) == one) << threads << " threads";
+  }
+}
+
+// 60 × 70 × 80: faces of 4200 to 5600 cells, each more than a block, their numbers among them.
+TEST(BoxPictureThreads, DrawWhatOneThreadDraws) {
+  const rectmesh::StructuredBox box(AxisOrder::Yzx, AxisLines::graded(80, 0.0, 8.0, 1.02),
+                                    AxisLines::uniform(70, 0.0, 7.0),
+                                    AxisLines::graded(60, 0.0, 9.0, 0.97));
+  const io::BoxSource source(box);
+  const Encoded svg{io::Format::Svg, false};
+  const std::string one = written(svg, source, 1);
+  ASSERT_GT(one.size(), std::size_t{1} << 20U);
+  ASSERT_NE(one.find("node-numbers"), std::string::npos);
+  for (const unsigned threads : {2U, 3U, 8U}) {
+    EXPECT_TRUE(written(svg, source, threads) == one) << threads << " threads";
   }
 }
 

@@ -284,12 +284,4 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"inp_nodes", io::Format::Inp, false, 999, 999, 999, "1000000000 nodes"}),
     [](const ::testing::TestParamInfo<Refused>& param) { return std::string(param.param.name); });
 
-// The picture of a box is not drawn yet: refused as such, whatever its size, before a byte.
-TEST(BoxPicture, IsRefused) {
-  const StructuredBox box = rectmesh::testing::makeSampleBox("1x1x1");
-  io::DiscardingSink sink;
-  EXPECT_THROW(io::writeMesh(sink, io::Format::Svg, io::BoxSource(box)), std::invalid_argument);
-  EXPECT_EQ(sink.bytes(), 0U);
-}
-
 }  // namespace

@@ -80,13 +80,17 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, GoldenFiles,
 
 class GoldenBoxFiles : public ::testing::TestWithParam<Golden> {};
 
-TEST_P(GoldenBoxFiles, WriterOutputIsUnchanged) {
+std::string writtenBox(Format format, bool binary) {
   const rectmesh::StructuredBox box = rectmesh::testing::makeSampleBox("2x2x3");
   std::ostringstream out;
   rectmesh::io::StreamSink sink(out, "golden");
-  rectmesh::io::writeMesh(sink, GetParam().format, rectmesh::io::BoxSource(box),
-                          {.binary = GetParam().binary, .progress = {}});
-  expectSameBytes(std::move(out).str(),
+  rectmesh::io::writeMesh(sink, format, rectmesh::io::BoxSource(box),
+                          {.binary = binary, .progress = {}});
+  return std::move(out).str();
+}
+
+TEST_P(GoldenBoxFiles, WriterOutputIsUnchanged) {
+  expectSameBytes(writtenBox(GetParam().format, GetParam().binary),
                   std::filesystem::path(RECTMESH_GOLDEN_DIR) / GetParam().file);
 }
 
@@ -98,11 +102,17 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, GoldenBoxFiles,
                                            Golden{Format::Msh, false, "box-2x2x3.msh"},
                                            Golden{Format::Msh, true, "box-2x2x3-binary.msh"},
                                            Golden{Format::Msh2, false, "box-2x2x3.msh2"},
-                                           Golden{Format::Inp, false, "box-2x2x3.inp"}));
+                                           Golden{Format::Inp, false, "box-2x2x3.inp"},
+                                           Golden{Format::Svg, false, "box-2x2x3.svg"}));
 
 TEST(ReadmePicture, IsWhatTheSvgWriterWritesNow) {
   expectSameBytes(written(Format::Svg, false),
                   std::filesystem::path(RECTMESH_DOCS_DIR) / "mesh-2x3.svg");
+}
+
+TEST(ReadmePicture, OfTheBoxIsWhatTheSvgWriterWritesNow) {
+  expectSameBytes(writtenBox(Format::Svg, false),
+                  std::filesystem::path(RECTMESH_DOCS_DIR) / "box-example.svg");
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ std::string formattedLines(const StructuredGrid& grid, GlobalNumber first, std::
   grid.nodePositions(first, positions);
   io::BlockBuffer out;
   for (const rectmesh::Point& point : positions) {
-    io::putPoint(out, point);
-    out.character('\n');
+    out.shortest(point.x);
+    out.character(' ');
+    out.shortest(point.y);
+    out.text(" 0\n");
   }
   return {out.bytes().data(), out.bytes().size()};
 }
@@ -116,9 +118,10 @@ TEST(GridDigits, GivesXThenY) {
   }
 }
 
-// A box's point lines, "x y z", copied from the digits of its three axes' lines in every axis
-// order: blocks of one node, within a run of the fastest axis, across its end, across a plane
-// of the two fastest, more than a plane from midway, the last node and the whole box.
+// A box's point lines in each format's form ("x y z", "k x y z", "k, x, y, z"), copied from the
+// digits of its three axes' lines in every axis order: blocks of one node, within a run of the
+// fastest axis, across its end, across a plane of the two fastest, more than a plane from
+// midway, the last node and the whole box.
 class BoxDigitsBlocks : public ::testing::TestWithParam<rectmesh::AxisOrder> {};
 
 TEST_P(BoxDigitsBlocks, CopyTheDigitsOfEachPosition) {
@@ -137,20 +140,32 @@ TEST_P(BoxDigitsBlocks, CopyTheDigitsOfEachPosition) {
   const std::vector<Block> blocks{{1, 1},         {2, run - 2},         {run - 1, 3},
                                   {plane - 1, 3}, {3, plane + run + 2}, {plane + 2, plane},
                                   {nodes, 1},     {1, nodes},           {run + 2, nodes - run - 2}};
-  for (const Block& block : blocks) {
-    const auto count = static_cast<std::size_t>(block.count);
-    std::vector<rectmesh::Point3> positions(count);
-    box.nodePositions(block.first, positions);
-    io::BlockBuffer formatted;
-    for (const rectmesh::Point3& point : positions) {
-      io::putPoint(formatted, point);
-      formatted.character('\n');
+  for (const io::PointLine& form : {io::CoordinatesLine, io::NumberedLine, io::AbaqusLine}) {
+    for (const Block& block : blocks) {
+      const auto count = static_cast<std::size_t>(block.count);
+      std::vector<rectmesh::Point3> positions(count);
+      box.nodePositions(block.first, positions);
+      io::BlockBuffer formatted;
+      GlobalNumber node = block.first;
+      for (const rectmesh::Point3& point : positions) {
+        if (form.numbered) {
+          formatted.integer(node++);
+          formatted.text(form.separator);
+        }
+        formatted.shortest(point.x);
+        formatted.text(form.separator);
+        formatted.shortest(point.y);
+        formatted.text(form.separator);
+        formatted.shortest(point.z);
+        formatted.character('\n');
+      }
+      io::BlockBuffer copied;
+      io::putPointLines(copied, source, block.first, count, form);
+      EXPECT_EQ(std::string(copied.bytes().data(), copied.bytes().size()),
+                std::string(formatted.bytes().data(), formatted.bytes().size()))
+          << "nodes " << block.first << " + " << block.count << ", separator '" << form.separator
+          << "'";
     }
-    io::BlockBuffer copied;
-    io::putPointLines(copied, source, block.first, count);
-    EXPECT_EQ(std::string(copied.bytes().data(), copied.bytes().size()),
-              std::string(formatted.bytes().data(), formatted.bytes().size()))
-        << "nodes " << block.first << " + " << block.count;
   }
 }
 
