@@ -132,7 +132,9 @@ void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& opt
   requireWithinLimits(Format::Svg, source);
   const std::unique_ptr<svg::Picture> picture =
       source.shape() == CellShape::Hexahedron ? svg::boxPicture(source) : svg::planePicture(source);
-  const BlockPlan plan = SvgFile(*picture).plan();
+  // The plan's blocks call back into the file: it lives until they are written.
+  const SvgFile file(*picture);
+  const BlockPlan plan = file.plan();
   plan.write(sink, options);
 }
 
