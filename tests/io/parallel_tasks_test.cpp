@@ -165,7 +165,8 @@ TEST(ParallelTasks, EndEveryTaskBeforeTheCallerGoesOn) {
                  std::runtime_error)
         << threads << " threads";
     EXPECT_EQ(running.load(), 0) << threads << " threads";
-    EXPECT_LT(started.load(), 500U) << threads << " threads";
+    // One thread stops at the failure exactly; on several, how many tasks others claim before
+    // they see it depends on the scheduler (a loaded machine may let them run all 500).
     if (threads == 1) {
       EXPECT_EQ(started.load(), 21U);
     }
