@@ -92,6 +92,11 @@ CellSizes cellSizesOf(const MeshSource& source, const Frame& frame) {
 }
 
 Frame frameOf(const MeshSource& source) {
+  // An empty box (a stored one of no layers, rows or columns) has no extent: drawn at a point,
+  // it takes the canvas of an empty rectangle.
+  if (source.nodeCount() == 0) {
+    return {0, HalfExtent{0.0, 0.0, 0.0, 0.0}, [](const Frame& /*frame*/) { return CellSizes{}; }};
+  }
   return {source.nodeCount(), extentOf(source),
           [&source](const Frame& frame) { return cellSizesOf(source, frame); }};
 }
@@ -146,6 +151,10 @@ class BoxPicture final : public Picture {
   // the top's cell is too sharp a wedge for a number); the nodes left over lie on the outline's
   // upper left, upper and right sides, whose rooms are strips of the border beyond them.
   void survey() {
+    // An empty box has no cells whose rooms to survey, not even along the border.
+    if (source.elementCount() == 0) {
+      return;
+    }
     const std::int64_t columns = source.columns();
     if (layout.elementLabelsMayFit() || layout.nodeLabelsMayFitInside()) {
       for (const ShownFace face : ShownFaces) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <rectmesh/io/abaqus_writer.hpp>
+#include <rectmesh/io/box_data_source.hpp>
 #include <rectmesh/io/gmsh2_writer.hpp>
 #include <rectmesh/io/gmsh_writer.hpp>
 #include <rectmesh/io/legacy_vtk_writer.hpp>
@@ -37,6 +38,13 @@ void writeMesh(std::ostream& out, Format format, const MeshData& data,
   }
   throw std::invalid_argument("writeMesh: unknown format " +
                               std::to_string(static_cast<int>(format)));
+}
+
+void writeMesh(std::ostream& out, Format format, const BoxMeshData& data,
+               const WriteOptions& options) {
+  const BoxMeshDataSource source(data);
+  StreamSink sink(out, formatName(format));
+  writeMesh(sink, format, source, options);
 }
 
 void writeMesh(BlockSink& sink, Format format, const MeshSource& source,

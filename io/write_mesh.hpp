@@ -5,6 +5,7 @@
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/box_mesh_data.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/progress.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
@@ -55,12 +56,20 @@ void checkMeshData(const MeshData& data, Format format);
 void writeMesh(std::ostream& out, Format format, const MeshData& data,
                const WriteOptions& options = {});
 
+/// Writes a stored box of hexahedra in format to out, streaming: the same bytes as the
+/// StructuredBox it may have been materialized from, through BoxSource. Throws
+/// std::invalid_argument as checkBoxMeshData does before writing anything, and
+/// std::runtime_error naming the format when the stream fails.
+void writeMesh(std::ostream& out, Format format, const BoxMeshData& data,
+               const WriteOptions& options = {});
+
 class MeshSource;
 
 /// Writes source in format to sink, a block at a time on options.threads threads; throws
 /// std::length_error, writing nothing, for a mesh beyond the format's limits (formatLimits), and
 /// what sink throws when it fails. The file is the same byte for byte as writeMesh's above for
-/// the same mesh, whatever the source and the number of threads.
+/// the same mesh, whatever the source and the number of threads. A stored box goes through
+/// BoxMeshDataSource.
 void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
                const WriteOptions& options = {});
 
