@@ -160,9 +160,8 @@ void checkVolumes(std::span<const HexCell> cells, std::span<const Point3> positi
     const auto corner = static_cast<std::size_t>(
         std::find_if(jacobians.begin(), jacobians.end(), [](double j) { return !(j > 0.0); }) -
         jacobians.begin());
-    refuse(elementName(k) + " is inverted or flat: its Jacobian at corner " +
-           std::to_string(corner) + " is " + numberText(jacobians.at(corner)) +
-           ", where every writer needs a positive volume");
+    refuse(elementName(k) + " is inverted, flat or folded: its Jacobian at corner " +
+           std::to_string(corner) + " is " + numberText(jacobians.at(corner)) + ", not positive");
   }
 }
 
