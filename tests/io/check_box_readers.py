@@ -7,7 +7,11 @@ boundary quadrilateral on its face with its normal pointing out of the box, the 
 sets exactly the faces', `gmsh -check` clean.
 
     /usr/bin/python3 check_box_readers.py --fixture WRITE_BOX_FIXTURE --format FORMAT --gmsh GMSH
-        --work-dir DIR
+        --work-dir DIR [--renumbered]
+
+With --renumbered the fixture writes each box as a caller holding it would, through the stored
+path with its nodes renumbered by a shuffle, and gives the new numbers with the description: the
+same checks then hold every cell, face and set under those numbers.
 
 FORMAT is vtu, vtu-binary, vtk, vtk-binary, msh, msh-binary, msh2 or inp. Exits 1 naming every
 mismatch, or naming the Debian package to install when a reader is missing.
@@ -55,6 +59,8 @@ class Box:
             expect_equal(len(lines), self.nodes_along[axis], f"lines along axis {axis}")
         # Node numbers run along the order's axes, the first fastest.
         self.axes = ["xyz".index(letter) for letter in description["order"]]
+        # A caller's own numbers, when given: the box's node k + 1 is numbers[k].
+        self.numbers = description.get("numbers")
         self.stride = [0, 0, 0]
         step = 1
         for axis in self.axes:
@@ -86,7 +92,8 @@ class Box:
                     self.face_quads[face].append(frozenset(on))
 
     def node(self, point):
-        return 1 + sum(point[a] * self.stride[a] for a in range(3))
+        number = 1 + sum(point[a] * self.stride[a] for a in range(3))
+        return self.numbers[number - 1] if self.numbers else number
 
     def on(self, face, point):
         axis, end = PLANES[face]
@@ -376,6 +383,7 @@ def main():
     parser.add_argument("--gmsh", default="")
     parser.add_argument("--threads", default="4")
     parser.add_argument("--work-dir", required=True, type=pathlib.Path)
+    parser.add_argument("--renumbered", action="store_true")
     args = parser.parse_args()
 
     file_format = args.format.removesuffix("-binary")
@@ -410,6 +418,8 @@ def main():
                    "--expected", str(json_path)]
         if binary:
             command.append("--binary")
+        if args.renumbered:
+            command.append("--renumbered")
         subprocess.run(command, check=True)
         try:
             box = Box(json.loads(json_path.read_text()))

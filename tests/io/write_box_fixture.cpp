@@ -1,9 +1,11 @@
 // Writes a sample box in one format, and optionally its description as JSON (its sizes, axis
 // order and lines), from which check_box_readers.py works out on its own what every reader must
-// find in the file.
+// find in the file. With --renumbered the box is written as a caller holding it would write it:
+// materialized, its nodes renumbered by a shuffle, through the stored path (BoxMeshData); the
+// description then gives each node's new number too.
 //
 //   write_box_fixture --list
-//   write_box_fixture BOX FORMAT OUTPUT [--binary] [--threads N] [--expected JSON]
+//   write_box_fixture BOX FORMAT OUTPUT [--binary] [--threads N] [--renumbered] [--expected JSON]
 
 #include <exception>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/block_writer.hpp>
@@ -24,6 +27,7 @@
 #include <rectmesh/mesh/axis_order.hpp>
 
 #include "sample_boxes.hpp"
+#include "stored_boxes.hpp"
 
 namespace {
 
@@ -40,7 +44,8 @@ void putLines(io::BlockWriter& w, const rectmesh::AxisLines& lines) {
   w.character(']');
 }
 
-void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box) {
+void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box,
+                   std::span<const rectmesh::NodeNumber> numbers) {
   io::BlockWriter w(out, "json");
   w.text("{\"layers\":");
   w.integer(box.layers());
@@ -56,6 +61,17 @@ void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box) {
   putLines(w, box.yLines());
   w.text(",\"z\":");
   putLines(w, box.zLines());
+  if (!numbers.empty()) {
+    // "numbers"[k]: the number the box's node k + 1 is written under.
+    w.text(",\"numbers\":[");
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      if (k > 0) {
+        w.character(',');
+      }
+      w.integer(numbers[k]);
+    }
+    w.character(']');
+  }
   w.text("}\n");
   w.finish();
 }
@@ -94,7 +110,7 @@ int run(std::span<char*> args) {
   }
   if (args.size() < 4) {
     std::cerr << "usage: write_box_fixture BOX FORMAT OUTPUT [--binary] [--threads N] "
-                 "[--expected JSON]\n";
+                 "[--renumbered] [--expected JSON]\n";
     return 2;
   }
   const std::optional<io::Format> format = io::formatFromName(args[2]);
@@ -104,12 +120,15 @@ int run(std::span<char*> args) {
   }
   io::WriteOptions options;
   std::optional<std::filesystem::path> expected;
+  bool renumbered = false;
   for (std::size_t k = 4; k < args.size(); ++k) {
     const std::string_view arg = args[k];
     if (arg == "--binary") {
       options.binary = true;
     } else if (arg == "--threads" && k + 1 < args.size()) {
       options.threads = static_cast<unsigned>(std::stoul(args[++k]));
+    } else if (arg == "--renumbered") {
+      renumbered = true;
     } else if (arg == "--expected" && k + 1 < args.size()) {
       expected = args[++k];
     } else {
@@ -118,13 +137,21 @@ int run(std::span<char*> args) {
     }
   }
   const rectmesh::StructuredBox box = rectmesh::testing::makeSampleBox(args[1]);
-  const io::BoxSource source(box);
-  writeFile(args[3], [&](std::ostream& out) {
-    io::StreamSink sink(out, io::formatName(*format));
-    io::writeMesh(sink, *format, source, options);
-  });
+  std::vector<rectmesh::NodeNumber> numbers;
+  if (renumbered) {
+    numbers = rectmesh::testing::shuffledNumbers(box.nodeCount());
+    const rectmesh::testing::StoredBox stored = rectmesh::testing::renumberedBox(box, numbers);
+    writeFile(args[3],
+              [&](std::ostream& out) { io::writeMesh(out, *format, stored.data(), options); });
+  } else {
+    const io::BoxSource source(box);
+    writeFile(args[3], [&](std::ostream& out) {
+      io::StreamSink sink(out, io::formatName(*format));
+      io::writeMesh(sink, *format, source, options);
+    });
+  }
   if (expected) {
-    writeFile(*expected, [&](std::ostream& out) { writeExpected(out, box); });
+    writeFile(*expected, [&](std::ostream& out) { writeExpected(out, box, numbers); });
   }
   return 0;
 }
