@@ -35,6 +35,7 @@ std::vector<NodeNumber> shuffledNumbers(std::int64_t count) {
   std::iota(numbers.begin(), numbers.end(), 1);
   // Fisher-Yates on mt19937's own output, whose sequence the standard fixes (a distribution's
   // is each library's own).
+  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same shuffle every run, on purpose
   std::mt19937 random(20240615U);
   for (std::size_t k = numbers.size(); k > 1; --k) {
     std::swap(numbers[k - 1], numbers[random() % k]);
