@@ -44,14 +44,9 @@ struct Search {
   }
 
   // Every way of giving the axes from `axis` on `rest` blocks in all: the last axis takes what
-  // is left, each other one a divisor of it, found with its pair up to the square root.
-  void search(std::size_t axis, std::int64_t rest) {
-    const auto place = [&](std::int64_t parts) {
-      if (parts <= lengths[axis]) {
-        shape[axis] = parts;
-        search(axis + 1, rest / parts);
-      }
-    };
+  // is left, each other one a divisor of it that fits, found with its pair up to the square
+  // root. Recursion as deep as the axes are many.
+  void search(std::size_t axis, std::int64_t rest) {  // NOLINT(misc-no-recursion)
     if (axis + 1 == lengths.size()) {
       if (rest <= lengths[axis]) {
         shape[axis] = rest;
@@ -59,12 +54,19 @@ struct Search {
       }
       return;
     }
+    std::vector<std::int64_t> divisors;
     for (std::int64_t divisor = 1; divisor <= rest / divisor; ++divisor) {
       if (rest % divisor == 0) {
-        place(divisor);
+        divisors.push_back(divisor);
         if (divisor != rest / divisor) {
-          place(rest / divisor);
+          divisors.push_back(rest / divisor);
         }
+      }
+    }
+    for (const std::int64_t parts : divisors) {
+      if (parts <= lengths[axis]) {
+        shape[axis] = parts;
+        search(axis + 1, rest / parts);
       }
     }
   }
