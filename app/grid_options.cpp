@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include <rectmesh/io/box_partition.hpp>
 #include <rectmesh/io/grid_partition.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
 #include <rectmesh/version.hpp>
@@ -38,7 +39,7 @@ constexpr std::string_view usageLines =
     "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
     "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
     "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
-    "                     [--binary] [--threads N] [--quiet]\n";
+    "                     [--binary] [--threads N] [--parts N] [--quiet]\n";
 
 constexpr std::string_view exitStatuses =
     "Exit status:\n"
@@ -290,21 +291,29 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
   if (std::none_of(options.outputs.begin(), options.outputs.end(), isSet)) {
     return;
   }
+  // The sizes in the command line's order.
+  std::string mesh = std::to_string(options.rows) + " x " + std::to_string(options.columns);
+  // The command line's check of the nodes keeps the elements within 64 bits.
+  std::int64_t elements = options.rows * options.columns;
   if (options.hexahedra()) {
-    const auto set = std::find_if(options.outputs.begin(), options.outputs.end(), isSet);
-    throw Refusal("-o " + set->path, "a box is not cut into pieces yet; give a .vtu file");
+    mesh += " x " + std::to_string(options.layers);
+    elements *= options.layers;
   }
-  const std::string mesh = std::to_string(options.rows) + " x " + std::to_string(options.columns);
-  if (pieces > options.rows * options.columns) {
+  if (pieces > elements) {
     throw Refusal("--parts", std::to_string(pieces) + " pieces are more than the " +
-                                 std::to_string(options.rows * options.columns) +
-                                 " elements of a " + mesh + " mesh");
+                                 std::to_string(elements) + " elements of a " + mesh + " mesh");
   }
   try {
-    static_cast<void>(io::GridPartition(options.rows, options.columns, pieces));
+    if (options.hexahedra()) {
+      static_cast<void>(io::BoxPartition(options.layers, options.rows, options.columns, pieces));
+    } else {
+      static_cast<void>(io::GridPartition(options.rows, options.columns, pieces));
+    }
   } catch (const std::invalid_argument&) {
     throw Refusal("--parts", std::to_string(pieces) + " pieces cannot tile a " + mesh +
-                                 " mesh as rows and columns of blocks");
+                                 " mesh as " +
+                                 (options.hexahedra() ? "rows, columns and layers of blocks"
+                                                      : "rows and columns of blocks"));
   }
   std::map<std::string, std::string> owners;
   for (const OutputTarget& output : options.outputs) {

@@ -145,9 +145,8 @@ class ShownProgress {
   bool shown;
 };
 
-// Writes source to every output; a .pvtu set is cut from grid, which a box has not.
-void writeOutputs(const GridOptions& options, const io::MeshSource& source,
-                  const StructuredGrid* grid, AtomicOutputs& files) {
+// Writes source to every output; a .pvtu set is cut from the grid or the box source describes.
+void writeOutputs(const GridOptions& options, const io::MeshSource& source, AtomicOutputs& files) {
   const bool showProgress =
       !options.quiet && ::isatty(STDERR_FILENO) == 1 && source.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
@@ -160,8 +159,12 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
       writeOptions.progress = progress.forOutput(name);
     }
     const ShownProgress shown(progress, showProgress);
-    if (output.pieces > 0 && grid != nullptr) {
-      writePieceSet(output, *grid, files, writeOptions);
+    if (output.pieces > 0) {
+      if (const StructuredBox* box = source.box()) {
+        writePieceSet(output, *box, files, writeOptions);
+      } else {
+        writePieceSet(output, *source.grid(), files, writeOptions);
+      }
       continue;
     }
     const int fd = files.beginDescriptor(output.path);
@@ -197,7 +200,7 @@ Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
     figures.bandwidth = grid.bandwidth();
     figures.profile = grid.profile();
   }
-  writeOutputs(options, io::GridSource(grid), &grid, files);
+  writeOutputs(options, io::GridSource(grid), files);
   return figures;
 }
 
@@ -215,7 +218,7 @@ Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
     figures.bandwidth = box.bandwidth();
     figures.profile = box.profile();
   }
-  writeOutputs(options, io::BoxSource(box), nullptr, files);
+  writeOutputs(options, io::BoxSource(box), files);
   return figures;
 }
 

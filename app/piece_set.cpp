@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/box_partition.hpp>
+#include <rectmesh/io/box_piece.hpp>
 #include <rectmesh/io/grid_partition.hpp>
 #include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/parallel_tasks.hpp>
@@ -56,11 +58,10 @@ struct Piece {
   bool temporary = false;
 };
 
-}  // namespace
-
-void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
-                   const io::WriteOptions& options) {
-  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
+// The set of pieces of a grid or a box: pieceOf(k) is piece k as a source.
+template <typename PieceOf>
+void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::WriteOptions& options,
+                 const PieceOf& pieceOf) {
   const std::vector<std::string> paths = piecePaths(output.path, output.pieces);
   const std::size_t count = paths.size();
   const std::size_t atOnce = std::min<std::size_t>(std::max(1U, options.threads), count);
@@ -79,7 +80,7 @@ void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, Atomi
     }
     io::runTasks(wave.size(), static_cast<unsigned>(wave.size()), [&](std::size_t k) {
       const Piece& piece = wave[k];
-      const io::GridPiece source(grid, partition.block(static_cast<std::int64_t>(first + k)));
+      const auto source = pieceOf(static_cast<std::int64_t>(first + k));
       io::FileDescriptorSink sink(piece.fd, "vtu",
                                   piece.temporary ? io::Durability::Fsync : io::Durability::None);
       io::WriteOptions own = pieceOptions;
@@ -113,6 +114,22 @@ void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, Atomi
     throw OutputError(output.path, "cannot write: " + writeFailure(error));
   }
   files.end(temporary);
+}
+
+}  // namespace
+
+void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
+                   const io::WriteOptions& options) {
+  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
+  writePieces(output, files, options,
+              [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
+}
+
+void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicOutputs& files,
+                   const io::WriteOptions& options) {
+  const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
+  writePieces(output, files, options,
+              [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
 }
 
 }  // namespace rectmesh::grid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
 #include "atomic_output.hpp"
@@ -9,8 +10,9 @@
 namespace rectmesh::grid {
 
 /// Writes output, a .pvtu, and its output.pieces pieces beside it (piecePaths): the blocks of
-/// grid that GridPartition cuts, each a VTU (binary with options.binary) with the grid's node and
-/// element numbers, and last the .pvtu naming them. Each file is begun and ended in files, which
+/// grid that GridPartition cuts, or of box that BoxPartition cuts, each a VTU (binary with
+/// options.binary) with the whole mesh's node and element numbers, and last the .pvtu naming
+/// them. Each file is begun and ended in files, which
 /// must hold them all.
 ///
 /// Pieces are written side by side, as many at once as options.threads, which they share for
@@ -21,6 +23,8 @@ namespace rectmesh::grid {
 /// Throws OutputError naming the file that could not be written (the lowest-numbered piece when
 /// several fail), and std::bad_alloc as it came.
 void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
+                   const io::WriteOptions& options);
+void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicOutputs& files,
                    const io::WriteOptions& options);
 
 }  // namespace rectmesh::grid

@@ -272,5 +272,34 @@ INSTANTIATE_TEST_SUITE_P(Grid, BoxThreadedRun,
                            return std::string(param.param.name);
                          });
 
+// A box's set is written as a rectangle's, its pieces side by side, each with its share of the
+// threads: cut along all three axes and numbered by an order that is not the elements', the
+// files are the same byte for byte whatever the threads. (check_pieces.py reads such sets back.)
+TEST(GridBoxFiles, ASetOfABoxIsTheSameWhateverTheThreads) {
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    std::map<std::string, std::map<std::string, std::string>> written;
+    for (const char* threads : {"1", "3", "16"}) {
+      ScratchFolder scratch;
+      std::vector<std::string> arguments{
+          "40",        "50",    "60",      "--grade",           "1.001,0.999,1.002",
+          "--rule",    "zxy",   "--quiet", "--parts",           "12",
+          "--threads", threads, "-o",      scratch / "set.pvtu"};
+      if (binary) {
+        arguments.emplace_back("--binary");
+      }
+      const Finished run = runGrid(arguments);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      written[threads] = folderContents(scratch.path());
+    }
+    ASSERT_EQ(written["1"].size(), 13U);
+    EXPECT_NE(written["1"]["set.pvtu"].find("<Piece Source=\"set_11.vtu\"/>"), std::string::npos);
+    EXPECT_NE(written["1"]["set_11.vtu"].find("NumberOfCells=\"10000\""), std::string::npos);
+    EXPECT_GT(written["1"]["set_11.vtu"].size(), std::size_t{1} << 19) << "smaller than a block";
+    EXPECT_TRUE(written["3"] == written["1"]) << "3 threads differ from 1";
+    EXPECT_TRUE(written["16"] == written["1"]) << "16 threads differ from 1";
+  }
+}
+
 }  // namespace
 }  // namespace rectmesh::test

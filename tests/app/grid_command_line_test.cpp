@@ -407,9 +407,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SameOutputTwiceAfterEquals",
                 {"2", "3", "-o", kept, "-o=" + kept},
                 "-o DIR/kept.vtu: given twice"},
-        Refused{"BoxInPieces",
-                {"2", "3", "4", "--parts", "2", "-o", "DIR/set.pvtu"},
-                "-o DIR/set.pvtu: a box is not cut into pieces yet; give a .vtu file"},
         Refused{"ZeroParts",
                 {"2", "3", "--parts", "0", "-o", "DIR/set.pvtu"},
                 "--parts: 0 must be at least 1"},
@@ -437,6 +434,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"PartsThatTileNoBlocks",
                 {"3", "3", "--parts", "7", "-o", "DIR/set.pvtu"},
                 "--parts: 7 pieces cannot tile a 3 x 3 mesh as rows and columns of blocks"},
+        // A box's sizes as the command line gives them: rows, columns, layers.
+        Refused{"MoreBoxPartsThanElements",
+                {"1", "2", "3", "--parts", "7", "-o", "DIR/set.pvtu"},
+                "--parts: 7 pieces are more than the 6 elements of a 1 x 2 x 3 mesh"},
+        // 5 blocks along any one axis, and none of the box's axes has 5 elements.
+        Refused{"BoxPartsThatTileNoBlocks",
+                {"1", "2", "3", "--parts", "5", "-o", "DIR/set.pvtu"},
+                "--parts: 5 pieces cannot tile a 1 x 2 x 3 mesh as rows, columns and layers of "
+                "blocks"},
         Refused{"PvtuInAnotherFormat",
                 {"2", "3", "--format", "msh", "--parts", "2", "-o", "DIR/set.pvtu"},
                 "-o DIR/set.pvtu: a .pvtu file names VTU pieces, not msh (--format)"},

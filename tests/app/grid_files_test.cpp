@@ -199,14 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "standard output"}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
-// A set of files fails as one: whether a piece fails while the others are written, the .pvtu
-// once every piece is, or the set fills its filesystem, every old file of the set stays as it was
-// and no temporary is left.
+// A set of files fails as one, a rectangle's or a box's: whether a piece fails while the others
+// are written, the .pvtu once every piece is, or the set fills its filesystem, every old file of
+// the set stays as it was and no temporary is left.
 struct SetFailure {
   const char* name;
   bool fullTmpfs;  // the set's folder a 64 KiB tmpfs, or else the scratch folder
   void (*prepare)(const std::filesystem::path& folder);  // made in the set's folder first
   std::string named;  // the file the message names, within the set's folder
+  // The mesh's sizes, each set of them well beyond 64 KiB in 4 pieces.
+  std::vector<std::string> sizes{"60", "60"};
 };
 
 void PrintTo(const SetFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -231,8 +233,10 @@ TEST_P(FailingSet, ExitsOneNamingTheFileAndLeavesTheOldSetAsItWas) {
   const std::filesystem::path folder = mounted ? mounted->path() : scratch.path();
   failure.prepare(folder);
   const auto before = folderContents(folder);
-  const Finished run =
-      runGrid({"60", "60", "--parts", "4", "--threads", "4", "-o", (folder / "set.pvtu").string()});
+  std::vector<std::string> arguments = failure.sizes;
+  arguments.insert(arguments.end(),
+                   {"--parts", "4", "--threads", "4", "-o", (folder / "set.pvtu").string()});
+  const Finished run = runGrid(arguments);
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err.rfind("rectmesh-grid: " + (folder / failure.named).string(), 0), 0U) << run.err;
@@ -259,7 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "set.pvtu"},
         // Which piece runs out of room first varies; the message names one of them.
-        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, "set_"}),
+        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, "set_"},
+        // A box's pieces, blocks along two axes, fail alike.
+        SetFailure{"APieceOfABoxFailsBesideTheOthers",
+                   false,
+                   [](const std::filesystem::path& folder) {
+                     oldSet(folder);
+                     std::filesystem::remove(folder / "set_1.vtu");
+                     std::filesystem::create_symlink("/dev/full", folder / "set_1.vtu");
+                   },
+                   "set_1.vtu",
+                   {"20", "30", "10"}},
+        SetFailure{"ABoxsSetFillsItsFilesystem", true, oldSet, "set_", {"20", "30", "10"}}),
     [](const ::testing::TestParamInfo<SetFailure>& param) {
       return std::string(param.param.name);
     });

@@ -4,16 +4,17 @@ node and element numbers, must be that mesh.
 
     /usr/bin/python3 check_pieces.py --grid RECTMESH_GRID --work-dir DIR
 
-For each mesh of the table (both rules, graded and uniform, ASCII and binary, pieces in one row,
-one column, a grid of blocks, uneven blocks, one element each, one piece) it holds:
+For each mesh of the table (rectangles under both rules and boxes under all six axis orders,
+graded and uniform, ASCII and binary, pieces in one row, one column, a grid of blocks, blocks
+along each axis of a box, uneven blocks, one element each, one piece) it holds:
 - vtkXMLPUnstructuredGridReader reads the .pvtu without error, with the pieces it names;
-- every global node number 1 .. nodes appears, every point of one number (a node on the edge of
-  two pieces or more) at the one-piece file's position of that node, exactly; merged by position
+- every global node number 1 .. nodes appears, every point of one number (a node on an edge or
+  a face of two pieces or more) at the one-piece file's position of that node, exactly; merged by position
   (vtkMergePoints), the points are the nodes, each with its one number;
-- every element number 1 .. elements appears once, a quad whose corners, by their global node
-  numbers, are that element's corners in the one-piece file, in order;
+- every element number 1 .. elements appears once, a quad or a hexahedron whose corners, by
+  their global node numbers, are that element's corners in the one-piece file, in order;
 - the node and element arrays are Int64, as in every VTU the program writes;
-- meshio reads each piece whole: its quads, points and arrays agree with the one-piece file the
+- meshio reads each piece whole: its cells, points and arrays agree with the one-piece file the
   same way, and each point is a corner of one of its quads;
 - a single piece (a .pvtu without --parts) is the one-piece file byte for byte.
 Exits 1 naming every mismatch, or naming the Debian package to install when a reader is missing.
@@ -21,11 +22,13 @@ Exits 1 naming every mismatch, or naming the Debian package to install when a re
 
 import argparse
 import importlib
+import math
 import pathlib
 import subprocess
 import sys
 
 VTK_QUAD = 9
+VTK_HEXAHEDRON = 12
 
 
 class Mismatch(Exception):
@@ -50,19 +53,29 @@ def expect_equal(actual, expected, what):
     expect(actual == expected, f"{what}: read {actual!r}, expected {expected!r}")
 
 
-# name, rows, columns, --parts (None: not given), further options
+# name, sizes as the command line gives them (rows, columns[, layers]), --parts (None: not
+# given), further options
 MESHES = (
-    ("square-rows", 4, 4, 4, []),
-    ("square-columns-binary", 4, 4, 4, ["--rule", "columns", "--binary"]),
-    ("graded-uneven", 11, 17, 15, ["--grade", "1.13,0.9", "--box", "-1,0.5,2,3"]),
-    ("graded-uneven-columns-binary", 11, 17, 15,
+    ("square-rows", (4, 4), 4, []),
+    ("square-columns-binary", (4, 4), 4, ["--rule", "columns", "--binary"]),
+    ("graded-uneven", (11, 17), 15, ["--grade", "1.13,0.9", "--box", "-1,0.5,2,3"]),
+    ("graded-uneven-columns-binary", (11, 17), 15,
      ["--rule", "columns", "--grade", "1.13,0.9", "--binary"]),
-    ("one-row-prime", 1, 10, 7, []),
-    ("one-column", 9, 2, 3, ["--rule", "columns"]),
-    ("every-element", 3, 3, 9, ["--binary"]),
-    ("tie-in-six", 5, 7, 6, ["--rule", "narrowest", "--grade", "1.2,1"]),
-    ("one-piece", 6, 9, None, ["--grade", "1.1,1.3"]),
-    ("one-piece-binary", 6, 9, None, ["--binary", "--rule", "columns"]),
+    ("one-row-prime", (1, 10), 7, []),
+    ("one-column", (9, 2), 3, ["--rule", "columns"]),
+    ("every-element", (3, 3), 9, ["--binary"]),
+    ("tie-in-six", (5, 7), 6, ["--rule", "narrowest", "--grade", "1.2,1"]),
+    ("one-piece", (6, 9), None, ["--grade", "1.1,1.3"]),
+    ("one-piece-binary", (6, 9), None, ["--binary", "--rule", "columns"]),
+    # Boxes: every axis order, blocks along each axis and across all three.
+    ("box-cube", (4, 4, 4), 8, []),
+    ("box-graded-uneven-zyx-binary", (7, 11, 5), 30,
+     ["--rule", "zyx", "--grade", "1.13,0.9,1.2", "--box=-1,0.5,-2,2,3,-0.5", "--binary"]),
+    ("box-uneven-yzx", (3, 5, 7), 6, ["--rule", "yzx", "--grade", "1,1.1,0.95"]),
+    ("box-long-narrowest-binary", (1, 40, 2), 4, ["--rule", "narrowest", "--binary"]),
+    ("box-every-element-xzy", (2, 2, 2), 8, ["--rule", "xzy"]),
+    ("box-deep-yxz", (3, 3, 30), 3, ["--rule", "yxz", "--grade", "1,1,1.05"]),
+    ("box-one-piece-zxy-binary", (2, 3, 4), None, ["--binary", "--rule", "zxy"]),
 )
 
 
@@ -90,7 +103,7 @@ class Whole:
                      f"{path}: element numbers")
 
 
-def check_merged(pvtu, whole, pieces, vtk):
+def check_merged(pvtu, whole, pieces, cell_type, vtk):
     reader = vtk.vtkXMLPUnstructuredGridReader()
     reader.SetFileName(str(pvtu))
     reader.Update()
@@ -125,7 +138,7 @@ def check_merged(pvtu, whole, pieces, vtk):
     expect_equal(grid.GetNumberOfCells(), len(whole.corners), "merged mesh: number of cells")
     seen = set()
     for k in range(grid.GetNumberOfCells()):
-        expect_equal(grid.GetCellType(k), VTK_QUAD, f"merged mesh: type of cell {k}")
+        expect_equal(grid.GetCellType(k), cell_type, f"merged mesh: type of cell {k}")
         element = int(cell_data.GetValue(k))
         expect(element not in seen, f"merged mesh: element {element} twice")
         seen.add(element)
@@ -136,9 +149,10 @@ def check_merged(pvtu, whole, pieces, vtk):
     return shared
 
 
-def check_piece(path, whole, meshio):
+def check_piece(path, whole, cell_name, meshio):
     mesh = meshio.read(path)
-    expect_equal([block.type for block in mesh.cells], ["quad"], f"meshio {path.name}: cell blocks")
+    expect_equal([block.type for block in mesh.cells], [cell_name],
+                 f"meshio {path.name}: cell blocks")
     nodes = [int(n) for n in mesh.point_data["node"]]
     elements = [int(e) for e in mesh.cell_data["element"][0]]
     expect_equal(len(nodes), len(mesh.points), f"meshio {path.name}: node array length")
@@ -156,15 +170,15 @@ def check_piece(path, whole, meshio):
     return len(elements)
 
 
-def check_mesh(args, name, rows, columns, parts, options, vtk, meshio):
+def check_mesh(args, name, sizes, parts, options, vtk, meshio):
     folder = args.work_dir / name
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
         old.unlink()
     whole_path = folder / "whole.vtu"
     set_path = folder / "set.pvtu"
-    command = [args.grid, str(rows), str(columns), "--quiet", "-o", str(whole_path), "-o",
-               str(set_path)] + options
+    command = [args.grid] + [str(size) for size in sizes] + [
+        "--quiet", "-o", str(whole_path), "-o", str(set_path)] + options
     if parts is not None:
         command += ["--parts", str(parts)]
     subprocess.run(command, check=True)
@@ -172,11 +186,15 @@ def check_mesh(args, name, rows, columns, parts, options, vtk, meshio):
     expect_equal(sorted(p.name for p in folder.iterdir()),
                  sorted(["whole.vtu", "set.pvtu"] + [f"set_{k}.vtu" for k in range(pieces)]),
                  "files written")
+    box = len(sizes) == 3
+    cell_type, cell_name = (VTK_HEXAHEDRON, "hexahedron") if box else (VTK_QUAD, "quad")
+    element_count = math.prod(sizes)
     whole = Whole(whole_path, vtk)
-    expect_equal(len(whole.corners), rows * columns, "one-piece file: elements")
-    shared = check_merged(set_path, whole, pieces, vtk)
-    elements = sum(check_piece(folder / f"set_{k}.vtu", whole, meshio) for k in range(pieces))
-    expect_equal(elements, rows * columns, "meshio: elements of all pieces")
+    expect_equal(len(whole.corners), element_count, "one-piece file: elements")
+    shared = check_merged(set_path, whole, pieces, cell_type, vtk)
+    elements = sum(check_piece(folder / f"set_{k}.vtu", whole, cell_name, meshio)
+                   for k in range(pieces))
+    expect_equal(elements, element_count, "meshio: elements of all pieces")
     if pieces == 1:
         expect((folder / "set_0.vtu").read_bytes() == whole_path.read_bytes(),
                "the one piece differs from the one-piece file")
@@ -191,11 +209,11 @@ def main():
     vtk = need("vtk", "python3-vtk9")
     meshio = need("meshio", "python3-meshio")
     failures = []
-    for name, rows, columns, parts, options in MESHES:
+    for name, sizes, parts, options in MESHES:
         try:
-            pieces, shared = check_mesh(args, name, rows, columns, parts, options, vtk, meshio)
-            print(f"{name}: {rows} x {columns} in {pieces} piece(s), {shared} points repeated on "
-                  "shared edges, read back whole")
+            pieces, shared = check_mesh(args, name, sizes, parts, options, vtk, meshio)
+            print(f"{name}: {' x '.join(str(size) for size in sizes)} in {pieces} piece(s), "
+                  f"{shared} points repeated where pieces meet, read back whole")
         except (Mismatch, subprocess.CalledProcessError) as failure:
             failures.append(f"{name}: {failure}")
     for failure in failures:
