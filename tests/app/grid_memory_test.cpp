@@ -111,7 +111,8 @@ class PeakMemoryOfABox : public ::testing::TestWithParam<Written> {};
 // A box streams as a rectangle does. 216,000 hexahedra already fill every thread's blocks (a
 // binary block of hexahedra is about twice one of quadrilaterals, their corners twice as many);
 // eight times as many take no more. Stored, those 1.7 x 10^6 hexahedra would add some 90 MiB (32
-// bytes an element, 24 a node).
+// bytes an element, 24 a node). How many blocks are in flight at the peak is the scheduler's (a
+// binary MSH thread's are nearly 4 MiB), so the margin is some blocks, a tenth of the stored mesh.
 TEST_P(PeakMemoryOfABox, EveryFormatIsTheSameAtEightTimesTheBox) {
   std::vector<std::int64_t> peaks;
   for (const char* side : {"60", "120"}) {
@@ -123,7 +124,7 @@ TEST_P(PeakMemoryOfABox, EveryFormatIsTheSameAtEightTimesTheBox) {
     EXPECT_LT(peak, 64 * mebibyte);
     peaks.push_back(peak);
   }
-  EXPECT_LT(peaks[1] - peaks[0], 2 * mebibyte) << peaks[0] << " then " << peaks[1];
+  EXPECT_LT(peaks[1] - peaks[0], 8 * mebibyte) << peaks[0] << " then " << peaks[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, PeakMemoryOfABox,
