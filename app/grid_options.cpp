@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <limits>
@@ -19,7 +20,6 @@
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
-#include "box_limits.hpp"
 #include "grid_axes.hpp"
 #include "piece_names.hpp"
 
@@ -540,7 +540,10 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   for (const OutputTarget& output : options.outputs) {
     try {
       if (hexahedra) {
-        requireBoxWithinLimits(output.format, options.rows, options.columns, options.layers);
+        // Named as the command line gives them, the first of equally long axes named.
+        const std::array<io::NamedAxis, 3> axes{
+            {{options.rows, "rows"}, {options.columns, "columns"}, {options.layers, "layers"}}};
+        io::requireWithinLimits(output.format, axes, io::TiedAxes::FirstNamed);
       } else {
         io::requireWithinLimits(output.format, options.rows, options.columns);
       }

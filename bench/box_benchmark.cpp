@@ -26,13 +26,15 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/io/mesh_format.hpp>
 
 #include "child_run.hpp"
 #include "file_floor.hpp"
+#include "format_cases.hpp"
+#include "result_table.hpp"
 #include "run_recorder.hpp"
 
 namespace {
@@ -41,20 +43,14 @@ namespace io = rectmesh::io;
 using rectmesh::bench::add;
 using rectmesh::bench::RunRecorder;
 
-struct Case {
-  const char* name;
-  io::Format format;
-  bool binary;
-};
+using Case = rectmesh::bench::FormatCase;
 
-constexpr std::array<Case, 8> cases{{{"vtu", io::Format::Vtu, false},
-                                     {"vtu-binary", io::Format::Vtu, true},
-                                     {"vtk", io::Format::Vtk, false},
-                                     {"vtk-binary", io::Format::Vtk, true},
-                                     {"msh", io::Format::Msh, false},
-                                     {"msh-binary", io::Format::Msh, true},
-                                     {"msh2", io::Format::Msh2, false},
-                                     {"inp", io::Format::Inp, false}}};
+// Every format but SVG, the last.
+constexpr std::array<Case, 8> cases = [] {
+  std::array<Case, 8> every{};
+  std::copy_n(rectmesh::bench::formatCases.begin(), every.size(), every.begin());
+  return every;
+}();
 
 // The two the goals are about.
 constexpr std::array<Case, 2> binaryCases{{cases[1], cases[5]}};
@@ -68,25 +64,7 @@ struct Sizes {
 
 Sizes sizesRun(bool large) { return large ? Sizes{512, 10000, 128, 256} : Sizes{64, 1000, 32, 64}; }
 
-unsigned cores() { return std::max(1U, std::thread::hardware_concurrency()); }
-
-// 1 and 8 threads, and the machine's cores when they are another count.
-std::vector<unsigned> threadCounts() {
-  std::vector<unsigned> counts{1, 8};
-  if (cores() != 1 && cores() != 8) {
-    counts.push_back(cores());
-  }
-  return counts;
-}
-
-bool holds(const Case& c, std::int64_t side) {
-  try {
-    io::requireWithinLimits(c.format, side, side, side);
-    return true;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
+bool holds(const Case& c, std::int64_t side) { return rectmesh::bench::holds(c, side, 3); }
 
 std::vector<std::string> writePathWords(const char* path, const Case& c, std::int64_t side,
                                         unsigned threads) {
@@ -131,7 +109,7 @@ void counted(benchmark::State& state, const Case& c, const char* path, std::int6
 // the child's time.
 void onDisk(benchmark::State& state, const Case& c, std::int64_t side) {
   const std::filesystem::path file = benchFile(RECTMESH_BENCH_DISK, c, "");
-  std::vector<std::string> words = writePathWords("box", c, side, cores());
+  std::vector<std::string> words = writePathWords("box", c, side, rectmesh::bench::cores());
   words.push_back(file.string());
   std::optional<rectmesh::bench::ChildRun> run;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
@@ -160,7 +138,7 @@ const std::string& fileBytes(const Case& c, std::int64_t side) {
     bytes.shrink_to_fit();
     made.clear();
     const std::filesystem::path file = benchFile("/dev/shm", c, ".source");
-    std::vector<std::string> words = writePathWords("box", c, side, cores());
+    std::vector<std::string> words = writePathWords("box", c, side, rectmesh::bench::cores());
     words.push_back(file.string());
     const bool wrote = rectmesh::bench::runUnderPeakMemory(RECTMESH_PEAK_MEMORY, words).has_value();
     if (wrote) {
@@ -186,12 +164,14 @@ void once(benchmark::internal::Benchmark* benchmark) {
 
 void registerAll(const Sizes& sizes) {
   for (const Case& c : binaryCases) {
-    once(add(countedName(c, sizes.counted, cores()), counted, c, "box", sizes.counted, cores()));
-    once(add(rectangleName(c, sizes.rectangle), counted, c, "streamed", sizes.rectangle, cores()));
+    once(add(countedName(c, sizes.counted, rectmesh::bench::cores()), counted, c, "box",
+             sizes.counted, rectmesh::bench::cores()));
+    once(add(rectangleName(c, sizes.rectangle), counted, c, "streamed", sizes.rectangle,
+             rectmesh::bench::cores()));
   }
   for (const Case& c : cases) {
     if (holds(c, sizes.threaded)) {
-      for (const unsigned threads : threadCounts()) {
+      for (const unsigned threads : rectmesh::bench::threadCounts()) {
         once(add(countedName(c, sizes.threaded, threads), counted, c, "box", sizes.threaded,
                  threads));
       }
@@ -207,15 +187,6 @@ void registerAll(const Sizes& sizes) {
   }
 }
 
-// A table's head and rows, unless no row ran.
-void printTable(std::ostream& out, const std::string& head, const std::string& rows) {
-  if (!rows.empty()) {
-    out << head << rows;
-  }
-}
-
-const char* verdict(bool met) { return met ? "met" : "missed"; }
-
 constexpr double peakGoal = 64.0;  // MiB
 constexpr double timeGoal = 1.2;   // against the floor with fsync
 
@@ -223,7 +194,7 @@ void printCounted(const RunRecorder& runs, const Sizes& sizes, std::ostream& out
   std::ostringstream rows;
   rows << std::fixed;
   for (const Case& c : binaryCases) {
-    const std::string box = countedName(c, sizes.counted, cores());
+    const std::string box = countedName(c, sizes.counted, rectmesh::bench::cores());
     const std::string rectangle = rectangleName(c, sizes.rectangle);
     const auto seconds = runs.seconds(box);
     const auto bytes = runs.counter(box, "bytes");
@@ -238,40 +209,34 @@ void printCounted(const RunRecorder& runs, const Sizes& sizes, std::ostream& out
     rows << "| " << c.name << " | " << std::setprecision(0) << *bytes << " | " << *seconds * 1e3
          << " | " << std::setprecision(2) << rate / 1e9 << " | " << std::setprecision(1) << *peak
          << " | " << std::setprecision(2) << rectangleRate / 1e9 << " | " << rectangleRate / rate
-         << " | " << verdict(*peak < peakGoal) << " |\n";
+         << " | " << rectmesh::bench::verdict(*peak < peakGoal) << " |\n";
   }
   std::ostringstream head;
   head << "\n"
        << sizes.counted << "^3 box into a sink that only counts, the machine's cores, beside a "
-       << sizes.rectangle
-       << "^2 rectangle in the same format\n\n| format | bytes | ms | GB/s | peak MiB | "
-          "rectangle GB/s | box time per byte against the rectangle's | peak under 64 MiB "
-          "|\n|---|---|---|---|---|---|---|---|\n";
-  printTable(out, head.str(), rows.str());
+       << sizes.rectangle << "^2 rectangle in the same format\n\n"
+       << rectmesh::bench::tableHead({"format", "bytes", "ms", "GB/s", "peak MiB", "rectangle GB/s",
+                                      "box time per byte against the rectangle's",
+                                      "peak under 64 MiB"});
+  rectmesh::bench::printTable(out, head.str(), rows.str());
 }
 
 void printThreaded(const RunRecorder& runs, const Sizes& sizes, std::ostream& out) {
-  const std::vector<unsigned> threads = threadCounts();
+  const std::vector<unsigned> threads = rectmesh::bench::threadCounts();
   std::ostringstream head;
   head << "\n"
        << sizes.threaded
        << "^3 box into a sink that only counts, by threads: milliseconds, against 1 thread, then "
           "peak "
-       << "MiB\n\n| format | bytes |";
-  for (const unsigned t : threads) {
-    head << " " << t << " |";
+       << "MiB\n\n";
+  std::vector<std::string> columns{"format", "bytes"};
+  for (const auto& [before, after] :
+       {std::pair{"", ""}, std::pair{"", " against 1"}, std::pair{"peak, ", ""}}) {
+    const std::vector<std::string> perThreads =
+        rectmesh::bench::threadColumns(threads, before, after);
+    columns.insert(columns.end(), perThreads.begin(), perThreads.end());
   }
-  for (const unsigned t : threads) {
-    head << " " << t << " against 1 |";
-  }
-  for (const unsigned t : threads) {
-    head << " peak, " << t << " |";
-  }
-  head << "\n|---|---|";
-  for (std::size_t k = 0; k < 3 * threads.size(); ++k) {
-    head << "---|";
-  }
-  head << "\n";
+  head << rectmesh::bench::tableHead(columns);
   std::ostringstream rows;
   rows << std::fixed;
   for (const Case& c : cases) {
@@ -297,7 +262,7 @@ void printThreaded(const RunRecorder& runs, const Sizes& sizes, std::ostream& ou
     }
     rows << "\n";
   }
-  printTable(out, head.str(), rows.str());
+  rectmesh::bench::printTable(out, head.str(), rows.str());
 }
 
 void printDisk(const RunRecorder& runs, const Sizes& sizes, std::ostream& out) {
@@ -315,15 +280,17 @@ void printDisk(const RunRecorder& runs, const Sizes& sizes, std::ostream& out) {
     rows << "| " << c.name << " | " << std::setprecision(0) << *bytes << " | " << *synced * 1e3
          << " | " << *unsynced * 1e3 << " | " << *run * 1e3 << " | " << std::setprecision(2)
          << *run / *synced << " | " << std::setprecision(1) << *peak << " | "
-         << verdict(*run / *synced <= timeGoal) << " | " << verdict(*peak < peakGoal) << " |\n";
+         << rectmesh::bench::verdict(*run / *synced <= timeGoal) << " | "
+         << rectmesh::bench::verdict(*peak < peakGoal) << " |\n";
   }
   std::ostringstream head;
   head << "\n"
        << sizes.disk << "^3 box into a new file in " << RECTMESH_BENCH_DISK
-       << ", synced, the machine's cores, against the floor: milliseconds\n\n| format | bytes | "
-          "floor fsync | floor no sync | run | run against fsync | peak MiB | within 1.2 | peak "
-          "under 64 MiB |\n|---|---|---|---|---|---|---|---|---|\n";
-  printTable(out, head.str(), rows.str());
+       << ", synced, the machine's cores, against the floor: milliseconds\n\n"
+       << rectmesh::bench::tableHead({"format", "bytes", "floor fsync", "floor no sync", "run",
+                                      "run against fsync", "peak MiB", "within 1.2",
+                                      "peak under 64 MiB"});
+  rectmesh::bench::printTable(out, head.str(), rows.str());
 }
 
 }  // namespace

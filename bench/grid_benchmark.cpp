@@ -34,7 +34,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -43,8 +42,10 @@
 
 #include "child_run.hpp"
 #include "file_floor.hpp"
+#include "format_cases.hpp"
 #include "grid_options.hpp"
 #include "grid_run.hpp"
+#include "result_table.hpp"
 #include "run_recorder.hpp"
 
 namespace {
@@ -53,30 +54,11 @@ namespace io = rectmesh::io;
 using rectmesh::bench::add;
 using rectmesh::bench::Descriptor;
 
-struct Case {
-  const char* name;
-  io::Format format;
-  bool binary;
-};
+using Case = rectmesh::bench::FormatCase;
 
-constexpr std::array<Case, 9> cases{{{"vtu", io::Format::Vtu, false},
-                                     {"vtu-binary", io::Format::Vtu, true},
-                                     {"vtk", io::Format::Vtk, false},
-                                     {"vtk-binary", io::Format::Vtk, true},
-                                     {"msh", io::Format::Msh, false},
-                                     {"msh-binary", io::Format::Msh, true},
-                                     {"msh2", io::Format::Msh2, false},
-                                     {"inp", io::Format::Inp, false},
-                                     {"svg", io::Format::Svg, false}}};
+constexpr const auto& cases = rectmesh::bench::formatCases;
 
-bool holds(const Case& c, std::int64_t side) {
-  try {
-    io::requireWithinLimits(c.format, side, side);
-    return true;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
+bool holds(const Case& c, std::int64_t side) { return rectmesh::bench::holds(c, side, 2); }
 
 struct Place {
   const char* name;
@@ -94,16 +76,6 @@ struct Size {
 
 constexpr Size million{"10^6", 1000};
 constexpr Size tenMillion{"10^7", 3163};
-
-// 1 and 8 threads, and the machine's cores when they are another count.
-std::vector<unsigned> threadCounts() {
-  std::vector<unsigned> counts{1, 8};
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-  if (cores != 1 && cores != 8) {
-    counts.push_back(cores);
-  }
-  return counts;
-}
 
 std::string runName(const Case& c, const Place& place, const Size& size, unsigned threads) {
   return std::string("run/") + c.name + "/" + place.name + "/" + size.name + "/" +
@@ -192,8 +164,7 @@ const std::string& fileBytes(const Case& c, const Size& size) {
     bytes.shrink_to_fit();
     made.clear();
     const std::filesystem::path path = outputFile(c, places.at(1), ".source");
-    std::vector<std::string> words =
-        gridWords(c, size, std::max(1U, std::thread::hardware_concurrency()), path.string());
+    std::vector<std::string> words = gridWords(c, size, rectmesh::bench::cores(), path.string());
     words.emplace_back("--quiet");
     const auto options = gridOptions(words);
     if (!options || rectmesh::grid::runGrid(*options) != 0) {
@@ -245,7 +216,7 @@ std::string pathName(const Case& c, const char* path, const Size& size) {
 void writePath(benchmark::State& state, const Case& c, const char* path, const Size& size) {
   recordChild(state, {RECTMESH_WRITE_PATH, path, std::string(formatName(c.format)),
                       c.binary ? "binary" : "ascii", std::to_string(size.side),
-                      std::to_string(std::max(1U, std::thread::hardware_concurrency()))});
+                      std::to_string(rectmesh::bench::cores())});
 }
 
 // 46341 × 46341 elements have 46342^2 = 2147580964 nodes, just beyond 2^31.
@@ -262,7 +233,7 @@ void registerComparison(const Size& size) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
-      for (const unsigned threads : threadCounts()) {
+      for (const unsigned threads : rectmesh::bench::threadCounts()) {
         add(runName(c, place, size, threads), programRun, c, place, size, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
@@ -317,32 +288,21 @@ void registerAll(bool large) {
   }
 }
 
-// A table's head and rows, unless no row ran.
-void printTable(std::ostream& out, const std::string& head, const std::string& rows) {
-  if (!rows.empty()) {
-    out << head << rows;
-  }
-}
-
 void printComparison(const rectmesh::bench::RunRecorder& runs, const Size& size, const Place& place,
                      std::ostream& out) {
-  const std::vector<unsigned> threads = threadCounts();
+  const std::vector<unsigned> threads = rectmesh::bench::threadCounts();
   std::ostringstream head;
   head << "\n"
        << size.name << " elements, files in " << place.folder << " (" << place.name
-       << "): milliseconds, then the run's time against the floor with fsync\n\n| format | floor "
-          "fsync | floor no sync |";
-  for (const unsigned t : threads) {
-    head << " run " << t << " |";
+       << "): milliseconds, then the run's time against the floor with fsync\n\n";
+  std::vector<std::string> columns{"format", "floor fsync", "floor no sync"};
+  for (const auto& [before, after] : {std::pair{"run ", ""}, std::pair{"", " against fsync"}}) {
+    const std::vector<std::string> perThreads =
+        rectmesh::bench::threadColumns(threads, before, after);
+    columns.insert(columns.end(), perThreads.begin(), perThreads.end());
   }
-  for (const unsigned t : threads) {
-    head << " " << t << " against fsync |";
-  }
-  head << " goal |\n|---|---|---|";
-  for (std::size_t k = 0; k < 2 * threads.size() + 1; ++k) {
-    head << "---|";
-  }
-  head << "\n";
+  columns.emplace_back("goal");
+  head << rectmesh::bench::tableHead(columns);
   std::ostringstream rows;
   rows << std::fixed;
   for (const Case& c : cases) {
@@ -373,9 +333,9 @@ void printComparison(const rectmesh::bench::RunRecorder& runs, const Size& size,
     const double goal = c.binary ? 1.2 : 2.0;
     const auto judged = runs.seconds(runName(c, place, size, c.binary ? threads.back() : 8));
     rows << " " << std::setprecision(1) << goal << (c.binary ? " at the cores" : " at 8") << ": "
-         << (judged ? (*judged / *synced <= goal ? "met" : "missed") : "-") << " |\n";
+         << (judged ? rectmesh::bench::verdict(*judged / *synced <= goal) : "-") << " |\n";
   }
-  printTable(out, head.str(), rows.str());
+  rectmesh::bench::printTable(out, head.str(), rows.str());
 }
 
 void printPeaks(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
@@ -392,10 +352,12 @@ void printPeaks(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
       }
     }
   }
-  printTable(out,
-             "\nPeak resident memory of rectmesh-grid writing into /dev/null, the machine's "
-             "cores\n\n| elements | format | peak MiB | seconds |\n|---|---|---|---|\n",
-             rows.str());
+  rectmesh::bench::printTable(
+      out,
+      "\nPeak resident memory of rectmesh-grid writing into /dev/null, the machine's "
+      "cores\n\n" +
+          rectmesh::bench::tableHead({"elements", "format", "peak MiB", "seconds"}),
+      rows.str());
   const std::string crossing = "crossing/vtu-binary/46341";
   const auto peak = runs.counter(crossing, "peak_MiB");
   const auto time = runs.seconds(crossing);
@@ -428,14 +390,15 @@ void printPaths(const rectmesh::bench::RunRecorder& runs, const Size& size, std:
     }
     rows << "\n";
   }
-  printTable(out,
-             "\nStreamed (the grid described) against materialized (an ElementMesh, its "
-             "positions and sides stored), " +
-                 std::string(size.name) +
-                 " elements, each a process into a sink that only counts\n\n| format | streamed "
-                 "ms | materialized ms | time, materialized against streamed | streamed MiB | "
-                 "materialized MiB |\n|---|---|---|---|---|---|\n",
-             rows.str());
+  rectmesh::bench::printTable(
+      out,
+      "\nStreamed (the grid described) against materialized (an ElementMesh, its "
+      "positions and sides stored), " +
+          std::string(size.name) + " elements, each a process into a sink that only counts\n\n" +
+          rectmesh::bench::tableHead({"format", "streamed ms", "materialized ms",
+                                      "time, materialized against streamed", "streamed MiB",
+                                      "materialized MiB"}),
+      rows.str());
 }
 
 void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out, bool large) {

@@ -8,10 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iomanip>
-#include <optional>
 #include <ostream>
-#include <string>
+#include <span>
 #include <vector>
 
 #include <rectmesh/elements/point.hpp>
@@ -20,6 +18,7 @@
 #include <rectmesh/mesh/box_faces.hpp>
 #include <rectmesh/mesh/global_number.hpp>
 #include <rectmesh/mesh/structured_box.hpp>
+#include "block_floor.hpp"
 #include "run_recorder.hpp"
 
 namespace {
@@ -28,33 +27,15 @@ using rectmesh::AxisLines;
 using rectmesh::AxisOrder;
 using rectmesh::Face;
 using rectmesh::FaceQuad;
-using rectmesh::GlobalNumber;
 using rectmesh::HexNodeArray;
 using rectmesh::Point3;
 using rectmesh::StructuredBox;
 
 constexpr std::int64_t side = 100;
 constexpr std::int64_t nodesAlong = side + 1;
-constexpr std::size_t blockLength = 4096;
 
-// The first number (from 0) of the next block, stepping by a stride that is no multiple of a row.
-struct BlockStarts {
-  std::int64_t total = 0;
-  std::int64_t next = 0;
-  std::int64_t operator()() {
-    const std::int64_t first = next;
-    next = (next + std::int64_t{7919} * 13) % (total - static_cast<std::int64_t>(blockLength));
-    return first;
-  }
-};
-
-void perBlock(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blockLength));
-  state.counters["s_per_item"] = benchmark::Counter(
-      static_cast<double>(blockLength),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
+using rectmesh::bench::blockLength;
+using rectmesh::bench::timeBlocks;
 // Argument 0 numbers the nodes xyz, 1 zyx.
 AxisOrder orderOf(const benchmark::State& state) {
   return state.range(0) == 0 ? AxisOrder::Xyz : AxisOrder::Zyx;
@@ -79,43 +60,38 @@ StructuredBox boxOf(AxisOrder order, bool graded) {
 // The corners written straight from the strides, x fastest from the block's first element: what
 // no block can beat.
 void elementNodesPlainLoop(benchmark::State& state) {
-  const auto [sx, sy, sz] = stridesOf(orderOf(state));
-  std::vector<HexNodeArray> block(blockLength);
-  BlockStarts starts{side * side * side};
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    const std::int64_t first = starts();
-    std::int64_t x = first % side;
-    std::int64_t y = first / side % side;
-    std::int64_t z = first / side / side;
-    for (HexNodeArray& corners : block) {
-      const std::int64_t low = 1 + x * sx + y * sy + z * sz;
-      corners = {low,      low + sx,      low + sx + sy,      low + sy,
-                 low + sz, low + sx + sz, low + sx + sy + sz, low + sy + sz};
-      if (++x == side) {
-        x = 0;
-        if (++y == side) {
-          y = 0;
-          ++z;
+  // Plain variables: clang 14's lambdas do not capture structured bindings.
+  const std::array<std::int64_t, 3> strides = stridesOf(orderOf(state));
+  const std::int64_t sx = strides[0];
+  const std::int64_t sy = strides[1];
+  const std::int64_t sz = strides[2];
+  timeBlocks<HexNodeArray>(
+      state, side * side * side, [&](std::int64_t first, std::span<HexNodeArray> block) {
+        std::int64_t x = first % side;
+        std::int64_t y = first / side % side;
+        std::int64_t z = first / side / side;
+        for (HexNodeArray& corners : block) {
+          const std::int64_t low = 1 + x * sx + y * sy + z * sz;
+          corners = {low,      low + sx,      low + sx + sy,      low + sy,
+                     low + sz, low + sx + sz, low + sx + sy + sz, low + sy + sz};
+          if (++x == side) {
+            x = 0;
+            if (++y == side) {
+              y = 0;
+              ++z;
+            }
+          }
         }
-      }
-    }
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-  }
-  perBlock(state);
+      });
 }
 BENCHMARK(elementNodesPlainLoop)->Arg(0)->Arg(1);
 
 void elementNodes(benchmark::State& state) {
   const StructuredBox box = boxOf(orderOf(state), false);
-  std::vector<HexNodeArray> block(blockLength);
-  BlockStarts starts{box.elementCount()};
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    box.elementNodes(starts() + 1, block);
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-  }
-  perBlock(state);
+  timeBlocks<HexNodeArray>(state, box.elementCount(),
+                           [&](std::int64_t first, std::span<HexNodeArray> block) {
+                             box.elementNodes(first + 1, block);
+                           });
 }
 BENCHMARK(elementNodes)->Arg(0)->Arg(1);
 
@@ -131,10 +107,7 @@ void nodePositionsPlainLoop(benchmark::State& state) {
   box.zLines().fill(0, zs);
   const std::vector<double>& fastLines = xFastest ? xs : zs;
   const std::vector<double>& slowLines = xFastest ? zs : xs;
-  std::vector<Point3> block(blockLength);
-  BlockStarts starts{box.nodeCount()};
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    const std::int64_t first = starts();
+  timeBlocks<Point3>(state, box.nodeCount(), [&](std::int64_t first, std::span<Point3> block) {
     auto fast = static_cast<std::size_t>(first % nodesAlong);
     auto middle = static_cast<std::size_t>(first / nodesAlong % nodesAlong);
     auto slow = static_cast<std::size_t>(first / nodesAlong / nodesAlong);
@@ -149,23 +122,15 @@ void nodePositionsPlainLoop(benchmark::State& state) {
         }
       }
     }
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-  }
-  perBlock(state);
+  });
 }
 BENCHMARK(nodePositionsPlainLoop)->Arg(0)->Arg(1);
 
 void nodePositions(benchmark::State& state, bool graded) {
   const StructuredBox box = boxOf(orderOf(state), graded);
-  std::vector<Point3> block(blockLength);
-  BlockStarts starts{box.nodeCount()};
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    box.nodePositions(starts() + 1, block);
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-  }
-  perBlock(state);
+  timeBlocks<Point3>(state, box.nodeCount(), [&](std::int64_t first, std::span<Point3> block) {
+    box.nodePositions(first + 1, block);
+  });
 }
 
 void nodePositionsUniform(benchmark::State& state) { nodePositions(state, false); }
@@ -176,12 +141,10 @@ BENCHMARK(nodePositionsGraded)->Arg(0)->Arg(1);
 
 // The left face's quadrilaterals (x = 0: y fastest, then z) straight from the strides.
 void faceQuadsPlainLoop(benchmark::State& state) {
-  const auto [sx, sy, sz] = stridesOf(orderOf(state));
-  static_cast<void>(sx);
-  std::vector<FaceQuad> block(blockLength);
-  BlockStarts starts{side * side};
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    const std::int64_t first = starts();
+  const std::array<std::int64_t, 3> strides = stridesOf(orderOf(state));
+  const std::int64_t sy = strides[1];
+  const std::int64_t sz = strides[2];
+  timeBlocks<FaceQuad>(state, side * side, [&](std::int64_t first, std::span<FaceQuad> block) {
     std::int64_t y = first % side;
     std::int64_t z = first / side;
     for (FaceQuad& quad : block) {
@@ -192,49 +155,28 @@ void faceQuadsPlainLoop(benchmark::State& state) {
         ++z;
       }
     }
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-  }
-  perBlock(state);
+  });
 }
 BENCHMARK(faceQuadsPlainLoop)->Arg(0)->Arg(1);
 
 void faceQuads(benchmark::State& state) {
   const StructuredBox box = boxOf(orderOf(state), false);
-  std::vector<FaceQuad> block(blockLength);
-  BlockStarts starts{box.faceQuadCount(Face::Left)};
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    box.faceQuads(Face::Left, starts(), block);
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-  }
-  perBlock(state);
+  timeBlocks<FaceQuad>(state, box.faceQuadCount(Face::Left),
+                       [&](std::int64_t first, std::span<FaceQuad> block) {
+                         box.faceQuads(Face::Left, first, block);
+                       });
 }
 BENCHMARK(faceQuads)->Arg(0)->Arg(1);
 
 void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
-  const auto cost = [&runs](const std::string& name) { return runs.seconds(name); };
   out << "\nsummary (blocks of " << blockLength << " from a " << side << " x " << side << " x "
-      << side << " box, time against a plain loop filling the same array)\n"
-      << std::fixed << std::setprecision(2);
-  struct Ratio {
-    const char* name;
-    const char* floor;
-  };
-  for (const Ratio ratio : {Ratio{"elementNodes", "elementNodesPlainLoop"},
-                            Ratio{"nodePositionsUniform", "nodePositionsPlainLoop"},
-                            Ratio{"nodePositionsGraded", "nodePositionsPlainLoop"},
-                            Ratio{"faceQuads", "faceQuadsPlainLoop"}}) {
-    for (const char* order : {"0", "1"}) {
-      const std::optional<double> measured = cost(std::string(ratio.name) + "/" + order);
-      const std::optional<double> floor = cost(std::string(ratio.floor) + "/" + order);
-      if (!measured || !floor) {
-        continue;
-      }
-      out << "  " << std::left << std::setw(22) << ratio.name << std::right << " "
-          << (order[0] == '0' ? "xyz" : "zyx") << "  " << *measured / *floor << '\n';
-    }
-  }
+      << side << " box, time against a plain loop filling the same array)\n";
+  constexpr std::array<rectmesh::bench::Ratio, 4> ratios{
+      {{"elementNodes", "elementNodesPlainLoop"},
+       {"nodePositionsUniform", "nodePositionsPlainLoop"},
+       {"nodePositionsGraded", "nodePositionsPlainLoop"},
+       {"faceQuads", "faceQuadsPlainLoop"}}};
+  rectmesh::bench::printRatios(runs, out, ratios, {"xyz", "zyx"});
 }
 
 }  // namespace

@@ -106,22 +106,13 @@ FormatLimits formatLimits(Format format, int dimension) noexcept {
   return {any, any, any, ""};
 }
 
-namespace {
-
-// The cells along each axis of a mesh, named as messages name them, slowest axis first (rows
-// before columns, layers before both).
-struct Axis {
-  std::int64_t cells;
-  const char* name;
-};
-
-// The check of requireWithinLimits for a mesh of axes.size() dimensions: each axis, the nodes
-// (the product of the axes' node counts) and the elements with, in Gmsh, the sides' faces (a
-// face of each element of a side: the product of the other axes, twice over for each axis).
-void requireWithin(Format format, std::span<const Axis> axes) {
+// Each axis, the nodes (the product of the axes' node counts) and the elements with, in Gmsh, the
+// sides' faces (a face of each element of a side: the product of the other axes, twice over for
+// each axis).
+void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxes tied) {
   const FormatLimits limits = formatLimits(format, static_cast<int>(axes.size()));
   std::string size;
-  for (const Axis& axis : axes) {
+  for (const NamedAxis& axis : axes) {
     size += (size.empty() ? "" : " x ") + std::to_string(axis.cells);
   }
   const auto refuse = [&](const std::string& what, std::int64_t largest) {
@@ -129,18 +120,20 @@ void requireWithin(Format format, std::span<const Axis> axes) {
                             ", more than " + std::to_string(largest) + ": " +
                             std::string(limits.why));
   };
-  // The longest axis, the fastest of them on a tie.
-  const Axis* longest = &axes.front();
-  for (const Axis& axis : axes) {
-    longest = axis.cells >= longest->cells ? &axis : longest;
+  const NamedAxis* longest = &axes.front();
+  for (const NamedAxis& axis : axes) {
+    const bool longer =
+        tied == TiedAxes::LastNamed ? axis.cells >= longest->cells : axis.cells > longest->cells;
+    longest = longer ? &axis : longest;
   }
   if (longest->cells > limits.cellsAlongAxis) {
-    refuse(std::to_string(longest->cells) + " " + longest->name, limits.cellsAlongAxis);
+    refuse(std::to_string(longest->cells) + " " + std::string(longest->name),
+           limits.cellsAlongAxis);
   }
   // A count that does not even fit 64 bits is beyond every limit.
   std::int64_t nodes = 1;
   bool nodesOverflow = false;
-  for (const Axis& axis : axes) {
+  for (const NamedAxis& axis : axes) {
     nodesOverflow = nodesOverflow || __builtin_mul_overflow(nodes, axis.cells + 1, &nodes);
   }
   if (nodesOverflow || nodes > limits.nodes) {
@@ -151,7 +144,7 @@ void requireWithin(Format format, std::span<const Axis> axes) {
   const bool gmsh = format == Format::Msh || format == Format::Msh2;
   std::int64_t elements = 1;
   bool elementsOverflow = false;
-  for (const Axis& axis : axes) {
+  for (const NamedAxis& axis : axes) {
     elementsOverflow = elementsOverflow || __builtin_mul_overflow(elements, axis.cells, &elements);
   }
   for (std::size_t across = 0; gmsh && across < axes.size(); ++across) {
@@ -171,17 +164,17 @@ void requireWithin(Format format, std::span<const Axis> axes) {
   }
 }
 
-}  // namespace
-
+// Messages name the slowest axis first (rows before columns, layers before both) and, of equally
+// long axes, the fastest.
 void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns) {
-  const std::array<Axis, 2> axes{{{rows, "rows"}, {columns, "columns"}}};
-  requireWithin(format, axes);
+  const std::array<NamedAxis, 2> axes{{{rows, "rows"}, {columns, "columns"}}};
+  requireWithinLimits(format, axes);
 }
 
 void requireWithinLimits(Format format, std::int64_t layers, std::int64_t rows,
                          std::int64_t columns) {
-  const std::array<Axis, 3> axes{{{layers, "layers"}, {rows, "rows"}, {columns, "columns"}}};
-  requireWithin(format, axes);
+  const std::array<NamedAxis, 3> axes{{{layers, "layers"}, {rows, "rows"}, {columns, "columns"}}};
+  requireWithinLimits(format, axes);
 }
 
 }  // namespace rectmesh::io

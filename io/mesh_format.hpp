@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace rectmesh::io {
@@ -59,5 +60,20 @@ void requireWithinLimits(Format format, std::int64_t rows, std::int64_t columns)
 /// elements (with the faces of the six sides in Gmsh) within the limits.
 void requireWithinLimits(Format format, std::int64_t layers, std::int64_t rows,
                          std::int64_t columns);
+
+/// One axis of a mesh as a message names it: its cells and "rows", "columns" or "layers".
+struct NamedAxis {
+  std::int64_t cells = 0;
+  std::string_view name;
+};
+
+/// Which of equally long axes beyond the limit a message names.
+enum class TiedAxes { LastNamed, FirstNamed };
+
+/// The check of both requireWithinLimits above, for a mesh of two axes (quadrilaterals) or three
+/// (hexahedra) in the order a message names the size in (layers, rows, columns there), for a
+/// caller whose users name them otherwise. The limits do not depend on that order.
+void requireWithinLimits(Format format, std::span<const NamedAxis> axes,
+                         TiedAxes tied = TiedAxes::LastNamed);
 
 }  // namespace rectmesh::io

@@ -45,12 +45,14 @@ std::array<std::size_t, 3> axisOrderAxes(AxisOrder order) noexcept {
 AxisOrder narrowestAxisOrder(std::int64_t layers, std::int64_t rows,
                              std::int64_t columns) noexcept {
   // Order (a, b, c) has bandwidth 1 + n_a + n_a n_b, smallest with the nodes along a fewest and
-  // along b next fewest; only axes of equal length tie, and a stable sort keeps x before y before
-  // z among them, which is the first such order of AxisOrders.
+  // along b next fewest; only axes of equal length tie, and x before y before z among them is the
+  // first such order of AxisOrders. Ties are broken by the axis rather than by a stable sort,
+  // which takes a buffer from the heap (and quietly does without when there is none).
   const std::array<std::int64_t, 3> cells{columns, rows, layers};
   std::array<std::size_t, 3> axes{0, 1, 2};
-  std::stable_sort(axes.begin(), axes.end(),
-                   [&cells](std::size_t a, std::size_t b) { return cells.at(a) < cells.at(b); });
+  std::sort(axes.begin(), axes.end(), [&cells](std::size_t a, std::size_t b) {
+    return cells.at(a) != cells.at(b) ? cells.at(a) < cells.at(b) : a < b;
+  });
   const auto* const found =
       std::find_if(AxisOrders.begin(), AxisOrders.end(),
                    [&axes](AxisOrder order) { return axisOrderAxes(order) == axes; });

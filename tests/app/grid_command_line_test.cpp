@@ -172,6 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"2", "3", "5000", "--format", "svg", "-o", "-"},
                 "-o -: svg: a 2 x 3 x 5000 mesh has 5000 layers, more than 4096: a picture of "
                 "more than 4096 cells along a side draws none of them"},
+        // Of equally long axes, the one the command line names first.
+        Refused{"SvgCanvasOfABoxLongTwice",
+                {"5000", "5000", "3", "--format", "svg", "-o", "-"},
+                "-o -: svg: a 5000 x 5000 x 3 mesh has 5000 rows, more than 4096: a picture of "
+                "more than 4096 cells along a side draws none of them"},
         Refused{"ZeroThreads",
                 {"2", "3", "--threads", "0", "-o", kept},
                 "--threads: 0 must be at least 1"},

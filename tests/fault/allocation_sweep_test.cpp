@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <rectmesh/elements/rect_element.hpp>
+#include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include "allocation_faults.hpp"
 #include "cout_capture.hpp"
@@ -254,6 +255,29 @@ TEST(AllocationFaults, FailedAllocationsAreCountedAndReleasedBlocksBalance) {
     EXPECT_EQ(liveBlocks(), liveBefore + 2);
   }
   EXPECT_EQ(liveBlocks(), liveBefore);
+}
+
+// A rule is chosen before anything is built: a failure there, quietly survived, is one the sweep
+// cannot make surface, so the choice takes nothing from the heap, ties among the axes included.
+TEST(AllocationFaults, TheNarrowestAxisOrderIsChosenWithoutAllocating) {
+  struct Box {
+    std::int64_t layers, rows, columns;
+    AxisOrder narrowest;
+  };
+  for (const Box& box :
+       {Box{2, 3, 4, AxisOrder::Zyx}, Box{2, 3, 1, AxisOrder::Xzy}, Box{2, 1, 3, AxisOrder::Yzx},
+        Box{3, 1, 2, AxisOrder::Yxz}, Box{1, 3, 2, AxisOrder::Zxy}, Box{2, 2, 2, AxisOrder::Xyz},
+        Box{1, 5, 5, AxisOrder::Zxy}, Box{7, 1, 7, AxisOrder::Yxz}, Box{4, 4, 2, AxisOrder::Xyz}}) {
+    std::size_t allocations = 0;
+    AxisOrder chosen{};
+    {
+      const ArmedFaults armed(1, FaultMode::Persistent);
+      chosen = narrowestAxisOrder(box.layers, box.rows, box.columns);
+      allocations = armed.allocations();
+    }
+    EXPECT_EQ(allocations, 0U) << box.layers << " x " << box.rows << " x " << box.columns;
+    EXPECT_EQ(chosen, box.narrowest) << box.layers << " x " << box.rows << " x " << box.columns;
+  }
 }
 
 // Only where the compiler releases with sizes (g++ does by default; clang 14 needs

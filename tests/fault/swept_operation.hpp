@@ -39,8 +39,8 @@ struct ProgramExit : std::exception {
 /// on several, into a file.
 std::vector<SweptOperation> streamedWriterOperations();
 
-/// rectmesh-grid's whole run writing every format, two files replacing old ones, on one thread
-/// and on several.
+/// rectmesh-grid's whole runs, of a rectangle and of boxes, writing every format, two files
+/// replacing old ones, on one thread and on several.
 std::vector<SweptOperation> programOperations();
 
 }  // namespace rectmesh::test

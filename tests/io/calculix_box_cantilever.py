@@ -22,10 +22,11 @@ Exits 1 naming every failure, or naming the Debian package to install when ccx i
 
 import argparse
 import pathlib
-import re
-import shutil
 import subprocess
 import sys
+
+from check_helpers import (Failure, check_convergence, node_positions, report, require_ccx,
+                           run_ccx)
 
 LENGTH = 10.0
 HEIGHT = 1.0
@@ -48,10 +49,6 @@ ORDER_MESH = (4, 40, 3)
 # Surfaces right of 16 (one line), 17 and 33 element faces, graded along every axis.
 COMPRESSION_MESHES = ((4, 5, 4), (17, 3, 1), (3, 4, 11))
 GRADING = "1.3,0.8,1.2"
-
-
-class Failure(Exception):
-    pass
 
 
 def timoshenko_tip_deflection():
@@ -102,41 +99,6 @@ RF
 """
 
 
-def node_positions(inp):
-    """Node number to (x, y, z), from the *Node block."""
-    positions = {}
-    in_nodes = False
-    for line in inp.splitlines():
-        if line.startswith("*"):
-            in_nodes = line.strip().lower() == "*node"
-        elif in_nodes:
-            number, x, y, z = line.split(",")
-            positions[int(number)] = (float(x), float(y), float(z))
-    return positions
-
-
-def read_dat(path):
-    """Displacements by node and the total reaction at the clamp, from ccx's .dat file."""
-    displacements = {}
-    reaction = None
-    block = None
-    for line in path.read_text().splitlines():
-        if line.lstrip().startswith("displacements"):
-            block = "u"
-        elif line.lstrip().startswith("total force"):
-            block = "rf"
-        elif line.strip():
-            values = line.split()
-            if block == "u" and len(values) == 4:
-                displacements[int(values[0])] = tuple(float(value) for value in values[1:])
-            elif block == "rf" and len(values) == 3:
-                reaction = tuple(float(value) for value in values)
-                block = None
-    if not displacements or reaction is None:
-        raise Failure(f"{path}: no displacements or no reaction printed")
-    return displacements, reaction
-
-
 def solve(args, size, order, load, grading=None):
     """Writes the box, runs ccx on it; the displacements by position and the reaction."""
     rows, columns, layers = size
@@ -149,21 +111,12 @@ def solve(args, size, order, load, grading=None):
         command += ["--grade", grading]
     subprocess.run(command, check=True)
     inp = inp_path.read_text()
-    positions = node_positions(inp)
+    positions = node_positions(inp, 3)
     expected_nodes = (rows + 1) * (columns + 1) * (layers + 1)
     if len(positions) != expected_nodes:
         raise Failure(f"{name}: {len(positions)} nodes, not {expected_nodes}")
     inp_path.write_text(inp + analysis(len(positions), load))
-    for old in args.work_dir.glob(f"{name}.dat"):
-        old.unlink()
-    run = subprocess.run([args.ccx, "-i", name], cwd=args.work_dir, capture_output=True,
-                         text=True, check=False)
-    output = run.stdout + run.stderr
-    complaints = [line for line in output.splitlines() if re.search(r"\*(ERROR|WARNING)", line)]
-    if run.returncode != 0 or complaints or "Job finished" not in output:
-        raise Failure(f"{name}: ccx exited with {run.returncode}:\n" +
-                      "\n".join(complaints or output.splitlines()[-20:]))
-    displacements, reaction = read_dat(args.work_dir / f"{name}.dat")
+    displacements, reaction = run_ccx(args.ccx, args.work_dir, name)
     if displacements.keys() != positions.keys():
         raise Failure(f"{name}: ccx printed {len(displacements)} displacements for "
                       f"{len(positions)} nodes")
@@ -196,16 +149,7 @@ def check_bending(args):
         field, reaction = solve(args, (rows, columns, layers), "xyz", "force")
         check_reaction(reaction, (0.0, FORCE, 0.0), what)
         tip = tip_deflection(field, what)
-        error = abs(tip - reference) / reference
-        print(f"{what}: tip deflection {tip:.6g}, {100 * error:.2f} % from Timoshenko's "
-              f"(allowed {100 * tolerance:g} %)")
-        if error > tolerance:
-            raise Failure(f"{what}: tip deflection {tip!r}, Timoshenko's {reference!r}: "
-                          f"{100 * error:.2f} % off, more than {100 * tolerance:g} %")
-        if errors and error > errors[-1] / 3:
-            raise Failure(f"{what}: the error {100 * error:.3f} % is not a third of the "
-                          f"coarser mesh's {100 * errors[-1]:.3f} %")
-        errors.append(error)
+        check_convergence(what, tip, reference, tolerance, errors)
 
 
 def check_orders(args):
@@ -248,9 +192,7 @@ def main():
     parser.add_argument("--ccx", default="")
     parser.add_argument("--work-dir", required=True, type=pathlib.Path)
     args = parser.parse_args()
-    if not args.ccx or args.ccx.endswith("NOTFOUND") or not shutil.which(args.ccx):
-        sys.exit("calculix_box_cantilever: the ccx program was not found: install the Debian "
-                 "package calculix-ccx")
+    require_ccx(args.ccx)
     args.work_dir.mkdir(parents=True, exist_ok=True)
 
     checks = [lambda: check_bending(args), lambda: check_orders(args)]
@@ -261,9 +203,7 @@ def main():
             check()
         except Failure as failure:
             failures.append(str(failure))
-    for failure in failures:
-        print(f"FAILED {failure}", file=sys.stderr)
-    return 1 if failures else 0
+    return report(failures, "FAILED")
 
 
 if __name__ == "__main__":

@@ -17,10 +17,11 @@ Exits 1 naming every failure, or naming the Debian package to install when ccx i
 
 import argparse
 import pathlib
-import re
-import shutil
 import subprocess
 import sys
+
+from check_helpers import (Failure, check_convergence, node_positions, report, require_ccx,
+                           run_ccx)
 
 LENGTH = 10.0
 HEIGHT = 1.0
@@ -39,10 +40,6 @@ RULES = ("rows", "columns")
 CONVERGENCE_MESHES = ((4, 40, 0.04), (8, 80, 0.01), (16, 160, 0.003))
 # Top sets of 16 (one line), 17 and 33 elements.
 LOAD_MESHES = ((1, 16), (1, 17), (1, 33))
-
-
-class Failure(Exception):
-    pass
 
 
 def timoshenko_tip_deflection():
@@ -78,41 +75,6 @@ RF
 """
 
 
-def node_positions(inp):
-    """Node number to (x, y), from the *Node block."""
-    positions = {}
-    in_nodes = False
-    for line in inp.splitlines():
-        if line.startswith("*"):
-            in_nodes = line.strip().lower() == "*node"
-        elif in_nodes:
-            number, x, y = line.split(",")
-            positions[int(number)] = (float(x), float(y))
-    return positions
-
-
-def read_dat(path):
-    """Displacements by node and the total reaction at the clamp, from ccx's .dat file."""
-    displacements = {}
-    reaction = None
-    block = None
-    for line in path.read_text().splitlines():
-        if line.lstrip().startswith("displacements"):
-            block = "u"
-        elif line.lstrip().startswith("total force"):
-            block = "rf"
-        elif line.strip():
-            values = line.split()
-            if block == "u" and len(values) == 4:
-                displacements[int(values[0])] = (float(values[1]), float(values[2]))
-            elif block == "rf" and len(values) == 3:
-                reaction = (float(values[0]), float(values[1]))
-                block = None
-    if not displacements or reaction is None:
-        raise Failure(f"{path}: no displacements or no reaction printed")
-    return displacements, reaction
-
-
 def solve(args, rows, columns, rule):
     """Writes the mesh, runs ccx on it; the displacements by position and the reaction."""
     name = f"cantilever-{rows}x{columns}-{rule}"
@@ -121,20 +83,11 @@ def solve(args, rows, columns, rule):
                rule, "--quiet", "-o", str(inp_path)]
     subprocess.run(command, check=True)
     inp = inp_path.read_text()
-    positions = node_positions(inp)
+    positions = node_positions(inp, 2)
     inp_path.write_text(inp + analysis(len(positions)))
-    for old in args.work_dir.glob(f"{name}.dat"):
-        old.unlink()
-    run = subprocess.run([args.ccx, "-i", name], cwd=args.work_dir, capture_output=True,
-                         text=True, check=False)
-    output = run.stdout + run.stderr
-    complaints = [line for line in output.splitlines() if re.search(r"\*(ERROR|WARNING)", line)]
-    if run.returncode != 0 or complaints or "Job finished" not in output:
-        raise Failure(f"{name}: ccx exited with {run.returncode}:\n" +
-                      "\n".join(complaints or output.splitlines()[-20:]))
-    displacements, reaction = read_dat(args.work_dir / f"{name}.dat")
-    by_position = {positions[node]: u for node, u in displacements.items()}
-    return by_position, reaction
+    displacements, reaction = run_ccx(args.ccx, args.work_dir, name)
+    by_position = {positions[node]: u[:2] for node, u in displacements.items()}
+    return by_position, reaction[:2]
 
 
 def check_reaction(reaction, columns, what):
@@ -163,9 +116,7 @@ def main():
     parser.add_argument("--ccx", default="")
     parser.add_argument("--work-dir", required=True, type=pathlib.Path)
     args = parser.parse_args()
-    if not args.ccx or args.ccx.endswith("NOTFOUND") or not shutil.which(args.ccx):
-        sys.exit("calculix_cantilever: the ccx program was not found: install the Debian package "
-                 "calculix-ccx")
+    require_ccx(args.ccx)
     args.work_dir.mkdir(parents=True, exist_ok=True)
 
     reference = timoshenko_tip_deflection()
@@ -181,16 +132,7 @@ def main():
                 check_reaction(reaction, columns, f"{what} {rule}")
             check_same_field(fields, what)
             tip = -fields["rows"][(LENGTH, HEIGHT / 2)][1]
-            error = abs(tip - reference) / reference
-            print(f"{what}: tip deflection {tip:.6g}, {100 * error:.2f} % from Timoshenko's "
-                  f"(allowed {100 * tolerance:g} %)")
-            if error > tolerance:
-                raise Failure(f"{what}: tip deflection {tip!r}, Timoshenko's {reference!r}: "
-                              f"{100 * error:.2f} % off, more than {100 * tolerance:g} %")
-            if errors and error > errors[-1] / 3:
-                raise Failure(f"{what}: the error {100 * error:.3f} % is not a third of the "
-                              f"coarser mesh's {100 * errors[-1]:.3f} %")
-            errors.append(error)
+            check_convergence(what, tip, reference, tolerance, errors)
         except Failure as failure:
             failures.append(str(failure))
     for rows, columns in LOAD_MESHES:
@@ -204,9 +146,7 @@ def main():
             print(f"{what}: the clamp holds the load on all {columns} elements of the top")
         except Failure as failure:
             failures.append(str(failure))
-    for failure in failures:
-        print(f"FAILED {failure}", file=sys.stderr)
-    return 1 if failures else 0
+    return report(failures, "FAILED")
 
 
 if __name__ == "__main__":

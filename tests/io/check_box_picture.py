@@ -22,7 +22,7 @@ import sys
 from xml.etree import ElementTree
 
 from check_box_readers import Box
-from check_readers import Mismatch, expect, expect_equal
+from check_helpers import Failure, expect, expect_equal
 
 SVG = "{http://www.w3.org/2000/svg}"
 SHOWN = ("top", "right", "front")
@@ -223,7 +223,7 @@ def main():
         try:
             check_picture(path, Box(json.loads(json_path.read_text())), name)
             print(f"{name}: the picture holds the box")
-        except (Mismatch, ElementTree.ParseError) as mismatch:
+        except (Failure, ElementTree.ParseError) as mismatch:
             failures.append(f"{name}: {mismatch}")
     for failure in failures:
         print(f"MISMATCH {failure}", file=sys.stderr)

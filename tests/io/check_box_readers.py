@@ -18,14 +18,13 @@ mismatch, or naming the Debian package to install when a reader is missing.
 """
 
 import argparse
-import json
 import pathlib
-import subprocess
 import sys
 
-from check_readers import (EXTENSIONS, GMSH_VERSIONS, Mismatch, check_gmsh_program,
-                           check_msh_encoding, check_vtk_encoding, expect, expect_equal,
-                           msh_entities, need, surfaces_of)
+from check_helpers import (GMSH_VERSIONS, check_gmsh_program, check_msh_encoding,
+                           check_vtk_encoding, expect, expect_equal, expect_gmsh_groups,
+                           expect_meshio_numbers, expect_numbers, expect_vtk_numbers, gmsh_points,
+                           msh_entities, need, read_samples, report, surfaces_of, vtk_grid)
 
 FACES = ("bottom", "right", "top", "left", "back", "front")
 # Each face's axis (0 x, 1 y, 2 z), its end (0 the first line, 1 the last) and outward normal.
@@ -171,10 +170,6 @@ def expect_face_quads(quads, box, points, face, what, base):
                f"face {area}")
 
 
-def expect_numbers(values, count, what):
-    expect_equal([int(v) for v in values], list(range(1, count + 1)), what)
-
-
 # VTK XML and legacy ---------------------------------------------------------------------------
 
 def check_meshio_vtk(path, box, meshio):
@@ -182,27 +177,12 @@ def check_meshio_vtk(path, box, meshio):
     expect_points(mesh.points, box, "meshio points")
     expect_equal([block.type for block in mesh.cells], ["hexahedron"], "meshio cell blocks")
     expect_cells(mesh.cells[0].data, box, mesh.points, "meshio cells", 0)
-    expect_numbers(mesh.point_data["node"], box.node_count, "meshio point data node")
-    expect_numbers(mesh.cell_data["element"][0], len(box.cells), "meshio cell data element")
+    expect_meshio_numbers(mesh, box.node_count, len(box.cells))
 
 
 def check_vtk_reader(path, box, vtk, legacy):
-    reader = vtk.vtkUnstructuredGridReader() if legacy else vtk.vtkXMLUnstructuredGridReader()
-    reader.SetFileName(str(path))
-    if legacy:
-        reader.ReadAllScalarsOn()
-    reader.Update()
-    grid = reader.GetOutput()
-    name = "vtkUnstructuredGridReader" if legacy else "vtkXMLUnstructuredGridReader"
-    expect(grid is not None and reader.GetErrorCode() == 0,
-           f"{name}: error {reader.GetErrorCode()}")
-    points = [grid.GetPoint(k) for k in range(grid.GetNumberOfPoints())]
+    grid, name, points, cells = vtk_grid(path, vtk, legacy, VTK_HEXAHEDRON)
     expect_points(points, box, f"{name} points")
-    cells = []
-    for k in range(grid.GetNumberOfCells()):
-        expect_equal(grid.GetCellType(k), VTK_HEXAHEDRON, f"{name}: type of cell {k}")
-        ids = grid.GetCell(k).GetPointIds()
-        cells.append([ids.GetId(i) for i in range(ids.GetNumberOfIds())])
     expect_cells(cells, box, points, f"{name} cells", 0)
     # VTK's own measure of each cell: the volume of its cell, positive and the box's cell's.
     quality = vtk.vtkMeshQuality()
@@ -216,14 +196,7 @@ def check_vtk_reader(path, box, vtk, legacy):
         volume = volumes.GetValue(k)
         expect(abs(volume - expected) <= 1e-12 * expected,
                f"{name}: VTK's volume of cell {k} is {volume}, the box's cell's {expected}")
-    number_type = vtk.VTK_INT if legacy else vtk.VTK_TYPE_INT64
-    for data, array_name, count in ((grid.GetPointData(), "node", box.node_count),
-                                    (grid.GetCellData(), "element", len(box.cells))):
-        array = data.GetArray(array_name)
-        expect(array is not None, f"{name}: no array {array_name}")
-        expect_equal(array.GetDataType(), number_type, f"{name}: type of {array_name}")
-        expect_numbers([array.GetValue(k) for k in range(array.GetNumberOfTuples())], count,
-                       f"{name} {array_name}")
+    expect_vtk_numbers(grid, name, vtk, legacy, box.node_count, len(box.cells))
 
 
 # Gmsh -----------------------------------------------------------------------------------------
@@ -271,27 +244,9 @@ def check_gmsh_module(path, box, gmsh, version):
     gmsh.initialize(["check_box_readers", "-v", "2"])
     try:
         gmsh.open(str(path))
-        tags, coords, _ = gmsh.model.mesh.getNodes()
-        tags = [int(t) for t in tags]
-        if version == "4.1":
-            # Every node lies on the volume, in node order.
-            expect_equal(tags, list(range(1, box.node_count + 1)), "gmsh node tags in order")
-        expect_equal(sorted(tags), list(range(1, box.node_count + 1)), "gmsh node tags")
-        at = {tag: coords[3 * k:3 * k + 3] for k, tag in enumerate(tags)}
-        points = [at[tag] for tag in range(1, box.node_count + 1)]
+        points = gmsh_points(gmsh, version, box.node_count)
         expect_points(points, box, "gmsh nodes")
-
-        groups = {gmsh.model.getPhysicalName(dim, tag): (dim, tag)
-                  for dim, tag in gmsh.model.getPhysicalGroups()}
-        expect_equal(groups, GMSH_GROUPS, "gmsh physical groups")
-        entities = gmsh.model.getEntities()
-        expect_equal(sorted(entities), sorted(GMSH_GROUPS.values()), "gmsh entities")
-        entity_tags = [tag for _, tag in entities]
-        expect(len(set(entity_tags)) == len(entity_tags),
-               f"gmsh entities of different dimensions share a tag: {entities}")
-        for name, (dim, tag) in GMSH_GROUPS.items():
-            holders = [(dim, int(t)) for t in gmsh.model.getEntitiesForPhysicalGroup(dim, tag)]
-            expect_equal(holders, [(dim, tag)], f"gmsh entities of group {name}")
+        expect_gmsh_groups(gmsh, GMSH_GROUPS, GMSH_GROUPS)
 
         types, element_tags, nodes = gmsh.model.mesh.getElements(3, 7)
         expect_equal(list(types), [GMSH_HEXAHEDRON], "gmsh element types in the volume")
@@ -404,32 +359,12 @@ def main():
            for name, version in GMSH_VERSIONS.items()},
         "inp": lambda p, b: check_meshio_abaqus(p, b, meshio),
     }
-    extension = EXTENSIONS.get(file_format, file_format)
-
-    args.work_dir.mkdir(parents=True, exist_ok=True)
-    names = subprocess.run([args.fixture, "--list"], capture_output=True, text=True,
-                           check=True).stdout.split()
-    expect(names, "write_box_fixture lists no boxes")
-    failures = []
-    for name in names:
-        path = args.work_dir / f"{name}.{extension}"
-        json_path = args.work_dir / f"{name}.json"
-        command = [args.fixture, name, file_format, str(path), "--threads", args.threads,
-                   "--expected", str(json_path)]
-        if binary:
-            command.append("--binary")
-        if args.renumbered:
-            command.append("--renumbered")
-        subprocess.run(command, check=True)
-        try:
-            box = Box(json.loads(json_path.read_text()))
-            checks[file_format](path, box)
-            print(f"{name}: {args.format} read back whole")
-        except Mismatch as mismatch:
-            failures.append(f"{name}: {mismatch}")
-    for failure in failures:
-        print(f"MISMATCH {failure}", file=sys.stderr)
-    return 1 if failures else 0
+    failures = read_samples(args.fixture, args.work_dir, file_format, args.format,
+                            ["--threads", args.threads] + (["--binary"] if binary else [])
+                            + (["--renumbered"] if args.renumbered else []),
+                            lambda name, path, description: checks[file_format](path,
+                                                                                Box(description)))
+    return report(failures, "MISMATCH")
 
 
 if __name__ == "__main__":

@@ -11,40 +11,21 @@ Debian package to install when a reader is missing.
 """
 
 import argparse
-import importlib
-import json
 import pathlib
-import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+
+from check_helpers import (EXTENSIONS, GMSH_VERSIONS, Failure, check_gmsh_program,
+                           check_msh_encoding, check_vtk_encoding, expect, expect_equal,
+                           expect_gmsh_groups, expect_meshio_numbers, expect_numbers,
+                           expect_vtk_numbers, gmsh_points, msh_entities, need, read_samples,
+                           report, surfaces_of, vtk_grid)
 
 SIDES = ("bottom", "right", "top", "left")
 VTK_QUAD = 9
 GMSH_LINE = 1
 GMSH_QUAD = 4 - 1  # Gmsh's element type of a 4-node quadrangle is 3
-
-
-class Mismatch(Exception):
-    pass
-
-
-def need(module, package):
-    try:
-        return importlib.import_module(module)
-    except ImportError as error:
-        sys.exit(f"check_readers: cannot import {module} ({error}): install the Debian package "
-                 f"{package} (its modules belong to /usr/bin/python3, not to {sys.executable} "
-                 f"unless that is it)")
-
-
-def expect(condition, message):
-    if not condition:
-        raise Mismatch(message)
-
-
-def expect_equal(actual, expected, what):
-    expect(actual == expected, f"{what}: read {actual!r}, the library holds {expected!r}")
 
 
 def expect_points(points, expected, what):
@@ -64,10 +45,6 @@ def expect_cells(cells, expected, what, base):
         expect_equal([int(n) - base + 1 for n in cell], nodes, f"{what}: corners of element {k + 1}")
 
 
-def expect_numbers(values, count, what):
-    expect_equal([int(v) for v in values], list(range(1, count + 1)), what)
-
-
 # VTK XML and legacy ---------------------------------------------------------------------------
 
 def check_meshio_vtk(path, expected, meshio):
@@ -75,37 +52,14 @@ def check_meshio_vtk(path, expected, meshio):
     expect_points(mesh.points, expected, "meshio points")
     expect_equal([block.type for block in mesh.cells], ["quad"], "meshio cell blocks")
     expect_cells(mesh.cells[0].data, expected, "meshio cells", 0)
-    expect_numbers(mesh.point_data["node"], len(expected["points"]), "meshio point data node")
-    expect_numbers(mesh.cell_data["element"][0], len(expected["cells"]), "meshio cell data element")
+    expect_meshio_numbers(mesh, len(expected["points"]), len(expected["cells"]))
 
 
 def check_vtk_reader(path, expected, vtk, legacy):
-    reader = vtk.vtkUnstructuredGridReader() if legacy else vtk.vtkXMLUnstructuredGridReader()
-    reader.SetFileName(str(path))
-    if legacy:
-        reader.ReadAllScalarsOn()
-    reader.Update()
-    grid = reader.GetOutput()
-    name = "vtkUnstructuredGridReader" if legacy else "vtkXMLUnstructuredGridReader"
-    expect(grid is not None and reader.GetErrorCode() == 0, f"{name}: error {reader.GetErrorCode()}")
-    points = [grid.GetPoint(k) for k in range(grid.GetNumberOfPoints())]
+    grid, name, points, cells = vtk_grid(path, vtk, legacy, VTK_QUAD)
     expect_points(points, expected, f"{name} points")
-    cells = []
-    for k in range(grid.GetNumberOfCells()):
-        expect_equal(grid.GetCellType(k), VTK_QUAD, f"{name}: type of cell {k}")
-        ids = grid.GetCell(k).GetPointIds()
-        cells.append([ids.GetId(i) for i in range(ids.GetNumberOfIds())])
     expect_cells(cells, expected, f"{name} cells", 0)
-    # Legacy files hold the numbers as 32-bit int; VTU files as Int64, like every other integer
-    # array of theirs.
-    number_type = vtk.VTK_INT if legacy else vtk.VTK_TYPE_INT64
-    for data, array_name, count in ((grid.GetPointData(), "node", len(expected["points"])),
-                                    (grid.GetCellData(), "element", len(expected["cells"]))):
-        array = data.GetArray(array_name)
-        expect(array is not None, f"{name}: no array {array_name}")
-        expect_equal(array.GetDataType(), number_type, f"{name}: type of {array_name}")
-        expect_numbers([array.GetValue(k) for k in range(array.GetNumberOfTuples())], count,
-                       f"{name} {array_name}")
+    expect_vtk_numbers(grid, name, vtk, legacy, len(expected["points"]), len(expected["cells"]))
 
 
 # Gmsh -----------------------------------------------------------------------------------------
@@ -116,9 +70,6 @@ def check_vtk_reader(path, expected, vtk, legacy):
 GMSH_GROUPS = {"bottom": (1, 1), "right": (1, 2), "top": (1, 3), "left": (1, 4), "domain": (2, 5)}
 GMSH_ENTITIES = {"bottom": (1, 1), "right": (1, 2), "top": (1, 3), "left": (1, 4),
                  "domain": (2, 5)}
-GMSH_VERSIONS = {"msh": "4.1", "msh2": "2.2"}
-# The formats whose extension is not their name.
-EXTENSIONS = {"msh2": "msh"}
 
 
 def meshio_cells_by_tag(mesh, cell_type, data_name):
@@ -182,28 +133,9 @@ def check_gmsh_module(path, expected, gmsh, version):
     gmsh.initialize(["check_readers", "-v", "2"])
     try:
         gmsh.open(str(path))
-        count = len(expected["points"])
-        tags, coords, _ = gmsh.model.mesh.getNodes()
-        tags = [int(t) for t in tags]
-        if version == "4.1":
-            # All nodes lie on the surface, in node order; a 2.2 file gives them no entity, and
-            # gmsh puts each on the first entity whose element it finds it in.
-            expect_equal(tags, list(range(1, count + 1)), "gmsh node tags in order")
-        expect_equal(sorted(tags), list(range(1, count + 1)), "gmsh node tags")
-        at = {tag: coords[3 * k:3 * k + 3] for k, tag in enumerate(tags)}
-        expect_points([at[tag] for tag in range(1, count + 1)], expected, "gmsh nodes")
-
-        groups = {gmsh.model.getPhysicalName(dim, tag): (dim, tag)
-                  for dim, tag in gmsh.model.getPhysicalGroups()}
-        expect_equal(groups, GMSH_GROUPS, "gmsh physical groups")
-        entities = gmsh.model.getEntities()
-        expect_equal(sorted(entities), sorted(GMSH_ENTITIES.values()), "gmsh entities")
-        entity_tags = [tag for _, tag in entities]
-        expect(len(set(entity_tags)) == len(entity_tags),
-               f"gmsh entities of different dimensions share a tag: {entities}")
-        for name, (dim, tag) in GMSH_GROUPS.items():
-            holders = [(dim, int(t)) for t in gmsh.model.getEntitiesForPhysicalGroup(dim, tag)]
-            expect_equal(holders, [GMSH_ENTITIES[name]], f"gmsh entities of group {name}")
+        points = gmsh_points(gmsh, version, len(expected["points"]))
+        expect_points(points, expected, "gmsh nodes")
+        expect_gmsh_groups(gmsh, GMSH_GROUPS, GMSH_ENTITIES)
 
         _, surface = GMSH_ENTITIES["domain"]
         types, element_tags, nodes = gmsh.model.mesh.getElements(2, surface)
@@ -229,75 +161,6 @@ def check_gmsh_module(path, expected, gmsh, version):
                      "gmsh line tags")
     finally:
         gmsh.finalize()
-
-
-def check_gmsh_program(path, gmsh_program, empty=False):
-    if not gmsh_program or gmsh_program.endswith("NOTFOUND"):
-        sys.exit("check_readers: the gmsh program was not found: install the Debian package gmsh")
-    run = subprocess.run([gmsh_program, "-check", str(path)], capture_output=True, text=True,
-                         check=False)
-    output = run.stdout + run.stderr
-    expect(run.returncode == 0, f"gmsh -check exited with {run.returncode}:\n{output}")
-    errors = [line for line in output.splitlines() if line.startswith(("Error", "Warning"))]
-    expect(not errors, "gmsh -check reports:\n" + "\n".join(errors))
-    # Of a mesh without elements gmsh has nothing to check, once it has read the file.
-    done = f"Done reading '{path}'" if empty else "Done checking mesh coherence"
-    expect(done in output, f"gmsh -check did not get to '{done}':\n{output}")
-
-
-def check_vtk_encoding(path, binary):
-    """That a legacy VTK file is the encoding asked for: its third line says which."""
-    third = path.read_bytes().split(b"\n", 3)[2]
-    expect_equal(third, b"BINARY" if binary else b"ASCII", "legacy VTK encoding line")
-
-
-def check_msh_encoding(path, binary):
-    """That the file is what was asked for: MSH 4.1 ASCII (file type 0), or binary (file type 1,
-    8-byte size_t) with the int 1 in little-endian order after its version line."""
-    data = pathlib.Path(path).read_bytes()
-    head = b"$MeshFormat\n4.1 1 8\n" if binary else b"$MeshFormat\n4.1 0 8\n"
-    expect(data.startswith(head), f"MSH header {data[:len(head)]!r}, expected {head!r}")
-    if binary:
-        one = data[len(head):len(head) + 5]
-        expect_equal(one, b"\x01\x00\x00\x00\n", "MSH binary: the int 1 and its line end")
-    return data
-
-
-def msh_entities(data, binary):
-    """The $Entities section of MSH 4.1 as {(dim, tag): (box, physical tags, bounding tags)}, read
-    as the format describes it (gmsh and meshio take the boxes from the nodes, not the file)."""
-    start = data.index(b"\n$Entities\n") + len(b"\n$Entities\n")
-    if binary:
-        at = start
-
-        def take(fmt):
-            nonlocal at
-            values = struct.unpack_from("<" + fmt, data, at)
-            at += struct.calcsize("<" + fmt)
-            return values
-    else:
-        words = iter(data[start:data.index(b"$EndEntities")].split())
-
-        def take(fmt):
-            count = int(fmt[:-1] or 1)
-            kind = float if fmt[-1] == "d" else int
-            return tuple(kind(next(words)) for _ in range(count))
-    entities = {}
-    for dim, count in enumerate(take("4Q")):
-        for _ in range(count):
-            (tag,) = take("i")
-            box = take("3d" if dim == 0 else "6d")
-            (physicals,) = take("Q")
-            groups = take(f"{physicals}i") if physicals else ()
-            bounding = ()
-            if dim > 0:
-                (number,) = take("Q")
-                bounding = take(f"{number}i") if number else ()
-            entities[(dim, tag)] = (box, groups, bounding)
-    if binary:
-        expect_equal(data[at:at + len(b"\n$EndEntities\n")], b"\n$EndEntities\n",
-                     "MSH binary: what follows the entities")
-    return entities
 
 
 def check_msh_entities(path, expected, binary):
@@ -370,25 +233,6 @@ def side_faces(expected):
             expect_equal(len(found), 1, f"elements with the {side} edge {a}-{b} as a face")
             faces[side].extend(found)
     return faces
-
-
-def surfaces_of(path):
-    """The *Surface definitions of an Abaqus file (which meshio does not read): name to its data
-    lines (element set, face label)."""
-    surfaces = {}
-    current = None
-    for line in pathlib.Path(path).read_text().splitlines():
-        if line.startswith("*"):
-            words = [w.strip() for w in line.split(",")]
-            options = dict(w.lower().split("=", 1) for w in words[1:] if "=" in w)
-            current = None
-            if words[0].lower() == "*surface":
-                expect_equal(options.get("type"), "element", f"type of surface in {line!r}")
-                current = surfaces.setdefault(options["name"], [])
-        elif current is not None:
-            elset, label = (w.strip() for w in line.split(","))
-            current.append((elset, label))
-    return surfaces
 
 
 # SVG ------------------------------------------------------------------------------------------
@@ -545,29 +389,12 @@ def main():
         vtk = need("vtk", "python3-vtk9")
     if file_format in GMSH_VERSIONS:
         gmsh = need("gmsh", "python3-gmsh")
-    extension = EXTENSIONS.get(file_format, file_format)
-
-    args.work_dir.mkdir(parents=True, exist_ok=True)
-    names = subprocess.run([args.fixture, "--list"], capture_output=True, text=True,
-                           check=True).stdout.split()
-    expect(names, "write_fixture lists no meshes")
-    failures = []
-    for name in names:
-        path = args.work_dir / f"{name}.{extension}"
-        json_path = args.work_dir / f"{name}.json"
-        command = [args.fixture, name, file_format, str(path), "--expected", str(json_path)]
-        if binary:
-            command.append("--binary")
-        subprocess.run(command, check=True)
-        expected = json.loads(json_path.read_text())
-        try:
-            checks[file_format](path, expected, name)
-            print(f"{name}: {args.format} read back whole")
-        except Mismatch as mismatch:
-            failures.append(f"{name}: {mismatch}")
+    failures = read_samples(args.fixture, args.work_dir, file_format, args.format,
+                            ["--binary"] if binary else [],
+                            lambda name, path, expected: checks[file_format](path, expected, name))
     if file_format in GMSH_VERSIONS:
         # meshio 5.0 reads no Gmsh file without nodes, so only gmsh proves this one.
-        path = args.work_dir / f"empty.{extension}"
+        path = args.work_dir / f"empty.{EXTENSIONS.get(file_format, file_format)}"
         subprocess.run([args.fixture, "empty", file_format, str(path)] +
                        (["--binary"] if binary else []), check=True)
         try:
@@ -575,11 +402,9 @@ def main():
                 check_msh_encoding(path, binary)
             check_gmsh_empty(path, gmsh, args.gmsh)
             print(f"empty: {args.format} read back empty")
-        except Mismatch as mismatch:
+        except Failure as mismatch:
             failures.append(f"empty: {mismatch}")
-    for failure in failures:
-        print(f"MISMATCH {failure}", file=sys.stderr)
-    return 1 if failures else 0
+    return report(failures, "MISMATCH")
 
 
 if __name__ == "__main__":

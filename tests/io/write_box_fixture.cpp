@@ -7,25 +7,19 @@
 //   write_box_fixture --list
 //   write_box_fixture BOX FORMAT OUTPUT [--binary] [--threads N] [--renumbered] [--expected JSON]
 
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <optional>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
 #include <span>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 
+#include "fixture_program.hpp"
 #include "sample_boxes.hpp"
 #include "stored_boxes.hpp"
 
@@ -76,93 +70,32 @@ void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box,
   w.finish();
 }
 
-// Writes through a temporary file beside path and renames it, so that path is whole or untouched.
-template <typename Write>
-void writeFile(const std::filesystem::path& path, Write write) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  try {
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      if (!out) {
-        throw std::runtime_error("cannot open " + temporary.string());
-      }
-      write(out);
-      out.close();
-      if (!out) {
-        throw std::runtime_error("closing " + temporary.string() + " failed");
-      }
-    }
-    std::filesystem::rename(temporary, path);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
-}
-
-int run(std::span<char*> args) {
-  if (args.size() == 2 && std::string_view(args[1]) == "--list") {
-    for (const std::string_view name : rectmesh::testing::sampleBoxNames()) {
-      std::cout << name << '\n';
-    }
-    return std::cout.flush() ? 0 : 1;
-  }
-  if (args.size() < 4) {
-    std::cerr << "usage: write_box_fixture BOX FORMAT OUTPUT [--binary] [--threads N] "
-                 "[--renumbered] [--expected JSON]\n";
-    return 2;
-  }
-  const std::optional<io::Format> format = io::formatFromName(args[2]);
-  if (!format) {
-    std::cerr << "write_box_fixture: unknown format '" << args[2] << "'\n";
-    return 2;
-  }
-  io::WriteOptions options;
-  std::optional<std::filesystem::path> expected;
-  bool renumbered = false;
-  for (std::size_t k = 4; k < args.size(); ++k) {
-    const std::string_view arg = args[k];
-    if (arg == "--binary") {
-      options.binary = true;
-    } else if (arg == "--threads" && k + 1 < args.size()) {
-      options.threads = static_cast<unsigned>(std::stoul(args[++k]));
-    } else if (arg == "--renumbered") {
-      renumbered = true;
-    } else if (arg == "--expected" && k + 1 < args.size()) {
-      expected = args[++k];
-    } else {
-      std::cerr << "write_box_fixture: unknown argument '" << arg << "'\n";
-      return 2;
-    }
-  }
-  const rectmesh::StructuredBox box = rectmesh::testing::makeSampleBox(args[1]);
+void writeSample(const rectmesh::testing::FixtureArguments& arguments) {
+  const rectmesh::StructuredBox box = rectmesh::testing::makeSampleBox(arguments.sample);
   std::vector<rectmesh::NodeNumber> numbers;
-  if (renumbered) {
+  if (arguments.renumbered) {
     numbers = rectmesh::testing::shuffledNumbers(box.nodeCount());
     const rectmesh::testing::StoredBox stored = rectmesh::testing::renumberedBox(box, numbers);
-    writeFile(args[3],
-              [&](std::ostream& out) { io::writeMesh(out, *format, stored.data(), options); });
+    rectmesh::testing::writeFile(arguments.output, [&](std::ostream& out) {
+      io::writeMesh(out, arguments.format, stored.data(), arguments.options);
+    });
   } else {
     const io::BoxSource source(box);
-    writeFile(args[3], [&](std::ostream& out) {
-      io::StreamSink sink(out, io::formatName(*format));
-      io::writeMesh(sink, *format, source, options);
+    rectmesh::testing::writeFile(arguments.output, [&](std::ostream& out) {
+      io::StreamSink sink(out, io::formatName(arguments.format));
+      io::writeMesh(sink, arguments.format, source, arguments.options);
     });
   }
-  if (expected) {
-    writeFile(*expected, [&](std::ostream& out) { writeExpected(out, box, numbers); });
+  if (arguments.expected) {
+    rectmesh::testing::writeFile(*arguments.expected,
+                                 [&](std::ostream& out) { writeExpected(out, box, numbers); });
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(std::span(argv, static_cast<std::size_t>(argc)));
-  } catch (const std::exception& error) {
-    std::cerr << "write_box_fixture: " << error.what() << '\n';
-    return 1;
-  }
+  return rectmesh::testing::runFixture(
+      std::span(argv, static_cast<std::size_t>(argc)),
+      {"write_box_fixture", "BOX", rectmesh::testing::sampleBoxNames(), true, true}, writeSample);
 }

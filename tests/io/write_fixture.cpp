@@ -6,23 +6,14 @@
 //
 // MESH is a sample mesh (as --list names them) or "empty".
 
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <optional>
+#include <cstddef>
+#include <ostream>
 #include <span>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <system_error>
-#include <vector>
 
 #include <rectmesh/io/block_writer.hpp>
-#include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
+#include "fixture_program.hpp"
 #include "sample_meshes.hpp"
 
 namespace {
@@ -84,76 +75,22 @@ void writeExpected(std::ostream& out, const rectmesh::testing::SampleMesh& sampl
   w.finish();
 }
 
-// Writes through a temporary file beside path and renames it, so that path is whole or untouched.
-template <typename Write>
-void writeFile(const std::filesystem::path& path, Write write) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  try {
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      if (!out) {
-        throw std::runtime_error("cannot open " + temporary.string());
-      }
-      write(out);
-      out.close();
-      if (!out) {
-        throw std::runtime_error("closing " + temporary.string() + " failed");
-      }
-    }
-    std::filesystem::rename(temporary, path);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
-}
-
-int run(std::span<char*> args) {
-  if (args.size() == 2 && std::string_view(args[1]) == "--list") {
-    for (const std::string_view name : rectmesh::testing::sampleMeshNames()) {
-      std::cout << name << '\n';
-    }
-    return std::cout.flush() ? 0 : 1;
-  }
-  if (args.size() < 4) {
-    std::cerr << "usage: write_fixture MESH FORMAT OUTPUT [--binary] [--expected JSON]\n";
-    return 2;
-  }
-  const std::optional<io::Format> format = io::formatFromName(args[2]);
-  if (!format) {
-    std::cerr << "write_fixture: unknown format '" << args[2] << "'\n";
-    return 2;
-  }
-  io::WriteOptions options;
-  std::optional<std::filesystem::path> expected;
-  for (std::size_t k = 4; k < args.size(); ++k) {
-    const std::string_view arg = args[k];
-    if (arg == "--binary") {
-      options.binary = true;
-    } else if (arg == "--expected" && k + 1 < args.size()) {
-      expected = args[++k];
-    } else {
-      std::cerr << "write_fixture: unknown argument '" << arg << "'\n";
-      return 2;
-    }
-  }
-  const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh(args[1]);
+void writeSample(const rectmesh::testing::FixtureArguments& arguments) {
+  const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh(arguments.sample);
   const io::MeshData data = sample.data();
-  writeFile(args[3], [&](std::ostream& out) { io::writeMesh(out, *format, data, options); });
-  if (expected) {
-    writeFile(*expected, [&](std::ostream& out) { writeExpected(out, sample); });
+  rectmesh::testing::writeFile(arguments.output, [&](std::ostream& out) {
+    io::writeMesh(out, arguments.format, data, arguments.options);
+  });
+  if (arguments.expected) {
+    rectmesh::testing::writeFile(*arguments.expected,
+                                 [&](std::ostream& out) { writeExpected(out, sample); });
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(std::span(argv, static_cast<std::size_t>(argc)));
-  } catch (const std::exception& error) {
-    std::cerr << "write_fixture: " << error.what() << '\n';
-    return 1;
-  }
+  return rectmesh::testing::runFixture(
+      std::span(argv, static_cast<std::size_t>(argc)),
+      {"write_fixture", "MESH", rectmesh::testing::sampleMeshNames(), false}, writeSample);
 }
