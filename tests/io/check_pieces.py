@@ -21,36 +21,15 @@ Exits 1 naming every mismatch, or naming the Debian package to install when a re
 """
 
 import argparse
-import importlib
 import math
 import pathlib
 import subprocess
 import sys
 
+from check_helpers import Failure, expect, expect_equal, need
+
 VTK_QUAD = 9
 VTK_HEXAHEDRON = 12
-
-
-class Mismatch(Exception):
-    pass
-
-
-def need(module, package):
-    try:
-        return importlib.import_module(module)
-    except ImportError as error:
-        sys.exit(f"check_pieces: cannot import {module} ({error}): install the Debian package "
-                 f"{package} (its modules belong to /usr/bin/python3, not to {sys.executable} "
-                 f"unless that is it)")
-
-
-def expect(condition, message):
-    if not condition:
-        raise Mismatch(message)
-
-
-def expect_equal(actual, expected, what):
-    expect(actual == expected, f"{what}: read {actual!r}, expected {expected!r}")
 
 
 # name, sizes as the command line gives them (rows, columns[, layers]), --parts (None: not
@@ -214,7 +193,7 @@ def main():
             pieces, shared = check_mesh(args, name, sizes, parts, options, vtk, meshio)
             print(f"{name}: {' x '.join(str(size) for size in sizes)} in {pieces} piece(s), "
                   f"{shared} points repeated where pieces meet, read back whole")
-        except (Mismatch, subprocess.CalledProcessError) as failure:
+        except (Failure, subprocess.CalledProcessError) as failure:
             failures.append(f"{name}: {failure}")
     for failure in failures:
         print(f"MISMATCH {failure}", file=sys.stderr)
