@@ -268,6 +268,10 @@ const std::vector<Broken>& brokenData() {
       // Element 2 is 2 3 7 6 14 15 19 18: its last corner made its first.
       {"NodeTwiceInOneCell", [] { return spoiled([](StoredBox& s) { cornersOf(s, 2)[7] = 2; }); },
        "element 2 corners 0 and 7: node 2 appears twice in the element"},
+      // Element 12 is 19 20 24 23 31 32 36 35: a pair away from corner 0, beside the last node.
+      {"NodeTwiceAmongTheTopCorners",
+       [] { return spoiled([](StoredBox& s) { cornersOf(s, 12)[5] = 31; }); },
+       "element 12 corners 4 and 5: node 31 appears twice in the element"},
       // 16 × 17 × 18 cells and 17 × 18 × 19 nodes: more of either than the check takes at once.
       {"LastCellOfALargeBox",
        [] {
