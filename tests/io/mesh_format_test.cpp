@@ -131,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         Size{"msh2_faces_after_elements", Format::Msh2, 1, 1, 429'496'730,
              "msh2: a 1 x 1 x 429496730 mesh has 2147483652 elements and faces, more than "
              "2147483647: Gmsh 2.2 readers take 32-bit tags"},
+        // Every face of a box counts, each the product of the other two axes.
+        Size{"msh2_last_slab", Format::Msh2, 2, 23'169, 23'169, nullptr},
+        Size{"msh2_faces_of_every_axis", Format::Msh2, 2, 23'169, 23'170,
+             "msh2: a 2 x 23169 x 23170 mesh has 2147488276 elements and faces, more than "
+             "2147483647: Gmsh 2.2 readers take 32-bit tags"},
         Size{"msh2_plane_edges_after_elements", Format::Msh2, 0, 1, 715'827'882,
              "msh2: a 1 x 715827882 mesh has 2147483648 elements and edges, more than "
              "2147483647: Gmsh 2.2 readers take 32-bit tags"},
