@@ -111,20 +111,8 @@ void onDisk(benchmark::State& state, const Case& c, std::int64_t side) {
   const std::filesystem::path file = benchFile(RECTMESH_BENCH_DISK, c, "");
   std::vector<std::string> words = writePathWords("box", c, side, rectmesh::bench::cores());
   words.push_back(file.string());
-  std::optional<rectmesh::bench::ChildRun> run;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    run = rectmesh::bench::runUnderPeakMemory(RECTMESH_PEAK_MEMORY, words);
-    std::filesystem::remove(file);
-    if (!run) {
-      state.SkipWithError("the child failed");
-      break;
-    }
-    state.SetIterationTime(run->seconds);
-  }
-  if (run) {
-    state.counters["peak_MiB"] = run->peakMebibytes;
-    state.counters["bytes"] = std::stod(run->output);
-  }
+  rectmesh::bench::recordChild(state, RECTMESH_PEAK_MEMORY, words,
+                               [&file] { std::filesystem::remove(file); });
 }
 
 // The box's file, made once by the library in /dev/shm and read into memory; only the last

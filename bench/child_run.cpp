@@ -55,10 +55,13 @@ std::optional<ChildRun> runUnderPeakMemory(const std::string& peakProgram,
 }
 
 void recordChild(benchmark::State& state, const std::string& peakProgram,
-                 const std::vector<std::string>& words) {
+                 const std::vector<std::string>& words, const std::function<void()>& afterEach) {
   std::optional<ChildRun> run;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     run = runUnderPeakMemory(peakProgram, words);
+    if (afterEach) {
+      afterEach();
+    }
     if (!run) {
       state.SkipWithError("the child failed");
       break;

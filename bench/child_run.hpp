@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ std::optional<ChildRun> runUnderPeakMemory(const std::string& peakProgram,
                                            std::vector<std::string> words);
 
 /// Runs words under peakProgram once per iteration, the benchmark's time being the child's,
-/// start to end; sets the counters peak_MiB and, when the child printed a number, bytes.
+/// start to end, and afterEach (when given) after each run, outside that time; sets the counters
+/// peak_MiB and, when the child printed a number, bytes.
 void recordChild(benchmark::State& state, const std::string& peakProgram,
-                 const std::vector<std::string>& words);
+                 const std::vector<std::string>& words,
+                 const std::function<void()>& afterEach = {});
 
 }  // namespace rectmesh::bench
