@@ -17,7 +17,7 @@ namespace rectmesh::io {
 /// give each one's number in the whole box. A node on a face, edge or corner blocks share is a
 /// node of each, with the one number. Positions are the box's own doubles; the piece holds no
 /// sides.
-class BoxPiece final : public MeshSource {
+class BoxPiece final : public MeshPiece {
  public:
   /// Refers to box, which must outlive the piece. Throws std::out_of_range, naming the block,
   /// unless it is a block of at least one element within the box.
@@ -30,18 +30,6 @@ class BoxPiece final : public MeshSource {
   [[nodiscard]] std::int64_t nodeCount() const noexcept override { return own.nodeCount(); }
   void hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const override;
   void nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const override;
-  [[nodiscard]] bool hasSides() const noexcept override { return false; }
-  [[nodiscard]] std::int64_t sideNodeCount(std::size_t /*side*/) const noexcept override {
-    return 0;
-  }
-  void sideNodes(std::size_t /*side*/, std::int64_t /*offset*/,
-                 std::span<GlobalNumber> /*out*/) const override {}
-  [[nodiscard]] std::int64_t sideFaceCount(std::size_t /*side*/) const noexcept override {
-    return 0;
-  }
-  void sideFaces(std::size_t /*side*/, std::int64_t /*offset*/,
-                 std::span<SideFace> /*out*/) const override {}
-  [[nodiscard]] bool isPiece() const noexcept override { return true; }
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
 

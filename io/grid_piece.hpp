@@ -16,7 +16,7 @@ namespace rectmesh::io {
 /// globalElementNumbers give each one's number in the whole grid. A node on an edge two blocks
 /// share is a node of both, with the one number. Positions are the grid's own doubles, by closed
 /// form like every block; the piece holds no sides (the formats of pieces hold none).
-class GridPiece final : public MeshSource {
+class GridPiece final : public MeshPiece {
  public:
   /// Refers to grid, which must outlive the piece. Throws std::out_of_range, naming the block,
   /// unless it is a block of at least one element within the grid.
@@ -29,18 +29,6 @@ class GridPiece final : public MeshSource {
   }
   void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const override;
   void nodePositions(GlobalNumber first, std::span<Point> out) const override;
-  [[nodiscard]] bool hasSides() const noexcept override { return false; }
-  [[nodiscard]] std::int64_t sideNodeCount(std::size_t /*side*/) const noexcept override {
-    return 0;
-  }
-  void sideNodes(std::size_t /*side*/, std::int64_t /*offset*/,
-                 std::span<GlobalNumber> /*out*/) const override {}
-  [[nodiscard]] std::int64_t sideFaceCount(std::size_t /*side*/) const noexcept override {
-    return 0;
-  }
-  void sideFaces(std::size_t /*side*/, std::int64_t /*offset*/,
-                 std::span<SideFace> /*out*/) const override {}
-  [[nodiscard]] bool isPiece() const noexcept override { return true; }
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
 

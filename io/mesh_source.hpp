@@ -130,7 +130,7 @@ class MeshSource {
   [[nodiscard]] virtual std::int64_t sideFaceCount(std::size_t side) const noexcept = 0;
   virtual void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const = 0;
 
-  /// Whether the source is a piece of a larger mesh (GridPiece), whose numbers of its nodes and
+  /// Whether the source is a piece of a larger mesh (a MeshPiece), whose numbers of its nodes and
   /// elements in that mesh the two below give; when not, they are its own, 1 .. count, and a
   /// writer may count them itself.
   [[nodiscard]] virtual bool isPiece() const noexcept { return false; }
@@ -185,6 +185,20 @@ void readPositions(const MeshSource& source, GlobalNumber first, std::size_t cou
 /// The z of a position: 0 in the plane.
 [[nodiscard]] constexpr double zOf(const Point& /*point*/) noexcept { return 0.0; }
 [[nodiscard]] constexpr double zOf(const Point3& point) noexcept { return point.z; }
+
+/// A piece of a larger mesh (GridPiece, BoxPiece): a source without sides (the formats of pieces
+/// hold none) whose globalNodeNumbers and globalElementNumbers give its numbers in that mesh.
+class MeshPiece : public MeshSource {
+ public:
+  [[nodiscard]] bool hasSides() const noexcept final { return false; }
+  [[nodiscard]] std::int64_t sideNodeCount(std::size_t /*side*/) const noexcept final { return 0; }
+  void sideNodes(std::size_t /*side*/, std::int64_t /*offset*/,
+                 std::span<GlobalNumber> /*out*/) const final {}
+  [[nodiscard]] std::int64_t sideFaceCount(std::size_t /*side*/) const noexcept final { return 0; }
+  void sideFaces(std::size_t /*side*/, std::int64_t /*offset*/,
+                 std::span<SideFace> /*out*/) const final {}
+  [[nodiscard]] bool isPiece() const noexcept final { return true; }
+};
 
 /// A StructuredGrid as a source: every block by closed form, sides always there.
 class GridSource final : public MeshSource {
