@@ -47,12 +47,17 @@ constexpr std::string_view exitStatuses =
     "  1  a failure while building or writing; every file left as it was\n"
     "  2  the command line refused; nothing built, no file touched";
 
-constexpr std::string_view hint = "Run 'rectmesh-grid --help' for every option.\n";
+constexpr std::string_view hint = "Try 'rectmesh-grid --help' for more information.\n";
 
 constexpr std::string_view formatNames = "vtu, vtk, msh, msh2, inp, svg";
 
 constexpr std::string_view rectangleRules = "rows, columns, narrowest";
 constexpr std::string_view boxRules = "xyz, xzy, yxz, yzx, zxy, zyx, narrowest";
+
+// The options that take one value. CLI11 is told to keep every value of each, so that one given
+// twice is refused in the command line's words rather than its own.
+constexpr std::array<std::string_view, 6> singleValued{"--format", "--rule",    "--box",
+                                                       "--grade",  "--threads", "--parts"};
 
 // More threads than any machine has cores for is a mistake, not a wish.
 constexpr std::int64_t mostThreads = 1024;
@@ -121,9 +126,10 @@ class Refusal : public std::exception {
   std::string text;
 };
 
+// The refusal and where to read more: the whole usage would bury the one line that matters.
 EarlyExit refused(std::string_view message) {
   std::string text(programName);
-  text.append(": ").append(message).append("\n").append(usageLines).append(hint);
+  text.append(": ").append(message).append("\n").append(hint);
   return {2, "", text};
 }
 
@@ -497,8 +503,17 @@ void refuseExtras(const std::vector<std::string>& extras) {
   }
 }
 
+void refuseRepeats(const CLI::App& app) {
+  for (const std::string_view name : singleValued) {
+    if (const std::size_t count = app.count(std::string(name)); count > 1) {
+      throw Refusal(name, count == 2 ? "given twice" : "given " + std::to_string(count) + " times");
+    }
+  }
+}
+
 GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   refuseExtras(app.remaining());
+  refuseRepeats(app);
   if (app.count("ROWS") == 0) {
     throw Refusal("ROWS", "missing");
   }
@@ -584,6 +599,10 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
                    [](const OutputTarget& output) { return takesBinary(output.format); })) {
     throw Refusal("--binary", "no output is a VTU, VTK or MSH file");
   }
+  // Neither a summary nor a file: a run that does nothing is a mistake in its command line.
+  if (options.quiet && options.outputs.empty()) {
+    throw Refusal("--quiet", "with no -o there is nothing to do; give -o FILE");
+  }
   options.threads = app.count("--threads") > 0 ? parseThreads(raw.threads) : defaultThreads();
   return options;
 }
@@ -600,11 +619,14 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   app.allow_extras();
   app.footer(std::string(exitStatuses));
   RawArguments raw;
-  app.add_option("ROWS", raw.rows, "Element rows, a whole number of at least 1")->type_name("");
-  app.add_option("COLUMNS", raw.columns, "Elements in each row, a whole number of at least 1")
+  // The sizes come y first, as rows and columns are said; --box and --grade go x first.
+  app.add_option("ROWS", raw.rows, "Element rows, along y: a whole number of at least 1")
+      ->type_name("");
+  app.add_option("COLUMNS", raw.columns,
+                 "Elements in each row, along x: a whole number of at least 1")
       ->type_name("");
   app.add_option("LAYERS", raw.layers,
-                 "Element layers along z, a whole number of at least 1: makes the mesh a box of "
+                 "Element layers, along z: a whole number of at least 1; makes the mesh a box of "
                  "hexahedra")
       ->type_name("");
   app.add_option("-o,--output", raw.outputs,
@@ -624,13 +646,14 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "zxy or zyx, the first fastest, or narrowest (the longest axis slowest)")
       ->type_name("NAME");
   app.add_option("--box", raw.box,
-                 "The domain, X1 > X0 and Y1 > Y0; default 0,0,COLUMNS,ROWS. A box's is "
-                 "X0,Y0,Z0,X1,Y1,Z1, Z1 > Z0 too; default 0,0,0,COLUMNS,ROWS,LAYERS")
+                 "The domain in x, y order, unlike ROWS COLUMNS: X1 > X0 and Y1 > Y0; default "
+                 "0,0,COLUMNS,ROWS. A box's, in x, y, z order: X0,Y0,Z0,X1,Y1,Z1, Z1 > Z0 too; "
+                 "default 0,0,0,COLUMNS,ROWS,LAYERS")
       ->type_name("X0,Y0,X1,Y1");
   app.add_option("--grade", raw.grade,
-                 "Each cell GX times as wide and GY times as high as the one before; default "
-                 "1,1. A box's is GX,GY,GZ, each layer GZ times as thick as the one below; "
-                 "default 1,1,1")
+                 "The grading in x, y order, unlike ROWS COLUMNS: each cell GX times as wide and "
+                 "GY times as high as the one before; default 1,1. A box's, in x, y, z order: "
+                 "GX,GY,GZ, each layer GZ times as thick as the one below; default 1,1,1")
       ->type_name("GX,GY");
   app.add_flag("--binary", raw.binary,
                "Binary data: VTU raw appended, legacy VTK big-endian, MSH binary; the other "
@@ -644,10 +667,14 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "the mesh as near square as N allows, with the whole mesh's node and element "
                  "numbers; default 1")
       ->type_name("N");
-  app.add_flag("--quiet", raw.quiet, "No summary and no progress");
+  app.add_flag("--quiet", raw.quiet,
+               "No summary and no progress; needs -o, without which nothing would be done");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(programName) + " " + VersionString,
                        "Print the version and exit");
+  for (const std::string_view name : singleValued) {
+    app.get_option(std::string(name))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
 
   const std::vector<std::string> words = valuesSeparated(arguments);
   std::vector<const char*> pointers;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/number_chars.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
@@ -76,12 +78,36 @@ struct Figures {
   std::int64_t profile = 0;
 };
 
+// value as the shortest decimal that reads back to it: what a user would have typed.
+std::string shortest(double value) {
+  std::array<char, io::MaxNumberChars> text{};
+  return {text.data(), io::putShortest(text.data(), value)};
+}
+
+// One axis of the summary, "x: 4 cells over 0 .. 15, graded 2": the sizes are given y first and
+// the box and grading x first, so each axis is shown with what it got from both.
+std::string axisLine(char axis, std::int64_t cells, double lower, double upper, double grade) {
+  std::string line = std::string(1, axis) + ": " + std::to_string(cells) +
+                     (cells == 1 ? " cell over " : " cells over ") + shortest(lower) + " .. " +
+                     shortest(upper);
+  if (grade != 1.0) {
+    line += ", graded " + shortest(grade);
+  }
+  return line + "\n";
+}
+
 std::string summary(const Figures& figures, const GridOptions& options) {
-  std::string text = "elements: " + std::to_string(figures.elements) +
-                     "\nnodes: " + std::to_string(figures.nodes) +
-                     "\nrule: " + std::string(figures.rule) +
-                     "\nbandwidth: " + std::to_string(figures.bandwidth) +
-                     "\nprofile: " + std::to_string(figures.profile) + "\n";
+  std::string text =
+      "elements: " + std::to_string(figures.elements) +
+      "\nnodes: " + std::to_string(figures.nodes) + "\n" +
+      axisLine('x', options.columns, options.box.x0, options.box.x1, options.gradeX) +
+      axisLine('y', options.rows, options.box.y0, options.box.y1, options.gradeY);
+  if (options.hexahedra()) {
+    text += axisLine('z', options.layers, options.depth.z0, options.depth.z1, options.depth.gradeZ);
+  }
+  text += "rule: " + std::string(figures.rule) +
+          "\nbandwidth: " + std::to_string(figures.bandwidth) +
+          "\nprofile: " + std::to_string(figures.profile) + "\n";
   for (const OutputTarget& output : options.outputs) {
     text += "wrote: " + output.path;
     if (output.pieces > 0) {

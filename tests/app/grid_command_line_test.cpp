@@ -24,7 +24,7 @@ namespace {
 struct Refused {
   const char* name;
   std::vector<std::string> arguments;
-  std::string message;  // the whole first line of standard error, after "rectmesh-grid: "
+  std::string message;  // the whole refusal, after "rectmesh-grid: "
 };
 
 void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
@@ -41,9 +41,9 @@ std::string inScratch(std::string text, const ScratchFolder& scratch) {
 
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
 
-// A refusal's first line is its interface: it is compared whole. Every refusal also names an
-// existing file among its outputs where it can: it must stay as it was, and nothing may appear
-// beside it.
+// A refusal is its interface: standard error is compared whole, the message and one line that
+// points to --help (the whole usage would bury the message). Every refusal also names an existing
+// file among its outputs where it can: it must stay as it was, and nothing may appear beside it.
 TEST_P(RefusedCommandLine, ExitsTwoNamingTheArgumentAndTouchesNoFile) {
   ScratchFolder scratch;
   writeWhole(scratch / "kept.vtu", "old");
@@ -56,9 +56,8 @@ TEST_P(RefusedCommandLine, ExitsTwoNamingTheArgumentAndTouchesNoFile) {
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_EQ(run.out, "");
-  const std::string firstLine = run.err.substr(0, run.err.find('\n'));
-  EXPECT_EQ(firstLine, "rectmesh-grid: " + inScratch(GetParam().message, scratch));
-  EXPECT_NE(run.err.find("\nUsage: rectmesh-grid ROWS COLUMNS"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "rectmesh-grid: " + inScratch(GetParam().message, scratch) +
+                         "\nTry 'rectmesh-grid --help' for more information.\n");
   EXPECT_EQ(folderContents(scratch.path()),
             (std::map<std::string, std::string>{{"kept.vtu", "old"}}));
 }
@@ -195,6 +194,40 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"MissingThreads",
                 {"2", "3", "-o", kept, "--threads"},
                 "--threads: 1 required N missing"},
+        // An option of one value given twice: neither value is taken over the other.
+        Refused{"ThreadsTwice",
+                {"2", "3", "--threads", "2", "--threads", "3", "-o", kept},
+                "--threads: given twice"},
+        Refused{"RuleTwice",
+                {"2", "3", "--rule", "rows", "--rule", "columns", "-o", kept},
+                "--rule: given twice"},
+        Refused{"RuleThreeTimes",
+                {"2", "3", "--rule", "rows", "--rule=rows", "--rule", "rows", "-o", kept},
+                "--rule: given 3 times"},
+        Refused{
+            "EmptyRuleTwice", {"2", "3", "--rule=", "--rule=", "-o", kept}, "--rule: given twice"},
+        Refused{"FormatTwice",
+                {"2", "3", "--format", "vtu", "--format=vtk", "-o", kept},
+                "--format: given twice"},
+        Refused{"BoxTwice",
+                {"2", "3", "--box", "0,0,1,1", "--box=-1,-1,2,2", "-o", kept},
+                "--box: given twice"},
+        Refused{"GradeTwiceForABox",
+                {"2", "3", "4", "--grade", "1,1,1", "--grade", "2,1,1", "-o", kept},
+                "--grade: given twice"},
+        Refused{"PartsTwice",
+                {"2", "3", "--parts", "2", "--parts", "2", "-o", "DIR/set.pvtu"},
+                "--parts: given twice"},
+        // Told before the sizes it comes with are looked at.
+        Refused{
+            "RuleTwiceWithoutSizes", {"--rule", "rows", "--rule", "rows"}, "--rule: given twice"},
+        // Neither a summary nor a file: nothing to do.
+        Refused{"QuietWithoutOutput",
+                {"2", "3", "--quiet"},
+                "--quiet: with no -o there is nothing to do; give -o FILE"},
+        Refused{"QuietWithoutOutputForABox",
+                {"2", "3", "4", "--quiet", "--box", "0,0,0,1,1,1"},
+                "--quiet: with no -o there is nothing to do; give -o FILE"},
         Refused{"UnknownRule",
                 {"2", "3", "--rule", "diagonal", "-o", kept},
                 "--rule: 'diagonal' is not one of rows, columns, narrowest"},
@@ -483,6 +516,79 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
   }
 }
 
+// What --help prints, every word of which a user reads: the sizes y first, --box and --grade x
+// first, each saying so.
+const std::string expectedHelp =
+    R"help(Makes a structured mesh of ROWS x COLUMNS four-node quads or, given LAYERS, a
+box of ROWS x COLUMNS x LAYERS eight-node hexahedra, numbers its nodes and
+writes it to each output, in the format of the output's extension.
+Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...
+                     [--format vtu|vtk|msh|msh2|inp|svg]
+                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]
+                     [--grade GX,GY] [--binary] [--threads N] [--parts N]
+                     [--quiet] [--help] [--version]
+       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...
+                     [--format vtu|vtk|msh|msh2|inp|svg]
+                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]
+                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]
+                     [--binary] [--threads N] [--parts N] [--quiet]
+
+Positionals:
+  ROWS                  Element rows, along y: a whole number of at least 1
+  COLUMNS               Elements in each row, along x: a whole number of at
+                        least 1
+  LAYERS                Element layers, along z: a whole number of at least 1;
+                        makes the mesh a box of hexahedra
+
+Options:
+  -o,--output FILE ...  Write the mesh to FILE, in the format its extension
+                        names (.vtu, .pvtu, .vtk, .msh, .inp, .svg, in any
+                        case); - is standard output; repeatable. Without -o only
+                        the summary is printed
+  --format NAME         Format of -o - and of a FILE whose extension names none:
+                        vtu, vtk, msh (Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg,
+                        in any case; msh2 also makes every .msh FILE Gmsh 2.2
+  --rule NAME           Node numbering: rows (the default), columns, or
+                        narrowest (the smaller bandwidth). A box's: the order of
+                        its axes, xyz (the default), xzy, yxz, yzx, zxy or zyx,
+                        the first fastest, or narrowest (the longest axis
+                        slowest)
+  --box X0,Y0,X1,Y1     The domain in x, y order, unlike ROWS COLUMNS: X1 > X0
+                        and Y1 > Y0; default 0,0,COLUMNS,ROWS. A box's, in x, y,
+                        z order: X0,Y0,Z0,X1,Y1,Z1, Z1 > Z0 too; default
+                        0,0,0,COLUMNS,ROWS,LAYERS
+  --grade GX,GY         The grading in x, y order, unlike ROWS COLUMNS: each
+                        cell GX times as wide and GY times as high as the one
+                        before; default 1,1. A box's, in x, y, z order:
+                        GX,GY,GZ, each layer GZ times as thick as the one below;
+                        default 1,1,1
+  --binary              Binary data: VTU raw appended, legacy VTK big-endian,
+                        MSH binary; the other formats stay text
+  --threads N           Threads that format each file (a .pvtu's pieces share
+                        them), at least 1; default: the machine's cores. The
+                        files are the same whatever their number
+  --parts N             Write each .pvtu FILE as N VTU pieces beside it,
+                        NAME_0.vtu and on, blocks of the mesh as near square as
+                        N allows, with the whole mesh's node and element
+                        numbers; default 1
+  --quiet               No summary and no progress; needs -o, without which
+                        nothing would be done
+  -h,--help             Print this help and exit
+  --version             Print the version and exit
+
+Exit status:
+  0  every output written
+  1  a failure while building or writing; every file left as it was
+  2  the command line refused; nothing built, no file touched
+)help";
+
+TEST(GridCommandLine, HelpIsTheWholeTextAUserReads) {
+  const Finished run = runGrid({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expectedHelp);
+}
+
 TEST(GridCommandLine, HelpFitsEightyColumnsAndListsTheExitStatuses) {
   const Finished run = runGrid({"--help"});
   EXPECT_EQ(run.exitCode, 0);
@@ -543,6 +649,12 @@ std::int64_t rowRuleProfile(std::int64_t rows, std::int64_t columns) {
   return columns + rows * ((columns + 1) + columns * (columns + 2));
 }
 
+// The summary's line for an axis of unit cells, the default box's.
+std::string unitAxis(char axis, std::int64_t cells) {
+  return std::string(1, axis) + ": " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") +
+         " over 0 .. " + std::to_string(cells) + "\n";
+}
+
 struct Summary {
   std::int32_t rows;
   std::int32_t columns;
@@ -569,7 +681,8 @@ TEST_P(GridSummary, ListsTheFiguresOfTheRuleThatNumberedTheMesh) {
   const std::int64_t elements = std::int64_t{expected.rows} * expected.columns;
   const std::int64_t nodes = (std::int64_t{expected.rows} + 1) * (expected.columns + 1);
   EXPECT_EQ(run.out, "elements: " + std::to_string(elements) + "\nnodes: " + std::to_string(nodes) +
-                         "\nrule: " + expected.chosen +
+                         "\n" + unitAxis('x', expected.columns) + unitAxis('y', expected.rows) +
+                         "rule: " + expected.chosen +
                          "\nbandwidth: " + std::to_string(expected.bandwidth) +
                          "\nprofile: " + std::to_string(expected.profile) +
                          "\nwrote: " + scratch / "a.vtu" + "\nwrote: " + scratch / "b.msh" + "\n");
@@ -658,7 +771,8 @@ TEST_P(GridBoxSummary, ListsTheFiguresOfTheAxisOrderThatNumberedTheBox) {
   const std::int64_t elements = expected.rows * expected.columns * expected.layers;
   const std::int64_t nodes = (expected.rows + 1) * (expected.columns + 1) * (expected.layers + 1);
   EXPECT_EQ(run.out, "elements: " + std::to_string(elements) + "\nnodes: " + std::to_string(nodes) +
-                         "\nrule: " + expected.chosen +
+                         "\n" + unitAxis('x', expected.columns) + unitAxis('y', expected.rows) +
+                         unitAxis('z', expected.layers) + "rule: " + expected.chosen +
                          "\nbandwidth: " + std::to_string(figures.bandwidth) +
                          "\nprofile: " + std::to_string(figures.profile) + "\n");
   EXPECT_EQ(run.err, "rectmesh-grid: no file written; give -o FILE\n");
@@ -684,11 +798,65 @@ INSTANTIATE_TEST_SUITE_P(
              (param.param.rule.empty() ? "default" : param.param.rule);
     });
 
+struct AxesShown {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string axes;  // the summary's lines between nodes: and rule:
+};
+
+void PrintTo(const AxesShown& shown, std::ostream* out) { *out << shown.name; }
+
+class SummaryAxes : public ::testing::TestWithParam<AxesShown> {};
+
+// The sizes are given y first and --box and --grade x first: each axis is shown, x, y and z in
+// turn, with the cells, the ends and the grading it got, the numbers as a user would type them.
+TEST_P(SummaryAxes, ShowEachAxisWithItsCellsEndsAndGrading) {
+  const Finished run = runGrid(GetParam().arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::size_t nodes = run.out.find("\nnodes: ");
+  ASSERT_NE(nodes, std::string::npos) << run.out;
+  const std::size_t from = run.out.find('\n', nodes + 1) + 1;
+  const std::size_t to = run.out.find("rule: ", from);
+  ASSERT_NE(to, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(from, to - from), GetParam().axes) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, SummaryAxes,
+    ::testing::Values(
+        // 30 meant along the 2 rows goes along the 3 columns: the summary shows it.
+        AxesShown{"ColumnsAlongXRowsAlongY",
+                  {"2", "3", "--box", "0,0,30,2"},
+                  "x: 3 cells over 0 .. 30\ny: 2 cells over 0 .. 2\n"},
+        AxesShown{"EachAxisGraded",
+                  {"4", "4", "--box", "0,0,15,1", "--grade", "2,0.5"},
+                  "x: 4 cells over 0 .. 15, graded 2\ny: 4 cells over 0 .. 1, graded 0.5\n"},
+        AxesShown{"AGradingOfOneIsNone",
+                  {"2", "2", "--grade", "1.0,2e0"},
+                  "x: 2 cells over 0 .. 2\ny: 2 cells over 0 .. 2, graded 2\n"},
+        AxesShown{"OneCell",
+                  {"1", "2", "--box", "-.5,-1e-3,+.5,2"},
+                  "x: 2 cells over -0.5 .. 0.5\ny: 1 cell over -0.001 .. 2\n"},
+        AxesShown{"ShortestDecimalThatReadsBack",
+                  {"1", "1", "--box", "0.1,0,0.30000000000000004,1e16", "--grade", "1,1"},
+                  "x: 1 cell over 0.1 .. 0.30000000000000004\ny: 1 cell over 0 .. 1e+16\n"},
+        AxesShown{"ABoxsThreeAxes",
+                  {"2", "3", "4", "--box", "-1,-2,-3,1,2,3", "--grade", "1.5,1,0.8"},
+                  "x: 3 cells over -1 .. 1, graded 1.5\ny: 2 cells over -2 .. 2\nz: 4 cells over "
+                  "-3 .. 3, graded 0.8\n"},
+        AxesShown{"ABoxGradedAlongZOnly",
+                  {"1", "2", "5", "--grade", "1,1,1.25", "--rule", "narrowest"},
+                  "x: 2 cells over 0 .. 2\ny: 1 cell over 0 .. 1\nz: 5 cells over 0 .. 5, graded "
+                  "1.25\n"}),
+    [](const ::testing::TestParamInfo<AxesShown>& param) { return std::string(param.param.name); });
+
 // Every node of one hexahedron shares it with node 1: the profile is 0 + 1 + ... + 7.
 TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
   const Finished run = runGrid({"1", "1", "1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "elements: 1\nnodes: 8\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
+  EXPECT_EQ(run.out,
+            "elements: 1\nnodes: 8\nx: 1 cell over 0 .. 1\ny: 1 cell over 0 .. 1\nz: 1 cell over 0 "
+            ".. 1\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
 }
 
 // A box is written to every output as a rectangle is, the summary naming each file once all are
@@ -701,7 +869,9 @@ TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
   EXPECT_EQ(run.out.rfind("$MeshFormat\n4.1 0 8\n", 0), 0U) << run.out.substr(0, 40);
   const BoxFigures figures = enumerated(AxisOrder::Yxz, 2, 3, 4);
   EXPECT_EQ(run.err,
-            "elements: 24\nnodes: 60\nrule: yxz\nbandwidth: " + std::to_string(figures.bandwidth) +
+            "elements: 24\nnodes: 60\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nz: 4 cells "
+            "over 0 .. 4\nrule: yxz\nbandwidth: " +
+                std::to_string(figures.bandwidth) +
                 "\nprofile: " + std::to_string(figures.profile) + "\nwrote: " + scratch / "a.vtu" +
                 "\nwrote: " + scratch / "b.inp" + "\nwrote: -\n");
   const std::map<std::string, std::string> files = folderContents(scratch.path());
@@ -719,11 +889,13 @@ TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
                                 scratch / "b.pvtu", "--format", "vtk", "-o", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind("# vtk DataFile", 0), 0U) << run.out.substr(0, 40);
-  EXPECT_EQ(run.err, "elements: 16\nnodes: 25\nrule: rows\nbandwidth: 6\nprofile: " +
-                         std::to_string(rowRuleProfile(4, 4)) + "\nwrote: " + scratch / "a.pvtu" +
-                         " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" +
-                         ")\nwrote: " + scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" +
-                         " .. " + scratch / "b_3.vtu" + ")\nwrote: -\n");
+  EXPECT_EQ(run.err,
+            "elements: 16\nnodes: 25\nx: 4 cells over 0 .. 4\ny: 4 cells over 0 .. "
+            "4\nrule: rows\nbandwidth: 6\nprofile: " +
+                std::to_string(rowRuleProfile(4, 4)) + "\nwrote: " + scratch / "a.pvtu" +
+                " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" +
+                ")\nwrote: " + scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" + " .. " +
+                scratch / "b_3.vtu" + ")\nwrote: -\n");
   const std::map<std::string, std::string> files = folderContents(scratch.path());
   EXPECT_EQ(files.size(), 10U);
   for (const char* name : {"a_0.vtu", "a_3.vtu", "b_2.vtu"}) {
@@ -744,7 +916,9 @@ TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
 TEST(GridCommandLine, RowsIsTheDefaultRuleAndNoOutputIsSaid) {
   const Finished run = runGrid({"2", "3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\n");
+  EXPECT_EQ(run.out,
+            "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: "
+            "rows\nbandwidth: 5\nprofile: 41\n");
   EXPECT_EQ(run.err, "rectmesh-grid: no file written; give -o FILE\n");
 }
 
@@ -753,8 +927,10 @@ TEST(GridCommandLine, PositionalsAfterADoubleDashAreTheSize) {
   const Finished run = runGrid({"-o", scratch / "m.vtu", "--", "2", "3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " +
-                         scratch / "m.vtu" + "\n");
+  EXPECT_EQ(run.out,
+            "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: "
+            "rows\nbandwidth: 5\nprofile: 41\nwrote: " +
+                scratch / "m.vtu" + "\n");
   EXPECT_NE(readWhole(scratch.path() / "m.vtu").find("<VTKFile"), std::string::npos);
 }
 
@@ -840,15 +1016,22 @@ TEST(GridCommandLine, TheDefaultBoxPutsEveryNodeOnWholeNumbers) {
   EXPECT_EQ(count, 102);
 }
 
+// The summary shows where each corner went.
 TEST(GridCommandLine, NegativeBoxCornersAreTypedAsUsersTypeThem) {
-  for (const std::vector<std::string>& box : {std::vector<std::string>{"--box", "-1,-1,1,1"},
-                                              {"--box=-1,-1,1,1"},
-                                              {"--box", "-.5,-1e-3,+.5,2"}}) {
-    std::vector<std::string> arguments{"2", "3", "--quiet"};
+  for (const auto& [box, axes] :
+       {std::pair{std::vector<std::string>{"--box", "-1,-1,1,1"},
+                  "x: 3 cells over -1 .. 1\ny: 2 cells over -1 .. 1\n"},
+        std::pair{std::vector<std::string>{"--box=-1,-1,1,1"},
+                  "x: 3 cells over -1 .. 1\ny: 2 cells over -1 .. 1\n"},
+        std::pair{std::vector<std::string>{"--box", "-.5,-1e-3,+.5,2"},
+                  "x: 3 cells over -0.5 .. 0.5\ny: 2 cells over -0.001 .. 2\n"}}) {
+    std::vector<std::string> arguments{"2", "3"};
     arguments.insert(arguments.end(), box.begin(), box.end());
     const Finished run = runGrid(arguments);
     EXPECT_EQ(run.exitCode, 0) << box.back() << ": " << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_NE(run.out.find("\nnodes: 12\n" + std::string(axes) + "rule: rows\n"), std::string::npos)
+        << box.back() << ": " << run.out;
+    EXPECT_EQ(run.err, "rectmesh-grid: no file written; give -o FILE\n");
   }
 }
 

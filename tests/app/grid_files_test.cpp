@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -206,7 +207,8 @@ struct SetFailure {
   const char* name;
   bool fullTmpfs;  // the set's folder a 64 KiB tmpfs, or else the scratch folder
   void (*prepare)(const std::filesystem::path& folder);  // made in the set's folder first
-  std::string named;  // the file the message names, within the set's folder
+  // The file the message names, within the set's folder, or the files of which it names one.
+  std::vector<std::string> named;
   // The mesh's sizes, each set of them well beyond 64 KiB in 4 pieces.
   std::vector<std::string> sizes{"60", "60"};
 };
@@ -220,6 +222,8 @@ void oldSet(const std::filesystem::path& folder) {
     writeWhole(folder / piece, std::string("old ") + piece);
   }
 }
+
+const std::vector<std::string> anyPiece{"set_0.vtu", "set_1.vtu", "set_2.vtu", "set_3.vtu"};
 
 class FailingSet : public ::testing::TestWithParam<SetFailure> {};
 
@@ -239,8 +243,11 @@ TEST_P(FailingSet, ExitsOneNamingTheFileAndLeavesTheOldSetAsItWas) {
   const Finished run = runGrid(arguments);
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.err.rfind("rectmesh-grid: " + (folder / failure.named).string(), 0), 0U) << run.err;
-  EXPECT_NE(run.err.find(": cannot write: No space left on device"), std::string::npos) << run.err;
+  // The whole message: the file, and what failed in the words of the system, not the writer's.
+  EXPECT_TRUE(std::any_of(failure.named.begin(), failure.named.end(), [&](const std::string& name) {
+    return run.err == "rectmesh-grid: " + (folder / name).string() +
+                          ": cannot write: No space left on device\n";
+  })) << run.err;
   EXPECT_EQ(folderContents(folder), before);
 }
 
@@ -248,22 +255,24 @@ INSTANTIATE_TEST_SUITE_P(
     Grid, FailingSet,
     ::testing::Values(
         // Pieces 0, 1 and 3 are written to their temporaries whole, beside the failing one.
-        SetFailure{"APieceFailsBesideTheOthers", false,
+        SetFailure{"APieceFailsBesideTheOthers",
+                   false,
                    [](const std::filesystem::path& folder) {
                      oldSet(folder);
                      std::filesystem::remove(folder / "set_2.vtu");
                      std::filesystem::create_symlink("/dev/full", folder / "set_2.vtu");
                    },
-                   "set_2.vtu"},
-        SetFailure{"ThePvtuFailsAfterEveryPiece", false,
+                   {"set_2.vtu"}},
+        SetFailure{"ThePvtuFailsAfterEveryPiece",
+                   false,
                    [](const std::filesystem::path& folder) {
                      oldSet(folder);
                      std::filesystem::remove(folder / "set.pvtu");
                      std::filesystem::create_symlink("/dev/full", folder / "set.pvtu");
                    },
-                   "set.pvtu"},
+                   {"set.pvtu"}},
         // Which piece runs out of room first varies; the message names one of them.
-        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, "set_"},
+        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, anyPiece},
         // A box's pieces, blocks along two axes, fail alike.
         SetFailure{"APieceOfABoxFailsBesideTheOthers",
                    false,
@@ -272,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::remove(folder / "set_1.vtu");
                      std::filesystem::create_symlink("/dev/full", folder / "set_1.vtu");
                    },
-                   "set_1.vtu",
+                   {"set_1.vtu"},
                    {"20", "30", "10"}},
-        SetFailure{"ABoxsSetFillsItsFilesystem", true, oldSet, "set_", {"20", "30", "10"}}),
+        SetFailure{"ABoxsSetFillsItsFilesystem", true, oldSet, anyPiece, {"20", "30", "10"}}),
     [](const ::testing::TestParamInfo<SetFailure>& param) {
       return std::string(param.param.name);
     });
@@ -654,8 +663,10 @@ TEST(GridFiles, MeshOnStandardOutputMovesTheSummaryToStandardError) {
   const Finished run = runGrid({"2", "3", "-o", scratch / "a.msh", "--format", "vtk", "-o", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind("# vtk DataFile", 0), 0U) << run.out.substr(0, 40);
-  EXPECT_EQ(run.err, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " +
-                         scratch / "a.msh" + "\nwrote: -\n");
+  EXPECT_EQ(run.err,
+            "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: "
+            "rows\nbandwidth: 5\nprofile: 41\nwrote: " +
+                scratch / "a.msh" + "\nwrote: -\n");
 }
 
 // Every output of a run is in the format its extension names, and the same run gives the same

@@ -343,6 +343,22 @@ TEST(FileDescriptorSink, ClosedDescriptorIsReportedWithItsReason) {
   EXPECT_STREQ(error.what(), "writing the vtu file failed after 0 bytes: Bad file descriptor");
 }
 
+// The one failure of fsync a test can bring about: the descriptor closed behind the sink's back
+// once its bytes are written. It is told as fsync's, after every byte.
+TEST(FileDescriptorSink, FailedFsyncIsReportedAsSuch) {
+  const TemporaryFile file("rectmesh-fsync");
+  const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  io::FileDescriptorSink sink(fd, "msh", io::Durability::Fsync);
+  sink.write(patterned(1000));
+  ::close(fd);
+  const std::system_error error = systemErrorOf([&] { sink.finish(); });
+  EXPECT_EQ(error.code(), std::errc::bad_file_descriptor);
+  EXPECT_STREQ(error.what(),
+               "writing the msh file failed at its fsync after 1000 bytes: Bad file descriptor");
+  EXPECT_EQ(systemErrorOf([&] { sink.finish(); }).code(), std::errc::bad_file_descriptor);
+}
+
 // Takes limit bytes, then refuses every write; or takes everything and fails its flush.
 class FailingBuffer : public std::streambuf {
  public:

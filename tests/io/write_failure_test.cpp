@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <ios>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
@@ -185,12 +188,32 @@ TEST_P(Writers, WriteAMeshWithoutElements) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, Writers, ::testing::ValuesIn(cases));
 
+std::string invalidArgumentOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::invalid_argument& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Both forms, a stored mesh to a stream and a source to a sink, name the format they do not know
+// and write nothing.
 TEST(WriteMesh, RefusesAnUnknownFormat) {
   const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("1x1");
   std::ostringstream out;
-  EXPECT_THROW(rectmesh::io::writeMesh(out, static_cast<Format>(99), sample.data()),
-               std::invalid_argument);
+  EXPECT_EQ(invalidArgumentOf(
+                [&] { rectmesh::io::writeMesh(out, static_cast<Format>(99), sample.data()); }),
+            "writeMesh: unknown format 99");
   EXPECT_TRUE(out.str().empty());
+
+  const rectmesh::io::MeshDataSource source(sample.data(), Format::Vtu);
+  rectmesh::io::DiscardingSink sink;
+  EXPECT_EQ(invalidArgumentOf([&] {
+              rectmesh::io::writeMesh(sink, static_cast<Format>(98), source, WriteOptions{});
+            }),
+            "writeMesh: unknown format 98");
+  EXPECT_EQ(sink.bytes(), 0U);
 }
 
 }  // namespace
