@@ -1,6 +1,7 @@
 #include "atomic_output.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -44,17 +46,110 @@ bool writtenThroughTemporary(const OutputDestination& output) {
   return output.kind == OutputKind::Replace || output.kind == OutputKind::Create;
 }
 
+std::vector<RequestedOutput> eachGiven(const std::vector<std::string>& paths) {
+  std::vector<RequestedOutput> requests;
+  requests.reserve(paths.size());
+  for (const std::string& path : paths) {
+    requests.push_back({path, {}, false});
+  }
+  return requests;
+}
+
+// A set's .pvtu opened only to be locked: for reading, or for writing when it may not be read.
+// Without blocking and without becoming a terminal, should it have become something other than
+// a regular file since it was checked.
+int openForLock(const std::string& path) {
+  constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int fd = ::open(path.c_str(), O_RDONLY | flags);
+  return fd >= 0 || errno != EACCES ? fd : ::open(path.c_str(), O_WRONLY | flags);
+}
+
+// Whether fd is still the file at path: a file replaced since it was opened is another's.
+bool isAt(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// A pipe with no reader yet would hold the open until one comes: the wait is told, not silent.
+// Devices are opened as they always are.
+int openInPlace(const OutputDestination& checked) {
+  constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  struct stat status {};
+  if (::stat(checked.path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    return ::open(checked.path.c_str(), flags);
+  }
+  int fd = ::open(checked.path.c_str(), flags | O_NONBLOCK);
+  if (fd < 0 && errno == ENXIO) {
+    std::cerr << "rectmesh-grid: " << checked.name << ": waiting for a process to read the pipe"
+              << std::endl;
+    return ::open(checked.path.c_str(), flags);
+  }
+  // Written as any pipe is: a full one holds the writer until it is read.
+  if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    fd = -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
-AtomicOutputs::AtomicOutputs(const std::vector<std::string>& paths,
+AtomicOutputs::HeldLock::~HeldLock() {
+  if (fd >= 0) {
+    ::close(fd);
+  }
+}
+
+AtomicOutputs::AtomicOutputs(const std::vector<RequestedOutput>& requests,
                              const FileOperations& fileOperations)
     : operations(fileOperations) {
   installCleanupHandlers();
-  for (OutputDestination& checked : checkedOutputs(paths)) {
+  for (OutputDestination& checked : checkedOutputs(requests)) {
     Output output;
     output.checked = std::move(checked);
     outputs.push_back(std::move(output));
   }
+  for (const Output& output : outputs) {
+    if (output.checked.namesPieces && output.checked.kind == OutputKind::Replace) {
+      lockSet(output.checked);
+    }
+  }
+}
+
+AtomicOutputs::AtomicOutputs(const std::vector<std::string>& paths,
+                             const FileOperations& fileOperations)
+    : AtomicOutputs(eachGiven(paths), fileOperations) {}
+
+// Another run holds the lock on the .pvtu from its check until it ends: on the old file, and
+// once it has put its own in place, on that one. A file replaced between its opening here and
+// its lock was such a run's, ended since: the lock is taken again on the file there now.
+void AtomicOutputs::lockSet(const OutputDestination& checked) {
+  // Each retry follows a run that put its set in place and ended meanwhile.
+  constexpr int attempts = 16;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const int fd = openForLock(checked.destination);
+    if (fd < 0) {
+      // Gone since the check: putting the new one in place says so.
+      return;
+    }
+    HeldLock lock(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        throw OutputError(checked.name, "another run is writing this set");
+      }
+      // A filesystem without locks: runs that meet on it are on their own.
+      return;
+    }
+    if (isAt(fd, checked.destination)) {
+      locks.push_back(std::move(lock));
+      return;
+    }
+  }
+  throw OutputError(checked.name, "another run is writing this set");
 }
 
 AtomicOutputs::~AtomicOutputs() {
@@ -110,8 +205,7 @@ void AtomicOutputs::open(Output& output) {
       output.fd = STDOUT_FILENO;
       return;
     case OutputKind::InPlace:
-      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
-      output.fd = ::open(checked.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      output.fd = openInPlace(checked);
       if (output.fd < 0) {
         throw OutputError(checked.name, "cannot open: " + reason(errno));
       }
@@ -124,7 +218,7 @@ void AtomicOutputs::open(Output& output) {
   }
 }
 
-void AtomicOutputs::createTemporary(Output& output) const {
+void AtomicOutputs::createTemporary(Output& output) {
   const OutputDestination& checked = output.checked;
   std::string pattern = temporaryPattern(checked.destination);
   {
@@ -146,6 +240,17 @@ void AtomicOutputs::createTemporary(Output& output) const {
     // set, and so behind.
     output.temporary = std::move(pattern);
     output.tracked = true;
+  }
+  if (checked.namesPieces) {
+    // Locked before it is in place, so that no other run finds it there unlocked while this one
+    // may still put the old set back. A file no one else knows yet: the lock cannot be refused.
+    const int fd = openForLock(output.temporary);
+    if (fd >= 0) {
+      HeldLock lock(fd);
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locks.push_back(std::move(lock));
+      }
+    }
   }
   mode_t mode = newFileMode();
   if (checked.kind == OutputKind::Replace) {
@@ -180,6 +285,12 @@ void AtomicOutputs::end(bool writerSynced) {
       throw OutputError(output.checked.name, "cannot write: " + reason(errno));
     }
   }
+}
+
+bool AtomicOutputs::writesStandardOutput() const noexcept {
+  return std::any_of(outputs.begin(), outputs.end(), [](const Output& output) {
+    return output.checked.kind == OutputKind::StandardOutput;
+  });
 }
 
 int AtomicOutputs::currentError() const noexcept {

@@ -20,10 +20,19 @@ namespace rectmesh::grid {
 /// as it was; a set destroyed before finish goes back, and leaves no temporary behind. Should an
 /// ending signal come, whatever the set has made that is not an output is removed: before commit
 /// the new contents, after it the old ones.
+///
+/// A .pvtu whose pieces are among the outputs is one run's at a time: from the check until the
+/// outputs are destroyed, an advisory lock (flock) is held on its old file and on its new one, so
+/// that another run cannot put in place pieces that this one's .pvtu does not name.
 class AtomicOutputs {
  public:
-  /// Checks every output before anything is written (see checkedOutputs), and installs the
-  /// signal handlers that remove temporaries. Throws OutputError or SameOutputError.
+  /// Checks every output before anything is written (see checkedOutputs), locks each existing
+  /// .pvtu that names pieces, and installs the signal handlers that remove temporaries. Throws
+  /// OutputError (for a set another run holds: "another run is writing this set") or
+  /// SameOutputError.
+  explicit AtomicOutputs(const std::vector<RequestedOutput>& requests,
+                         const FileOperations& operations = systemFileOperations());
+  /// The same for outputs that are each given with -o.
   explicit AtomicOutputs(const std::vector<std::string>& paths,
                          const FileOperations& operations = systemFileOperations());
   AtomicOutputs(const AtomicOutputs&) = delete;
@@ -73,6 +82,10 @@ class AtomicOutputs {
   /// failure has.
   [[nodiscard]] int currentError() const noexcept;
 
+  /// Whether an output is standard output, as "-" or by another name: what else the program
+  /// says must go elsewhere.
+  [[nodiscard]] bool writesStandardOutput() const noexcept;
+
  private:
   // Where a temporary is.
   enum class Placement {
@@ -93,8 +106,23 @@ class AtomicOutputs {
     std::unique_ptr<std::ostream> stream;
   };
 
+  // A descriptor whose open file holds an advisory lock until it is closed.
+  class HeldLock {
+   public:
+    explicit HeldLock(int descriptor) noexcept : fd(descriptor) {}
+    HeldLock(HeldLock&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    HeldLock& operator=(HeldLock&&) = delete;
+    ~HeldLock();
+
+   private:
+    int fd;
+  };
+
+  void lockSet(const OutputDestination& checked);
   void open(Output& output);
-  void createTemporary(Output& output) const;
+  void createTemporary(Output& output);
   int place(Output& output) const;
   bool unplace(Output& output) const;
   void putBack() noexcept;
@@ -103,6 +131,8 @@ class AtomicOutputs {
 
   const FileOperations& operations;
   std::vector<Output> outputs;
+  // Released as the set is destroyed, once every output is back as it was or final.
+  std::vector<HeldLock> locks;
   Output* current = nullptr;
   bool committed = false;
   bool finished = false;

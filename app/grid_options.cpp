@@ -21,6 +21,7 @@
 
 #include "argument_values.hpp"
 #include "grid_axes.hpp"
+#include "output_destinations.hpp"
 #include "piece_names.hpp"
 
 namespace rectmesh::grid {
@@ -334,7 +335,11 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
       throw Refusal(argument, "a .pvtu file names VTU pieces, not " +
                                   std::string(io::formatName(*given)) + " (--format)");
     }
-    const std::vector<std::string> paths = piecePaths(output.path, pieces);
+    // A link's pieces go beside the file it names, where the .pvtu's content goes.
+    if (std::string linked = linkedFile(output.path); linked != output.path) {
+      output.linkedFile = std::move(linked);
+    }
+    const std::vector<std::string> paths = piecePaths(output.setFile(), pieces);
     for (const std::string& piece : paths) {
       if (const auto [owner, added] = owners.emplace(piece, "a piece of " + argument); !added) {
         throw Refusal(argument, "its piece " + piece + " is " + owner->second + " too");
@@ -342,7 +347,7 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
     }
     std::vector<std::string> sources;
     for (std::int64_t piece = 0; piece < pieces; ++piece) {
-      sources.push_back(pieceSource(output.path, piece));
+      sources.push_back(pieceSource(output.setFile(), piece));
     }
     try {
       static_cast<void>(io::pvtuText(sources));

@@ -24,6 +24,15 @@ struct OutputTarget {
   io::Format format = io::Format::Vtu;
   /// For a .pvtu, the VTU pieces it names (at least 1), written beside it; 0 for any other file.
   std::int64_t pieces = 0;
+  /// For a .pvtu that is a symbolic link, the file its links end at (see linkedFile), which the
+  /// .pvtu's content goes to; empty when path is no link.
+  std::string linkedFile{};
+
+  /// The file a .pvtu's pieces are named after and written beside: path, or the file its links
+  /// name, so that the pieces are where the .pvtu that names them is.
+  [[nodiscard]] const std::string& setFile() const noexcept {
+    return linkedFile.empty() ? path : linkedFile;
+  }
 };
 
 /// A command line that was accepted: everything a run needs, every value already checked.

@@ -64,11 +64,6 @@ AxisOrder chosenOrder(const GridOptions& options) {
              : options.axisOrder;
 }
 
-bool summaryOnStandardError(const GridOptions& options) {
-  return std::any_of(options.outputs.begin(), options.outputs.end(),
-                     [](const OutputTarget& output) { return output.path == "-"; });
-}
-
 struct Figures {
   /// The rule's name, or a box's axis order.
   std::string_view rule;
@@ -111,7 +106,7 @@ std::string summary(const Figures& figures, const GridOptions& options) {
   for (const OutputTarget& output : options.outputs) {
     text += "wrote: " + output.path;
     if (output.pieces > 0) {
-      const std::vector<std::string> pieces = piecePaths(output.path, output.pieces);
+      const std::vector<std::string> pieces = piecePaths(output.setFile(), output.pieces);
       text += pieces.size() == 1 ? " (piece " + pieces.front() + ")"
                                  : " (pieces " + pieces.front() + " .. " + pieces.back() + ")";
     }
@@ -120,32 +115,33 @@ std::string summary(const Figures& figures, const GridOptions& options) {
   return text;
 }
 
-std::string summaryStream(const GridOptions& options) {
-  return summaryOnStandardError(options) ? "standard error" : "standard output";
+// The summary goes to standard error when the mesh goes to standard output, by any name.
+std::string summaryStream(bool onStandardError) {
+  return onStandardError ? "standard error" : "standard output";
 }
 
 // Written once every file is in place, so that it names no file that is not; the errno of a
 // failed write, 0 when the whole summary was written.
-int writeSummary(const std::string& text, const GridOptions& options) {
-  DescriptorStreamBuffer buffer(summaryOnStandardError(options) ? STDERR_FILENO : STDOUT_FILENO);
+int writeSummary(const std::string& text, bool onStandardError) {
+  DescriptorStreamBuffer buffer(onStandardError ? STDERR_FILENO : STDOUT_FILENO);
   std::ostream out(&buffer);
   out << text << std::flush;
   return buffer.error();
 }
 
-std::vector<std::string> outputPaths(const GridOptions& options) {
-  std::vector<std::string> paths;
-  paths.reserve(options.outputs.size());
+std::vector<RequestedOutput> requestedOutputs(const GridOptions& options) {
+  std::vector<RequestedOutput> requests;
+  requests.reserve(options.outputs.size());
   for (const OutputTarget& output : options.outputs) {
     // A .pvtu after its pieces: put in place last, it never names a piece that is not there.
     if (output.pieces > 0) {
-      for (std::string& piece : piecePaths(output.path, output.pieces)) {
-        paths.push_back(std::move(piece));
+      for (std::string& piece : piecePaths(output.setFile(), output.pieces)) {
+        requests.push_back({std::move(piece), output.path, false});
       }
     }
-    paths.push_back(output.path);
+    requests.push_back({output.path, {}, output.pieces > 0});
   }
-  return paths;
+  return requests;
 }
 
 bool takesBinary(io::Format format) {
@@ -250,15 +246,16 @@ Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
 
 int run(const GridOptions& options) {
   // Every output is checked before anything is written: a mistake in one is told at once.
-  AtomicOutputs files(outputPaths(options));
+  AtomicOutputs files(requestedOutputs(options));
   const Figures figures =
       options.hexahedra() ? writeBox(options, files) : writeRectangle(options, files);
   files.commit();
   if (!options.quiet) {
-    if (const int error = writeSummary(summary(figures, options), options); error != 0) {
+    const bool onStandardError = files.writesStandardOutput();
+    if (const int error = writeSummary(summary(figures, options), onStandardError); error != 0) {
       // A run whose summary is lost fails, and a failed run leaves every file as it was.
       const std::string state = files.rollBack();
-      throw OutputError(summaryStream(options),
+      throw OutputError(summaryStream(onStandardError),
                         std::string("cannot write the summary: ") +
                             std::strerror(error) +  // NOLINT(concurrency-mt-unsafe)
                             "; " + state);

@@ -62,7 +62,7 @@ struct Piece {
 template <typename PieceOf>
 void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::WriteOptions& options,
                  const PieceOf& pieceOf) {
-  const std::vector<std::string> paths = piecePaths(output.path, output.pieces);
+  const std::vector<std::string> paths = piecePaths(output.setFile(), output.pieces);
   const std::size_t count = paths.size();
   const std::size_t atOnce = std::min<std::size_t>(std::max(1U, options.threads), count);
   io::WriteOptions pieceOptions;
@@ -101,7 +101,7 @@ void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::Wri
   std::vector<std::string> sources;
   sources.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
-    sources.push_back(pieceSource(output.path, static_cast<std::int64_t>(k)));
+    sources.push_back(pieceSource(output.setFile(), static_cast<std::int64_t>(k)));
   }
   const std::string text = io::pvtuText(sources);
   const int fd = files.beginDescriptor(output.path);

@@ -9,11 +9,11 @@
 
 namespace rectmesh::grid {
 
-/// Writes output, a .pvtu, and its output.pieces pieces beside it (piecePaths): the blocks of
-/// grid that GridPartition cuts, or of box that BoxPartition cuts, each a VTU (binary with
-/// options.binary) with the whole mesh's node and element numbers, and last the .pvtu naming
-/// them. Each file is begun and ended in files, which
-/// must hold them all.
+/// Writes output, a .pvtu, and its output.pieces pieces beside the file it names (piecePaths of
+/// output.setFile()): the blocks of grid that GridPartition cuts, or of box that BoxPartition
+/// cuts, each a VTU (binary with options.binary) with the whole mesh's node and element numbers,
+/// and last the .pvtu naming them. Each file is begun and ended in files, which must hold them
+/// all.
 ///
 /// Pieces are written side by side, as many at once as options.threads, which they share for
 /// formatting; each is ended before the next ones are begun, so that no more files are open than

@@ -215,6 +215,38 @@ TEST_F(AtomicOutputsTest, ACommittedSetGoesBackUntilFinished) {
   EXPECT_EQ(folderContents(scratch().path()), untouched);
 }
 
+// A set's .pvtu is one run's from its check until its outputs are gone: another meets the lock
+// on the old file while this one writes, and on the new one once it is in place, while this one
+// may still put the old back. A new set has no file to lock until its own is in place.
+TEST_F(AtomicOutputsTest, ASetIsLockedFromItsCheckUntilItsOutputsAreGone) {
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing set" : "a new set");
+    const std::string pvtu = scratch() / (existing ? "kept.vtu" : "new.vtu");
+    const std::vector<grid::RequestedOutput> set{{pvtu, {}, true}};
+    const auto another = [&] {
+      try {
+        const AtomicOutputs other(set, faulty);
+        return std::string("written");
+      } catch (const OutputError& error) {
+        return std::string(error.what());
+      }
+    };
+    const std::string refused = pvtu + ": another run is writing this set";
+    {
+      AtomicOutputs outputs(set, faulty);
+      EXPECT_EQ(another(), existing ? refused : "written");
+      outputs.begin(pvtu) << "new";
+      outputs.end();
+      outputs.commit();
+      EXPECT_EQ(another(), refused);
+      outputs.finish();
+      EXPECT_EQ(another(), refused);
+    }
+    EXPECT_EQ(another(), "written");
+    EXPECT_EQ(readWhole(pvtu), "new");
+  }
+}
+
 // A file that appears under a new output's name meanwhile is someone else's: it is kept, and
 // the outputs already put in place go back to what they were.
 TEST_F(AtomicOutputsTest, ACommitThatFailsHalfwayPutsTheEarlierOutputsBack) {

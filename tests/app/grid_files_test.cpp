@@ -1,7 +1,10 @@
 // rectmesh-grid's outputs end to end: every file complete or untouched, whatever fails.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <unistd.h>
 
@@ -379,6 +382,44 @@ TEST(GridFiles, ReplacesTheFileALinkNamesKeepingTheLink) {
   EXPECT_EQ(folderContents(scratch.path()).size(), 2U);
 }
 
+// A .pvtu that is a link into another folder, to a set there or to none yet, gets its pieces
+// beside the file it names, named after it: the set is whole where its .pvtu is, and the link
+// stays.
+TEST(GridFiles, ALinkedSetHasItsPiecesBesideTheFileTheLinkNames) {
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing set" : "a new set");
+    ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.path() / "sets");
+    std::filesystem::create_directory(scratch.path() / "other");
+    std::filesystem::create_symlink("../other/real.pvtu", scratch.path() / "sets/link.pvtu");
+    if (existing) {
+      writeWhole(scratch / "other/real.pvtu", "old");
+      writeWhole(scratch / "other/real_1.vtu", "old");
+    }
+    const Finished run = runGrid({"2", "3", "--parts", "2", "-o", scratch / "sets/link.pvtu"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nwrote: " + scratch / "sets/link.pvtu" + " (pieces " +
+                           scratch / "sets/../other/real_0.vtu" + " .. " +
+                           scratch / "sets/../other/real_1.vtu" + ")\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::filesystem::read_symlink(scratch.path() / "sets/link.pvtu"),
+              "../other/real.pvtu");
+    EXPECT_EQ(folderContents(scratch.path() / "sets").size(), 1U);
+    const Contents set = folderContents(scratch.path() / "other");
+    ASSERT_EQ(set.size(), 3U);
+    EXPECT_NE(set.at("real.pvtu")
+                  .find("<Piece Source=\"real_0.vtu\"/>\n"
+                        "    <Piece Source=\"real_1.vtu\"/>"),
+              std::string::npos)
+        << set.at("real.pvtu");
+    for (const char* piece : {"real_0.vtu", "real_1.vtu"}) {
+      ASSERT_EQ(set.count(piece), 1U) << piece;
+      EXPECT_NE(set.at(piece).find("<VTKFile type=\"UnstructuredGrid\""), std::string::npos);
+    }
+  }
+}
+
 // The signals that end a program by default and can be caught.
 class EndedBySignal : public ::testing::TestWithParam<int> {};
 
@@ -474,6 +515,41 @@ TEST(GridFiles, APieceThatCannotBePutInPlaceTakesTheWholeSetBack) {
                                                       {"held.vtk", "(not a file)"}}));
 }
 
+// One run at a time writes a set: another, started while the first is writing its pieces, is
+// refused before it touches a file, and the set is the first run's whole.
+TEST(GridFiles, ASetAnotherRunIsWritingIsRefused) {
+  ScratchFolder scratch;
+  const std::string set = scratch / "set.pvtu";
+  ASSERT_EQ(runGrid({"2", "2", "--quiet", "--parts", "4", "-o", set}).exitCode, 0);
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess first(gridProgram,
+                     {"60", "60", "--quiet", "--parts", "3", "-o", set, "-o", held.path().string()},
+                     Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  const Contents whileWriting = folderContents(scratch.path());
+
+  for (const std::string& spelling : {set, scratch / "./set.pvtu"}) {
+    const Finished second = runGrid({"5", "5", "--parts", "5", "-o", spelling});
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_EQ(second.err, "rectmesh-grid: " + spelling + ": another run is writing this set\n");
+    EXPECT_EQ(folderContents(scratch.path()), whileWriting);
+  }
+
+  held.drain();
+  const Finished run = first.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const Contents written = folderContents(scratch.path());
+  ASSERT_EQ(written.size(), 6U);  // set_3.vtu of the old set stays, named by no .pvtu
+  EXPECT_NE(written.at("set.pvtu").find("<Piece Source=\"set_2.vtu\"/>\n  </PUnstructuredGrid>"),
+            std::string::npos)
+      << written.at("set.pvtu");
+  for (const char* piece : {"set_0.vtu", "set_1.vtu", "set_2.vtu"}) {
+    EXPECT_NE(written.at(piece).find("NumberOfPoints=\"1281\""), std::string::npos) << piece;
+  }
+  // The lock ends with the run that held it.
+  EXPECT_EQ(runGrid({"5", "5", "--quiet", "-o", set}).exitCode, 0);
+}
+
 // A file that appears under a new output's name while the run writes makes the last step fail:
 // the summary, written only once every file is in place, names none of them, and the message
 // says which are unchanged.
@@ -514,6 +590,7 @@ struct Refusal {
   int exitCode;
   std::string reason;  // what the message says after the file it names
   std::optional<uid_t> user = std::nullopt;
+  std::optional<std::string> named = std::nullopt;  // the output the message names; the last
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
@@ -525,11 +602,17 @@ TEST_P(RefusedOutput, IsToldBeforeAnyWorkAndTouchesNoFile) {
   ScratchFolder scratch;
   writeWhole(scratch / "kept.vtu", "old");
   refusal.prepare(scratch.path());
+  const auto inScratch = [&](std::string text) {
+    for (auto at = text.find("DIR/"); at != std::string::npos; at = text.find("DIR/", at)) {
+      text.replace(at, 4, scratch / "");
+    }
+    return text;
+  };
+  // VTU, which a .pvtu among the outputs takes too.
   std::vector<std::string> arguments = hugeMesh;
-  arguments.insert(arguments.end(), {"--format", "vtk"});
+  arguments.insert(arguments.end(), {"--format", "vtu"});
   for (const std::string& output : refusal.outputs) {
-    arguments.insert(arguments.end(),
-                     {"-o", output.rfind("DIR/", 0) == 0 ? scratch / output.substr(4) : output});
+    arguments.insert(arguments.end(), {"-o", inScratch(output)});
   }
   const auto before = folderContents(scratch.path());
   ChildSettings settings;
@@ -537,12 +620,9 @@ TEST_P(RefusedOutput, IsToldBeforeAnyWorkAndTouchesNoFile) {
   const Finished run = runGrid(arguments, settings);
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, refusal.exitCode) << run.err;
-  std::string reason = refusal.reason;
-  if (const auto at = reason.find("DIR/"); at != std::string::npos) {
-    reason.replace(at, 4, scratch / "");
-  }
-  EXPECT_EQ(run.err, "rectmesh-grid: " + std::string(refusal.exitCode == 2 ? "-o " : "") +
-                         arguments.back() + ": " + reason + "\n");
+  const std::string named = refusal.named ? inScratch(*refusal.named) : arguments.back();
+  EXPECT_EQ(run.err, "rectmesh-grid: " + std::string(refusal.exitCode == 2 ? "-o " : "") + named +
+                         ": " + inScratch(refusal.reason) + "\n");
   EXPECT_EQ(folderContents(scratch.path()), before);
 }
 
@@ -585,6 +665,56 @@ INSTANTIATE_TEST_SUITE_P(
                 {"DIR/link.vtu", "DIR/new.vtu"},
                 2,
                 "the same file as -o DIR/link.vtu"},
+        // Standard output is one file by whatever name its descriptor is reached.
+        Refusal{"StandardOutputAndDevStdout",
+                nothing,
+                {"-", "/dev/stdout"},
+                2,
+                "the same file as -o -"},
+        Refusal{"StandardOutputAndDevFd",
+                nothing,
+                {"/dev/fd/1", "-"},
+                2,
+                "the same file as -o /dev/fd/1"},
+        Refusal{"DevStdoutAndProcSelfFd",
+                nothing,
+                {"/dev/stdout", "/proc/self/fd/1"},
+                2,
+                "the same file as -o /dev/stdout"},
+        // A piece is named as its .pvtu is given, whichever comes first.
+        Refusal{"APieceAndItsFileSpelledOtherwise",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_directory(folder / "sub");
+                },
+                {"DIR/a_0.vtu", "DIR/sub/../a.pvtu"},
+                2,
+                "its piece DIR/sub/../a_0.vtu is the same file as -o DIR/a_0.vtu"},
+        Refusal{"AFileAndAnEarlierSetsPiece",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_directory(folder / "sub");
+                },
+                {"DIR/sub/../a.pvtu", "DIR/a_0.vtu"},
+                2,
+                "its piece DIR/sub/../a_0.vtu is the same file as -o DIR/a_0.vtu",
+                std::nullopt,
+                "DIR/sub/../a.pvtu"},
+        Refusal{"OneSetSpelledTwice",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_directory(folder / "sub");
+                },
+                {"DIR/a.pvtu", "DIR/sub/../a.pvtu"},
+                2,
+                "its piece DIR/sub/../a_0.vtu is the same file as the piece DIR/a_0.vtu of -o "
+                "DIR/a.pvtu"},
+        // A linked set's pieces are beside the file the link names.
+        Refusal{"ALinkedSetsPieceAndThatFile",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::create_directory(folder / "other");
+                  std::filesystem::create_symlink("./other/real.pvtu", folder / "link.pvtu");
+                },
+                {"DIR/other/real_0.vtu", "DIR/link.pvtu"},
+                2,
+                "its piece DIR/./other/real_0.vtu is the same file as -o DIR/other/real_0.vtu"},
         Refusal{"LinkLoop",
                 [](const std::filesystem::path& folder) {
                   std::filesystem::create_symlink("b.vtu", folder / "a.vtu");
@@ -594,6 +724,22 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "cannot write: Too many levels of symbolic links"},
         Refusal{"Folder", nothing, {"DIR/kept.vtu", "DIR/"}, 1, "cannot write: it is a folder"},
+        Refusal{"Socket",
+                [](const std::filesystem::path& folder) {
+                  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                  ASSERT_GE(fd, 0);
+                  sockaddr_un address{};
+                  address.sun_family = AF_UNIX;
+                  const std::string path = (folder / "socket.vtu").string();
+                  ASSERT_LT(path.size(), sizeof(address.sun_path));
+                  std::copy(path.begin(), path.end(), std::begin(address.sun_path));
+                  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+                  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+                  ::close(fd);
+                },
+                {"DIR/kept.vtu", "DIR/socket.vtu"},
+                1,
+                "cannot write: it is a socket"},
         Refusal{"NoSuchFolder",
                 nothing,
                 {"DIR/missing/new.vtu"},
@@ -626,9 +772,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot replace: Permission denied",
                 nobody},
         Refusal{"NewFileInAReadOnlyFolder",
-                [](const std::filesystem::path& folder) {
-                  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-                },
+                [](const std::filesystem::path&
+                       folder) { ASSERT_EQ(::chmod(folder.c_str(), 0755), 0); },
                 {"DIR/new.vtu"},
                 1,
                 "cannot create: Permission denied",
@@ -658,6 +803,37 @@ TEST(GridFiles, WritesAPipeInPlace) {
   EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
 }
 
+// A pipe no process reads yet, given as an output or met as a piece, holds the run until one
+// does: the program says so rather than wait without a word, and goes on once it is read.
+TEST(GridFiles, APipeWithoutAReaderIsWaitedForAndSaidSo) {
+  struct Waited {
+    const char* name;
+    std::string pipe;  // in the scratch folder
+    std::string arguments;
+    std::string start;  // of what the pipe receives
+  };
+  for (const Waited& waited :
+       {Waited{"an output", "pipe.vtk", "-o DIR/pipe.vtk", "# vtk DataFile"},
+        Waited{"a piece", "set_1.vtu", "--parts 2 -o DIR/set.pvtu", "<?xml"}}) {
+    SCOPED_TRACE(waited.name);
+    ScratchFolder scratch;
+    const std::string pipe = scratch / waited.pipe;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string arguments = waited.arguments;
+    arguments.replace(arguments.find("DIR/"), 4, scratch / "");
+    // Standard error joins standard output, which the test can read while the program runs.
+    std::string command = gridProgram;
+    command.append(" 2 3 --quiet ").append(arguments).append(" 2>&1");
+    ChildProcess child("/bin/sh", {"-c", command}, Input::Empty, Output::Pipe);
+    EXPECT_EQ(child.readLines(1, std::chrono::seconds(60)),
+              "rectmesh-grid: " + pipe + ": waiting for a process to read the pipe\n");
+    const std::string received = readWhole(pipe);
+    EXPECT_EQ(received.rfind(waited.start, 0), 0U) << received.substr(0, 40);
+    const Finished run = child.finish(std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+  }
+}
+
 TEST(GridFiles, MeshOnStandardOutputMovesTheSummaryToStandardError) {
   ScratchFolder scratch;
   const Finished run = runGrid({"2", "3", "-o", scratch / "a.msh", "--format", "vtk", "-o", "-"});
@@ -667,6 +843,32 @@ TEST(GridFiles, MeshOnStandardOutputMovesTheSummaryToStandardError) {
             "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: "
             "rows\nbandwidth: 5\nprofile: 41\nwrote: " +
                 scratch / "a.msh" + "\nwrote: -\n");
+}
+
+// A name of the file standard output is open on is standard output: written through it, never
+// truncated or replaced (so '>>' appends), with the summary on standard error.
+TEST(GridFiles, AnotherNameOfStandardOutputIsWrittenThroughIt) {
+  ScratchFolder scratch;
+  const std::string log = scratch / "log.vtk";
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                  std::string("/proc/self/fd/1"), log}) {
+    SCOPED_TRACE(name);
+    writeWhole(log, "kept\n");
+    std::string command = gridProgram;
+    command.append(" 2 3 --format vtk -o '").append(name).append("' >> '").append(log).append("'");
+    const Finished appended = runGrid({"-c", command}, Output::Pipe, "/bin/sh");
+    EXPECT_EQ(appended.exitCode, 0) << appended.err;
+    EXPECT_EQ(readWhole(log).rfind("kept\n# vtk DataFile", 0), 0U) << readWhole(log).substr(0, 40);
+    EXPECT_EQ(
+        appended.err,
+        "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " + name + "\n");
+    EXPECT_EQ(folderContents(scratch.path()).size(), 1U);
+  }
+  const Finished piped = runGrid({"2", "3", "--format", "vtk", "-o", "/dev/stdout"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("# vtk DataFile", 0), 0U) << piped.out.substr(0, 40);
+  EXPECT_EQ(piped.out.find("elements:"), std::string::npos) << "the summary is in the mesh";
+  EXPECT_NE(piped.err.find("\nwrote: /dev/stdout\n"), std::string::npos) << piped.err;
 }
 
 // Every output of a run is in the format its extension names, and the same run gives the same
