@@ -859,9 +859,10 @@ TEST(GridFiles, AnotherNameOfStandardOutputIsWrittenThroughIt) {
     const Finished appended = runGrid({"-c", command}, Output::Pipe, "/bin/sh");
     EXPECT_EQ(appended.exitCode, 0) << appended.err;
     EXPECT_EQ(readWhole(log).rfind("kept\n# vtk DataFile", 0), 0U) << readWhole(log).substr(0, 40);
-    EXPECT_EQ(
-        appended.err,
-        "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " + name + "\n");
+    EXPECT_EQ(appended.err,
+              "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: rows\n"
+              "bandwidth: 5\nprofile: 41\nwrote: " +
+                  name + "\n");
     EXPECT_EQ(folderContents(scratch.path()).size(), 1U);
   }
   const Finished piped = runGrid({"2", "3", "--format", "vtk", "-o", "/dev/stdout"});
