@@ -617,7 +617,13 @@ TEST_P(RefusedOutput, IsToldBeforeAnyWorkAndTouchesNoFile) {
   const auto before = folderContents(scratch.path());
   ChildSettings settings;
   settings.user = refusal.user;
-  const Finished run = runGrid(arguments, settings);
+  // Another user runs a copy it can reach, wherever the build is.
+  std::optional<ProgramCopy> copy;
+  if (refusal.user) {
+    copy.emplace();
+  }
+  const Finished run =
+      runGrid(arguments, settings, Output::Pipe, copy ? copy->path() : gridProgram);
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, refusal.exitCode) << run.err;
   const std::string named = refusal.named ? inScratch(*refusal.named) : arguments.back();

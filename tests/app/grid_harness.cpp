@@ -28,8 +28,8 @@ Finished runGrid(const std::vector<std::string>& arguments, Output output,
 }
 
 Finished runGrid(const std::vector<std::string>& arguments, const ChildSettings& settings,
-                 Output output) {
-  ChildProcess child(gridProgram, arguments, Input::Empty, output, settings);
+                 Output output, const std::string& program) {
+  ChildProcess child(program, arguments, Input::Empty, output, settings);
   return child.finish(120s);
 }
 
@@ -80,6 +80,18 @@ ScratchFolder::~ScratchFolder() {
 std::string ScratchFolder::operator/(const std::string& name) const {
   return (folder / name).string();
 }
+
+ProgramCopy::ProgramCopy() {
+  using std::filesystem::perms;
+  // Read and entered or run by anyone; mkdtemp makes the folder for its owner alone.
+  constexpr perms everyone = perms::owner_all | perms::group_read | perms::group_exec |
+                             perms::others_read | perms::others_exec;
+  std::filesystem::permissions(folder.path(), everyone);
+  std::filesystem::copy_file(gridProgram, path());
+  std::filesystem::permissions(path(), everyone);
+}
+
+std::string ProgramCopy::path() const { return folder / "rectmesh-grid"; }
 
 MountedTmpfs::MountedTmpfs(std::filesystem::path where, std::size_t size)
     : mountPoint(std::move(where)) {

@@ -18,10 +18,10 @@ inline const std::string gridProgram = RECTMESH_GRID_PROGRAM;
 Finished runGrid(const std::vector<std::string>& arguments, Output output = Output::Pipe,
                  const std::string& program = gridProgram);
 
-/// Runs rectmesh-grid with arguments as settings say, standard input empty, and returns how it
-/// ended.
+/// Runs program (rectmesh-grid unless told) with arguments as settings say, standard input
+/// empty, and returns how it ended.
 Finished runGrid(const std::vector<std::string>& arguments, const ChildSettings& settings,
-                 Output output = Output::Pipe);
+                 Output output = Output::Pipe, const std::string& program = gridProgram);
 
 /// A named pipe for a program to write one of its outputs to, which holds the program at that
 /// output until the test reads it: the outputs before it are then written, and their temporaries
@@ -65,6 +65,20 @@ class ScratchFolder {
 
  private:
   std::filesystem::path folder;
+};
+
+/// rectmesh-grid copied into a scratch folder of its own that every user may enter, for runs as
+/// another user: the build may sit under a folder that user cannot enter (a clone in a private
+/// temporary folder), where that user could not start the built program.
+class ProgramCopy {
+ public:
+  ProgramCopy();
+
+  /// The copy, to run.
+  [[nodiscard]] std::string path() const;
+
+ private:
+  ScratchFolder folder;
 };
 
 /// A tmpfs of size bytes mounted on a new folder, unmounted on destruction. Throws

@@ -1,5 +1,6 @@
 # Configures SOURCE_DIR as a new user would, without a preset or options, with GoogleTest and
-# Google Benchmark made unfindable; builds, installs and runs the program. Run with cmake -P:
+# Google Benchmark made unfindable; checks that it chose Release; builds, installs and runs the
+# program. Run with cmake -P:
 #   SOURCE_DIR, WORK_DIR, TRANSCRIPT
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package_support.cmake)
@@ -9,6 +10,11 @@ set(build ${WORK_DIR}/build)
 set(prefix ${WORK_DIR}/install)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} --no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+# With no build type given, the build is the optimised one a user of the program wants.
+file(STRINGS ${build}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
+if(NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=Release")
+  message(FATAL_ERROR "a plain configure chose the build type '${build_type}', not Release")
+endif()
 run(${CMAKE_COMMAND} --build ${build} --parallel 8)
 
 run_capturing(tests ${CMAKE_CTEST_COMMAND} --test-dir ${build} -N)
