@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/ordered_blocks.hpp>
 
@@ -542,6 +543,27 @@ TEST_F(OrderedBlocksTest, NoThreadsIsRefused) {
   EXPECT_THROW(io::writeOrderedBlocks(sink, 3, formatBlock, {.threads = 0, .progress = {}}),
                std::invalid_argument);
   EXPECT_EQ(sink.calls, 0U);
+}
+
+// A block holds at least one item: a plan of blocks of none is refused, even for no items, and
+// the plan stays as it was.
+TEST(BlockPlan, BlocksOfNoItemsAreRefused) {
+  io::BlockPlan plan;
+  plan.text("head");
+  plan.items(10, 4,
+             [](std::uint64_t /*first*/, std::uint64_t /*count*/, io::BlockBuffer& /*buffer*/) {});
+  for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{10}}) {
+    try {
+      plan.items(
+          count, 0,
+          [](std::uint64_t /*first*/, std::uint64_t /*count*/, io::BlockBuffer& /*buffer*/) {});
+      ADD_FAILURE() << count << " items in blocks of none were taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_STREQ(error.what(), "BlockPlan: a block must hold at least one item");
+    }
+  }
+  EXPECT_EQ(plan.blocks(), 4U);
+  EXPECT_EQ(plan.work(), 10U);
 }
 
 TEST(BlockBuffer, GrowsKeepingWhatItHolds) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -81,6 +82,10 @@ TEST_P(Tasks, RunEachOnceOnAtMostTheThreads) {
   io::runTasks(run.count, run.threads, [&](std::size_t task) { record(task); });
   record.expectEachOnce();
   EXPECT_LE(record.mostAtOnce.load(), run.threads);
+  // One worker is the caller's own thread: none is started for it.
+  if (run.count > 0 && std::min<std::size_t>(run.count, run.threads) == 1) {
+    EXPECT_EQ(record.threadIds, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Tasks,
