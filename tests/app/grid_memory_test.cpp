@@ -198,9 +198,10 @@ void PrintTo(const Squeezed& squeezed, std::ostream* out) { *out << squeezed.nam
 
 class AddressSpace : public ::testing::TestWithParam<Squeezed> {};
 
-// As under `ulimit -v`: 4 MiB more than one thread needs leaves no room for a worker's stack of
-// 8 MiB, so asked for 64 threads the program starts none, and writes the same bytes on its own
-// thread. A file goes through the block pipeline, a set's pieces through tasks side by side.
+// As under `ulimit -v`: 2 MiB more than one thread needs leaves no room for a worker's stack and
+// its guard page (8 MiB under the usual `ulimit -s`, 2 MiB without a limit), so asked for 64
+// threads the program starts none, and writes the same bytes on its own thread. A file goes
+// through the block pipeline, a set's pieces through tasks side by side.
 TEST_P(AddressSpace, ThreadsWithoutRoomForTheirStacksAreDoneWithout) {
   ScratchFolder scratch;
   const auto arguments = [&](const std::string& folder, const char* threads) {
@@ -219,7 +220,7 @@ TEST_P(AddressSpace, ThreadsWithoutRoomForTheirStacksAreDoneWithout) {
   const Finished free = runGrid(arguments("free", "64"));
   ASSERT_TRUE(free.exited && free.exitCode == 0) << free.err;
   ChildSettings settings;
-  settings.addressSpaceLimit = oneThread + 4 * static_cast<rlim_t>(mebibyte);
+  settings.addressSpaceLimit = oneThread + 2 * static_cast<rlim_t>(mebibyte);
   const Finished squeezed = runGrid(arguments("squeezed", "64"), settings);
   EXPECT_TRUE(squeezed.exited && squeezed.exitCode == 0)
       << "in " << *settings.addressSpaceLimit << " bytes: " << squeezed.err;
