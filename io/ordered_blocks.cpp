@@ -6,9 +6,12 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <rectmesh/io/worker_start.hpp>
 
 namespace rectmesh::io {
 
@@ -64,10 +67,18 @@ class Pipeline {
     try {
       workers.reserve(threads);
       for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([this] { work(); });
+        workers.push_back(startWorker([this] { work(); }));
       }
+    } catch (const std::system_error&) {
+      // The system has no more threads to give (a process limit, no room for another stack):
+      // the file is the same bytes whatever the number of workers, so those that started do the
+      // work.
     } catch (...) {
       fail(std::current_exception());
+    }
+    if (workers.empty() && !halted.load(std::memory_order_relaxed)) {
+      writeOnThisThread(sink, count, format, progress);  // none started: the caller formats
+      return;
     }
     writeInOrder();
     stop();

@@ -33,7 +33,9 @@ struct OrderedBlocksOptions {
 /// Threads: with options.threads = T > 1 (and more than one block), T std::jthread workers
 /// format blocks while the caller's thread writes them to sink and reports progress; sink and
 /// the progress callback are only ever called from the caller's thread. Every worker is joined
-/// before the function returns or throws; none outlives the call.
+/// before the function returns or throws; none outlives the call. Workers the system does not
+/// start (std::system_error: a process limit, no room for another stack) are done without: those
+/// that started format every block, and the caller's thread formats them itself when none did.
 ///
 /// Memory: 2 T buffers, reused from block to block, each as large as the largest block it held. A
 /// block is formatted only when it is fewer than 2 T blocks ahead of the last one written, so a
@@ -44,8 +46,9 @@ struct OrderedBlocksOptions {
 /// woken, all are joined, and that first exception is rethrown to the caller as it was
 /// thrown (std::exception_ptr); later ones are dropped. Nothing is written after a failure: when
 /// format throws at block k, sink has received blocks 0 to j - 1 for some j <= k (j = k when
-/// T = 1); when sink.write throws, it was the last call to sink. Failing to start a thread
-/// (std::system_error) is such a failure too. Throws std::invalid_argument for 0 threads.
+/// T = 1); when sink.write throws, it was the last call to sink. A worker whose start fails for
+/// want of memory (std::bad_alloc) is such a failure too. Throws std::invalid_argument for 0
+/// threads.
 ///
 /// The sink is not finished: a file made of several runs of blocks (or of a header written to the
 /// sink directly) is finished by the caller.

@@ -5,16 +5,19 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <rectmesh/io/worker_start.hpp>
 
 namespace rectmesh::io {
 
 namespace {
 
-// The failures so far, the lowest-numbered task's kept; a failure to start a worker counts as
-// one after every task.
+// The failures so far, the lowest-numbered task's kept; a failure to start a worker (but the
+// system's refusal of one) counts as one after every task.
 class FirstFailure {
  public:
   void keep(std::size_t task, std::exception_ptr error) noexcept {
@@ -72,10 +75,15 @@ void runTasks(std::size_t count, unsigned threads, const std::function<void(std:
     try {
       running.reserve(workers);
       for (unsigned worker = 0; worker < workers; ++worker) {
-        running.emplace_back(work);
+        running.push_back(startWorker(work));
       }
+    } catch (const std::system_error&) {
+      // The system has no more threads to give: the workers that started take every task.
     } catch (...) {
       failures.keep(count, std::current_exception());
+    }
+    if (running.empty() && !failures.any()) {
+      work();  // none started: the caller's thread takes them
     }
   }  // joins
   failures.rethrow();

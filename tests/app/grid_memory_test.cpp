@@ -1,10 +1,15 @@
 // rectmesh-grid's peak resident memory, end to end: the grid is described, never stored, and
 // every file is written a few blocks per thread at a time, so the peak is the same for a mesh of
-// 10^4 elements as for one of 10^7. Not with sanitizers: their shadow memory is most of any peak.
+// 10^4 elements as for one of 10^7; and a run in an address space too small for its threads'
+// stacks. Not with sanitizers: their shadow memory is most of any peak and of any address space.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -160,6 +165,78 @@ TEST(GridMemory, EveryCoreWritingStaysWithinAFewBlocksEach) {
       {"3163", "3163", "--binary", "--quiet", "--format", "vtk", "-o", "/dev/null"});
   EXPECT_LT(peak, 64 * mebibyte);
 }
+
+// Whether rectmesh-grid with arguments succeeds in an address space of limit bytes.
+bool succeedsWithin(rlim_t limit, const std::vector<std::string>& arguments) {
+  ChildSettings settings;
+  settings.addressSpaceLimit = limit;
+  const Finished run = runGrid(arguments, settings);
+  return run.exited && run.exitCode == 0;
+}
+
+// The smallest address space, to a mebibyte, in which rectmesh-grid with arguments succeeds.
+rlim_t smallestAddressSpace(const std::vector<std::string>& arguments) {
+  constexpr auto step = static_cast<rlim_t>(mebibyte);
+  rlim_t failing = 0;
+  rlim_t enough = 1024 * step;
+  EXPECT_TRUE(succeedsWithin(enough, arguments)) << "the run fails even in 1 GiB";
+  while (enough - failing > step) {
+    const rlim_t middle = failing + (enough - failing) / step / 2 * step;
+    (succeedsWithin(middle, arguments) ? enough : failing) = middle;
+  }
+  return enough;
+}
+
+struct Squeezed {
+  const char* name;
+  const char* file;                  // the output, in the test's folder
+  std::vector<std::string> options;  // what else makes it
+  std::size_t files;                 // the files it makes
+};
+
+void PrintTo(const Squeezed& squeezed, std::ostream* out) { *out << squeezed.name; }
+
+class AddressSpace : public ::testing::TestWithParam<Squeezed> {};
+
+// As under `ulimit -v`: 2 MiB more than one thread needs leaves no room for a worker's stack and
+// its guard page (8 MiB under the usual `ulimit -s`, 2 MiB without a limit), so asked for 64
+// threads the program starts none, and writes the same bytes on its own thread. A file goes
+// through the block pipeline, a set's pieces through tasks side by side.
+TEST_P(AddressSpace, ThreadsWithoutRoomForTheirStacksAreDoneWithout) {
+  ScratchFolder scratch;
+  const auto arguments = [&](const std::string& folder, const char* threads) {
+    std::filesystem::create_directories(scratch.path() / folder);
+    std::vector<std::string> words{"2",
+                                   "3",
+                                   "--quiet",
+                                   "--threads",
+                                   threads,
+                                   "-o",
+                                   scratch / (folder + "/" + GetParam().file)};
+    words.insert(words.end(), GetParam().options.begin(), GetParam().options.end());
+    return words;
+  };
+  const rlim_t oneThread = smallestAddressSpace(arguments("probe", "1"));
+  const Finished free = runGrid(arguments("free", "64"));
+  ASSERT_TRUE(free.exited && free.exitCode == 0) << free.err;
+  ChildSettings settings;
+  settings.addressSpaceLimit = oneThread + 2 * static_cast<rlim_t>(mebibyte);
+  const Finished squeezed = runGrid(arguments("squeezed", "64"), settings);
+  EXPECT_TRUE(squeezed.exited && squeezed.exitCode == 0)
+      << "in " << *settings.addressSpaceLimit << " bytes: " << squeezed.err;
+  EXPECT_EQ(squeezed.err, "");
+  const auto written = folderContents(scratch.path() / "free");
+  EXPECT_EQ(written.size(), GetParam().files);
+  EXPECT_TRUE(folderContents(scratch.path() / "squeezed") == written)
+      << "the files differ from those written with room for every thread";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, AddressSpace,
+                         ::testing::Values(Squeezed{"Vtu", "mesh.vtu", {}, 1},
+                                           Squeezed{"Pieces", "set.pvtu", {"--parts", "4"}, 5}),
+                         [](const ::testing::TestParamInfo<Squeezed>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace rectmesh::test

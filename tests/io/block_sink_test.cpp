@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +19,11 @@
 #include <functional>
 #include <ios>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <sstream>
 #include <stdexcept>
+#include <stop_token>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -321,6 +324,76 @@ TEST(FileDescriptorSink, FileSizeLimitIsReportedWithItsReason) {
                                            std::to_string(limit) + " bytes: File too large");
   const std::string got = fileBytes(file.path);
   EXPECT_TRUE(got == data.substr(0, limit)) << "the file is not the part written before the limit";
+}
+
+// Leaves the process no descriptors for the scope, which makes every poll fail with EINVAL (it
+// takes no more descriptors than RLIMIT_NOFILE allows) while the open ones still take writes.
+// Should the code under test loop on the failing poll instead of reporting it, the limit goes
+// back after a deadline and the pipe's other end is read, so that the write ends with nothing to
+// report and the test fails instead of hanging.
+class NoDescriptorsUntilDeadline {
+ public:
+  explicit NoDescriptorsUntilDeadline(int readEnd) {
+    ::getrlimit(RLIMIT_NOFILE, &previous);
+    watchdog = std::jthread([this, readEnd](const std::stop_token& stop) {
+      std::mutex mutex;
+      std::condition_variable_any stopped;
+      std::unique_lock lock(mutex);
+      stopped.wait_for(lock, stop, std::chrono::seconds{20}, [] { return false; });
+      if (stop.stop_requested()) {
+        return;
+      }
+      ::setrlimit(RLIMIT_NOFILE, &previous);
+      std::array<char, 4096> piece{};
+      while (!stop.stop_requested()) {
+        if (::read(readEnd, piece.data(), piece.size()) <= 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds{1});
+        }
+      }
+    });
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_NOFILE, &none);
+  }
+  NoDescriptorsUntilDeadline(const NoDescriptorsUntilDeadline&) = delete;
+  NoDescriptorsUntilDeadline& operator=(const NoDescriptorsUntilDeadline&) = delete;
+  NoDescriptorsUntilDeadline(NoDescriptorsUntilDeadline&&) = delete;
+  NoDescriptorsUntilDeadline& operator=(NoDescriptorsUntilDeadline&&) = delete;
+  ~NoDescriptorsUntilDeadline() {
+    watchdog.request_stop();
+    watchdog.join();
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+  }
+
+ private:
+  rlimit previous{};
+  std::jthread watchdog;
+};
+
+// A non-blocking pipe filled up, on which the wait for room fails: reported with its reason after
+// the bytes that went in, not looped on.
+TEST(FileDescriptorSink, FailedWaitOnAFullPipeIsReportedWithItsReason) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::pipe(ends.data()), 0);
+  const Descriptor readEnd(ends[0]);
+  const Descriptor writeEnd(ends[1]);
+  ASSERT_EQ(::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK), 0);
+  ASSERT_EQ(::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK), 0);
+  io::FileDescriptorSink sink(writeEnd.get(), "vtk");
+  const std::string data = patterned(mebibyte);
+  std::system_error error{std::error_code{}};
+  {
+    const NoDescriptorsUntilDeadline noDescriptors(readEnd.get());
+    error = systemErrorOf([&] { sink.write(data); });
+  }
+  EXPECT_EQ(error.code(), std::errc::invalid_argument);
+  // What the pipe held went in before the wait.
+  EXPECT_GT(sink.bytesWritten(), 0U);
+  EXPECT_LT(sink.bytesWritten(), data.size());
+  EXPECT_EQ(std::string(error.what()), "writing the vtk file failed after " +
+                                           std::to_string(sink.bytesWritten()) +
+                                           " bytes: Invalid argument");
+  EXPECT_EQ(systemErrorOf([&] { sink.write(data); }).code(), std::errc::invalid_argument);
 }
 
 // /dev/null has an offset but takes neither sync_file_range (ESPIPE) nor fsync (EINVAL): the

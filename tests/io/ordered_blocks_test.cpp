@@ -18,10 +18,12 @@
 #include <vector>
 
 #include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/ordered_blocks.hpp>
 
 #include "process_threads.hpp"
+#include "refused_starts.hpp"
 
 namespace {
 
@@ -461,11 +463,107 @@ TEST_F(OrderedBlocksTest, OfManyFailingWorkersOneExceptionReachesTheCaller) {
   }
 }
 
+struct StartsCase {
+  unsigned threads;
+  unsigned allowed;  // workers the system lets start
+};
+
+void PrintTo(const StartsCase& c, std::ostream* out) {
+  *out << c.threads << " threads, " << c.allowed << " started";
+}
+
+class OrderedBlocksStarts : public OrderedBlocksTest,
+                            public testing::WithParamInterface<StartsCase> {};
+
+// A thread the system refuses is done without: the workers that started format every block, or
+// the caller's thread does when none did, and the sink gets the same blocks in order.
+TEST_P(OrderedBlocksStarts, WorkersThatStartedWriteTheSameBlocks) {
+  const unsigned threads = GetParam().threads;
+  const unsigned allowed = GetParam().allowed;
+  constexpr std::uint64_t count = 300;
+  RecordingSink sink;
+  WatchedFormat format(sink, threads);
+  std::uint64_t reported = 0;
+  bool reportsInOrder = true;
+  {
+    const rectmesh::test::RefusedStarts refused(allowed, rectmesh::test::Refusal::NoThread);
+    EXPECT_NO_THROW(io::writeOrderedBlocks(
+        sink, count, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+        {.threads = threads, .progress = [&](std::uint64_t done, std::uint64_t total) {
+           reportsInOrder = reportsInOrder && done == reported + 1 && total == count &&
+                            sink.blocks.size() == done;
+           reported = done;
+         }}));
+    EXPECT_EQ(refused.refused(), 1U) << "the refusal was not met, or starts went on after it";
+  }
+  EXPECT_EQ(sink.blocks, expectedBlocks(count));
+  EXPECT_TRUE(sink.allOnTestThread);
+  EXPECT_EQ(reported, count);
+  EXPECT_TRUE(reportsInOrder);
+  EXPECT_FALSE(format.tooFarAhead);
+  if (allowed == 0) {
+    EXPECT_EQ(format.threadIds, std::set<std::thread::id>{testThread});
+  } else {
+    EXPECT_FALSE(format.threadIds.contains(testThread)) << "the caller's thread only writes";
+    EXPECT_LE(format.threadIds.size(), allowed);
+  }
+  expectAllJoined(format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksStarts,
+                         testing::Values(StartsCase{2, 0}, StartsCase{2, 1}, StartsCase{3, 2},
+                                         StartsCase{8, 0}, StartsCase{8, 1}, StartsCase{16, 5}));
+
+// A start that fails for want of memory is a failure like a worker's: it reaches the caller with
+// every worker that started joined, and nothing is written when none started.
+TEST_F(OrderedBlocksTest, AStartWithoutMemoryReachesTheCaller) {
+  for (const unsigned allowed : {0U, 3U}) {
+    RecordingSink sink;
+    WatchedFormat format(sink, 8);
+    {
+      const rectmesh::test::RefusedStarts refused(allowed, rectmesh::test::Refusal::NoMemory);
+      EXPECT_THROW(io::writeOrderedBlocks(
+                       sink, 200,
+                       [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+                       {.threads = 8, .progress = {}}),
+                   std::bad_alloc)
+          << allowed << " started";
+    }
+    expectPrefix(sink, 200);
+    if (allowed == 0) {
+      EXPECT_EQ(sink.calls, 0U);
+      EXPECT_TRUE(format.threadIds.empty());
+    }
+    expectAllJoined(format);
+  }
+}
+
 TEST_F(OrderedBlocksTest, NoThreadsIsRefused) {
   RecordingSink sink;
   EXPECT_THROW(io::writeOrderedBlocks(sink, 3, formatBlock, {.threads = 0, .progress = {}}),
                std::invalid_argument);
   EXPECT_EQ(sink.calls, 0U);
+}
+
+// A block holds at least one item: a plan of blocks of none is refused, even for no items, and
+// the plan stays as it was.
+TEST(BlockPlan, BlocksOfNoItemsAreRefused) {
+  io::BlockPlan plan;
+  plan.text("head");
+  plan.items(10, 4,
+             [](std::uint64_t /*first*/, std::uint64_t /*count*/, io::BlockBuffer& /*buffer*/) {});
+  for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{10}}) {
+    try {
+      plan.items(
+          count, 0,
+          [](std::uint64_t /*first*/, std::uint64_t /*count*/, io::BlockBuffer& /*buffer*/) {});
+      ADD_FAILURE() << count << " items in blocks of none were taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_STREQ(error.what(), "BlockPlan: a block must hold at least one item");
+    }
+  }
+  EXPECT_EQ(plan.blocks(), 4U);
+  EXPECT_EQ(plan.work(), 10U);
 }
 
 TEST(BlockBuffer, GrowsKeepingWhatItHolds) {

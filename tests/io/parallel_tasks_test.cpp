@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
@@ -22,6 +27,8 @@
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
+#include "refused_starts.hpp"
+
 namespace {
 
 namespace io = rectmesh::io;
@@ -31,25 +38,54 @@ struct TaskRun {
   unsigned threads;
 };
 
+void PrintTo(const TaskRun& run, std::ostream* out) {
+  *out << run.count << " tasks, " << run.threads << " threads";
+}
+
 class Tasks : public ::testing::TestWithParam<TaskRun> {};
 
-TEST_P(Tasks, RunEachOnceOnAtMostTheThreads) {
-  const TaskRun& run = GetParam();
-  std::vector<std::atomic<int>> runs(run.count);
-  std::atomic<unsigned> running{0};
-  std::atomic<unsigned> mostAtOnce{0};
-  io::runTasks(run.count, run.threads, [&](std::size_t task) {
+// Records what a run of tasks did: how often each task ran, on which threads, how many at once.
+class TaskRecord {
+ public:
+  explicit TaskRecord(std::size_t count) : runs(count) {}
+
+  void operator()(std::size_t task) {
     const unsigned now = running.fetch_add(1) + 1;
     unsigned most = mostAtOnce.load();
     while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
     }
+    {
+      const std::lock_guard lock(mutex);
+      threadIds.insert(std::this_thread::get_id());
+    }
     runs.at(task).fetch_add(1);
     running.fetch_sub(1);
-  });
-  for (std::size_t task = 0; task < run.count; ++task) {
-    EXPECT_EQ(runs[task].load(), 1) << "task " << task;
   }
-  EXPECT_LE(mostAtOnce.load(), run.threads);
+
+  // Every task ran exactly once.
+  void expectEachOnce() const {
+    for (std::size_t task = 0; task < runs.size(); ++task) {
+      EXPECT_EQ(runs[task].load(), 1) << "task " << task;
+    }
+  }
+
+  std::vector<std::atomic<int>> runs;
+  std::atomic<unsigned> running{0};
+  std::atomic<unsigned> mostAtOnce{0};
+  std::mutex mutex;
+  std::set<std::thread::id> threadIds;
+};
+
+TEST_P(Tasks, RunEachOnceOnAtMostTheThreads) {
+  const TaskRun& run = GetParam();
+  TaskRecord record(run.count);
+  io::runTasks(run.count, run.threads, [&](std::size_t task) { record(task); });
+  record.expectEachOnce();
+  EXPECT_LE(record.mostAtOnce.load(), run.threads);
+  // One worker is the caller's own thread: none is started for it.
+  if (run.count > 0 && std::min<std::size_t>(run.count, run.threads) == 1) {
+    EXPECT_EQ(record.threadIds, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Tasks,
@@ -60,6 +96,65 @@ INSTANTIATE_TEST_SUITE_P(Table, Tasks,
                            return std::to_string(param.param.count) + "tasks_" +
                                   std::to_string(param.param.threads) + "threads";
                          });
+
+struct StartsRun {
+  std::size_t count;
+  unsigned threads;
+  unsigned allowed;  // workers the system lets start
+};
+
+void PrintTo(const StartsRun& run, std::ostream* out) {
+  *out << run.count << " tasks, " << run.threads << " threads, " << run.allowed << " started";
+}
+
+class TaskStarts : public ::testing::TestWithParam<StartsRun> {};
+
+// The system refusing a thread is no failure: the workers that started take every task, and the
+// caller's thread does when none did.
+TEST_P(TaskStarts, LeaveTheTasksToTheWorkersThatStarted) {
+  const StartsRun& run = GetParam();
+  TaskRecord record(run.count);
+  {
+    const rectmesh::test::RefusedStarts refused(run.allowed, rectmesh::test::Refusal::NoThread);
+    EXPECT_NO_THROW(io::runTasks(run.count, run.threads, [&](std::size_t task) { record(task); }));
+    EXPECT_EQ(refused.refused(), 1U) << "the refusal was not met, or starts went on after it";
+  }
+  record.expectEachOnce();
+  if (run.allowed == 0) {
+    EXPECT_EQ(record.threadIds, std::set<std::thread::id>{std::this_thread::get_id()});
+  } else {
+    EXPECT_FALSE(record.threadIds.contains(std::this_thread::get_id()));
+    EXPECT_LE(record.threadIds.size(), run.allowed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TaskStarts,
+                         ::testing::Values(StartsRun{6, 4, 0}, StartsRun{6, 4, 1},
+                                           StartsRun{6, 4, 3}, StartsRun{2, 2, 1},
+                                           StartsRun{200, 8, 2}),
+                         [](const ::testing::TestParamInfo<StartsRun>& param) {
+                           return std::to_string(param.param.count) + "tasks_" +
+                                  std::to_string(param.param.threads) + "threads_" +
+                                  std::to_string(param.param.allowed) + "started";
+                         });
+
+// A start that fails for want of memory is a failure like a task's: the tasks already running
+// end, and it reaches the caller; with no worker started no task runs.
+TEST(ParallelTasks, AStartWithoutMemoryReachesTheCaller) {
+  for (const unsigned allowed : {0U, 2U}) {
+    TaskRecord record(50);
+    {
+      const rectmesh::test::RefusedStarts refused(allowed, rectmesh::test::Refusal::NoMemory);
+      EXPECT_THROW(io::runTasks(50, 4, [&](std::size_t task) { record(task); }), std::bad_alloc)
+          << allowed << " started";
+    }
+    EXPECT_EQ(record.running.load(), 0U) << allowed << " started";
+    for (std::size_t task = 0; task < record.runs.size(); ++task) {
+      EXPECT_LE(record.runs[task].load(), allowed == 0 ? 0 : 1) << "task " << task;
+    }
+    EXPECT_FALSE(record.threadIds.contains(std::this_thread::get_id()));
+  }
+}
 
 // Waits until `wanted` tasks have arrived, or gives up half a minute after it was made: tasks
 // that could not all run at once would never all get there.

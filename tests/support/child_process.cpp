@@ -125,6 +125,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         ::_exit(126);
       }
     }
+    if (settings.addressSpaceLimit) {
+      const rlimit space{*settings.addressSpaceLimit, *settings.addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &space) != 0) {
+        ::_exit(126);
+      }
+    }
     if (settings.user && (::setgroups(0, nullptr) != 0 || ::setgid(*settings.user) != 0 ||
                           ::setuid(*settings.user) != 0)) {
       ::_exit(126);

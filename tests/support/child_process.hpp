@@ -32,6 +32,7 @@ enum class Output {
 struct ChildSettings {
   std::optional<uid_t> user;            ///< runs as this user and group id, with no other groups
   std::optional<rlim_t> fileSizeLimit;  ///< RLIMIT_FSIZE, in bytes, as `ulimit -f` sets it
+  std::optional<rlim_t> addressSpaceLimit;  ///< RLIMIT_AS, in bytes, as `ulimit -v` sets it
 };
 
 /// How a finished child ended, with everything it wrote.

@@ -1,0 +1,44 @@
+#pragma once
+
+// Internal to the library (not installed): how the block pipeline and runTasks start their
+// workers, and the one place where a test can make a start fail as the system does when it has
+// no thread to give (a process limit, or no address space left for another stack).
+
+#include <thread>
+#include <utility>
+
+namespace rectmesh::io {
+
+/// Called before each worker start; refuses the start by throwing what a failed start throws
+/// (std::system_error).
+using WorkerStartCheck = void (*)();
+
+/// Puts check before every worker start of the process while it lives, and the one before back
+/// at its end. For tests: no worker may be starting while one is made or goes.
+class WorkerStartChecked {
+ public:
+  explicit WorkerStartChecked(WorkerStartCheck check) noexcept;
+  ~WorkerStartChecked();
+  WorkerStartChecked(const WorkerStartChecked&) = delete;
+  WorkerStartChecked(WorkerStartChecked&&) = delete;
+  WorkerStartChecked& operator=(const WorkerStartChecked&) = delete;
+  WorkerStartChecked& operator=(WorkerStartChecked&&) = delete;
+
+ private:
+  WorkerStartCheck previous;
+};
+
+namespace detail {
+// Runs the check put in place, if any.
+void checkWorkerStart();
+}  // namespace detail
+
+/// A std::jthread running work. Throws std::system_error when the system starts no thread, and
+/// std::bad_alloc when the thread's state cannot be allocated.
+template <typename Work>
+[[nodiscard]] std::jthread startWorker(Work&& work) {
+  detail::checkWorkerStart();
+  return std::jthread(std::forward<Work>(work));
+}
+
+}  // namespace rectmesh::io
