@@ -12,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include <rectmesh/io/box_partition.hpp>
 #include <rectmesh/io/grid_partition.hpp>
@@ -23,6 +22,7 @@
 #include "grid_axes.hpp"
 #include "output_destinations.hpp"
 #include "piece_names.hpp"
+#include "thread_budget.hpp"
 
 namespace rectmesh::grid {
 
@@ -160,9 +160,6 @@ unsigned parseThreads(const std::string& text) {
   }
   return static_cast<unsigned>(value);
 }
-
-// The machine's cores, or 1 when it does not say.
-unsigned defaultThreads() { return std::max(1U, std::thread::hardware_concurrency()); }
 
 bool takesBinary(io::Format format) {
   return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;

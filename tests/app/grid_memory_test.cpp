@@ -231,6 +231,17 @@ TEST_P(AddressSpace, ThreadsWithoutRoomForTheirStacksAreDoneWithout) {
       << "the files differ from those written with room for every thread";
 }
 
+// The default, every core, under `ulimit -v 800000`: each worker's stack and heap arena would
+// reserve more than the limit on a machine of a dozen cores, though the blocks need a few MiB.
+TEST(GridMemory, TheDefaultThreadsFitAModestAddressSpace) {
+  ChildSettings settings;
+  settings.addressSpaceLimit = 800 * static_cast<rlim_t>(mebibyte);
+  const Finished run =
+      runGrid({"2000", "2000", "--quiet", "--format", "vtu", "-o", "/dev/null"}, settings);
+  EXPECT_TRUE(run.exited && run.exitCode == 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Grid, AddressSpace,
                          ::testing::Values(Squeezed{"Vtu", "mesh.vtu", {}, 1},
                                            Squeezed{"Pieces", "set.pvtu", {"--parts", "4"}, 5}),

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace rectmesh::grid {
+
+/// What each worker thread takes of the address space before it formats a byte: its stack, and
+/// the heap arena the C library reserves for a thread that allocates.
+struct ThreadReservation {
+  std::uint64_t stack = 0;
+  std::uint64_t arena = 0;
+};
+
+/// The threads to run by default: cores, but no more than fit in half of the address space that
+/// room leaves (the other half for the blocks they format and the rest of the run), and at
+/// least 1, the caller's own. An empty room is an address space without limit.
+unsigned threadsWithin(unsigned cores, std::optional<std::uint64_t> room,
+                       ThreadReservation reservation) noexcept;
+
+/// The address space this process may still map under its RLIMIT_AS, or empty when that limit
+/// is infinite; 0 when already past it.
+std::optional<std::uint64_t> addressSpaceRoom() noexcept;
+
+/// What a thread started by this process reserves: a stack of RLIMIT_STACK's size (32 MiB when
+/// that is infinite, as glibc does), and a 64 MiB malloc arena.
+ThreadReservation threadReservation() noexcept;
+
+/// The machine's cores (1 when it does not say), as many as the address space has room for.
+unsigned defaultThreads() noexcept;
+
+}  // namespace rectmesh::grid
