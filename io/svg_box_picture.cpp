@@ -95,10 +95,13 @@ Frame frameOf(const MeshSource& source) {
   // An empty box (a stored one of no layers, rows or columns) has no extent: drawn at a point,
   // it takes the canvas of an empty rectangle.
   if (source.nodeCount() == 0) {
-    return {0, HalfExtent{0.0, 0.0, 0.0, 0.0}, [](const Frame& /*frame*/) { return CellSizes{}; }};
+    return {0, HalfExtent{0.0, 0.0, 0.0, 0.0}, [](const Frame& /*frame*/) { return CellSizes{}; },
+            0.0, LabelGrowth::Never};
   }
+  // The faces keep the usual canvas (or cells of smallestCell pixels) however few numbers fit.
   return {source.nodeCount(), extentOf(source),
-          [&source](const Frame& frame) { return cellSizesOf(source, frame); }};
+          [&source](const Frame& frame) { return cellSizesOf(source, frame); },
+          elementLabelSide(source.elementCount()), LabelGrowth::Never};
 }
 
 // Where element number goes in the cell of pixels, centred, whether or not it fits.

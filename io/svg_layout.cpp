@@ -103,18 +103,27 @@ Frame::Frame(std::int64_t nodes) noexcept
       canvasWidth(2 * margin),
       canvasHeight(2 * margin) {}
 
+double elementLabelSide(std::int64_t number) noexcept {
+  return std::max(labelWidth(number, elementFont), elementFont) + 2 * labelPad;
+}
+
 Frame::Frame(const MeshSource& source) : Frame(source.nodeCount()) {
   if (source.nodeCount() == 0) {
     return;
   }
-  fit(extentOf(source), [&source](const Frame& frame) { return cellSizesOf(source, frame); });
+  fit(
+      extentOf(source), [&source](const Frame& frame) { return cellSizesOf(source, frame); },
+      elementLabelSide(source.elementCount()), LabelGrowth::WhenNoneFits);
 }
 
-Frame::Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes) : Frame(nodes) {
-  fit(extent, sizes);
+Frame::Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes,
+             double labelSide, LabelGrowth growth)
+    : Frame(nodes) {
+  fit(extent, sizes, labelSide, growth);
 }
 
-void Frame::fit(const HalfExtent& extent, const CellSurvey& survey) {
+void Frame::fit(const HalfExtent& extent, const CellSurvey& survey, double labelSide,
+                LabelGrowth growth) {
   halfMinX = extent.minX;
   halfMaxY = extent.maxY;
   const double halfWidth = extent.maxX - extent.minX;
@@ -125,10 +134,20 @@ void Frame::fit(const HalfExtent& extent, const CellSurvey& survey) {
   const CellSizes sizes = survey(*this);
   const double smallest = sizes.smallest;
   const double base = drawn;
-  // Pixels grow with the drawing: the smallest cell reaches smallestCell unless the canvas would
-  // pass largestSide.
-  if (smallest < smallestCell) {
-    const double largest = largestSide - 2 * margin;
+  // Pixels grow with the drawing. Where no element's number fits, the smallest cell grows to hold
+  // the longest one, so that every number is drawn, unless the canvas would pass largestSide;
+  // otherwise (and then no number is drawn but those of the border) the smallest cell reaches
+  // smallestCell unless the canvas would pass largestSide.
+  const double largest = largestSide - 2 * margin;
+  const bool noneFits = growth == LabelGrowth::WhenNoneFits &&
+                        (labelWidth(1, elementFont) + 2 * labelPad > sizes.widest ||
+                         elementFont + 2 * labelPad > sizes.tallest);
+  // A hundredth of a pixel more, so that no cell's rounding takes it below the number's size,
+  // and whole pixels, so that the canvas is as long as its drawing.
+  const double labelled = std::ceil(drawn * (labelSide + 0.01) / smallest);
+  if (noneFits && smallest > 0 && labelled <= largest) {
+    drawn = std::max(drawn, labelled);
+  } else if (smallest < smallestCell) {
     drawn = smallest > 0 ? std::min(drawn * smallestCell / smallest, largest) : largest;
   }
   widest = sizes.widest * drawn / base;

@@ -26,7 +26,9 @@ inline constexpr double labelGap = 4.0;
 // A node's number starts this far right of and above the node.
 inline constexpr double nodeOffset = 3.0;
 // The long side of the canvas: this many pixels while every cell keeps smallestCell pixels a
-// side, longer (up to largestSide) when that makes the smallest cell that large.
+// side, longer (up to largestSide) when that makes the smallest cell that large. A mesh in the
+// plane in which no element's number would fit grows instead until every one does, when that is
+// within largestSide.
 inline constexpr double usualSide = 640.0;
 inline constexpr double largestSide = 4096.0;
 inline constexpr double smallestCell = 8.0;
@@ -36,6 +38,9 @@ inline constexpr double smallestCell = 8.0;
 
 /// Width in pixels of number written in a font of size font.
 [[nodiscard]] double labelWidth(std::int64_t number, double font) noexcept;
+
+/// The side of a square that holds element number with labelPad around it.
+[[nodiscard]] double elementLabelSide(std::int64_t number) noexcept;
 
 /// A rectangle in pixels, y downwards: left <= right, top <= bottom.
 struct PixelBox {
@@ -70,6 +75,9 @@ struct CellSizes {
 
 class Frame;
 
+/// Whether a frame grows for its element numbers when none fits at the usual size.
+enum class LabelGrowth : std::uint8_t { WhenNoneFits, Never };
+
 /// The sizes of the cells drawn, in the pixels of frame.
 using CellSurvey = std::function<CellSizes(const Frame& frame)>;
 
@@ -78,7 +86,8 @@ using CellSurvey = std::function<CellSizes(const Frame& frame)>;
 class Frame {
  public:
   /// The frame of source's positions, source a mesh in the plane: the usual canvas, grown while
-  /// a cell is smaller than smallestCell pixels a side. Extents are taken in halves, so that
+  /// a cell is smaller than smallestCell pixels a side, or until the smallest cell holds the
+  /// longest element number when none fits at the usual size. Extents are taken in halves, so that
   /// positions across the whole range of double still give finite pixels. Reads the source in
   /// blocks and keeps none of it: a grid's lines, otherwise its positions and then its elements'
   /// corners. Every position must be finite (a MeshDataSource has checked them, a grid's lines
@@ -86,8 +95,11 @@ class Frame {
   explicit Frame(const MeshSource& source);
 
   /// The frame of any points of the plane within extent, nodes the largest node number drawn,
-  /// grown as above for the cell sizes that sizes finds in the pixels of the usual canvas.
-  Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes);
+  /// grown as above for the cell sizes that sizes finds in the pixels of the usual canvas;
+  /// labelSide is the smallest side of a cell that holds every element number, and growth says
+  /// whether the frame grows for them as a mesh in the plane does.
+  Frame(std::int64_t nodes, const HalfExtent& extent, const CellSurvey& sizes, double labelSide,
+        LabelGrowth growth);
 
   [[nodiscard]] double px(double x) const noexcept {
     return margin + (x / 2 - halfMinX) / unit * drawn;
@@ -107,7 +119,8 @@ class Frame {
 
  private:
   explicit Frame(std::int64_t nodes) noexcept;
-  void fit(const HalfExtent& extent, const CellSurvey& survey);
+  void fit(const HalfExtent& extent, const CellSurvey& survey, double labelSide,
+           LabelGrowth growth);
 
   double margin;
   double halfMinX = 0.0;

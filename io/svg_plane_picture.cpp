@@ -119,10 +119,12 @@ class PlanePicture final : public Picture {
       const Point& point = points.at(corner);
       const double x = layout.px(point.x);
       const double y = layout.py(point.y);
-      if (nodeLabelFits(room, x, y, corners.at(corner),
-                        shared && numbered ? &elementBox : nullptr)) {
-        nodes.push_back({corners.at(corner), x + nodeOffset, y - nodeOffset});
+      if (!nodeLabelFits(room, x, y, corners.at(corner),
+                         shared && numbered ? &elementBox : nullptr)) {
+        return false;
       }
+      nodes.push_back({corners.at(corner), x + nodeOffset, y - nodeOffset});
+      return true;
     };
     if (inside) {
       consider(0, cell, true);
@@ -134,7 +136,13 @@ class PlanePicture final : public Picture {
       consider(1, {cell.right, cell.right + border, cell.top, cell.bottom}, false);
     }
     if (top && right) {
-      consider(2, {cell.right, cell.right + border, cell.top - border, cell.top}, false);
+      // Room as the right side's nodes have it (no higher than the cell) or as the top side's
+      // (no wider): the border's corner alone would hold a number where its neighbours have none.
+      const double height = std::min(border, cell.bottom - cell.top);
+      const double width = std::min(border, cell.right - cell.left);
+      if (!consider(2, {cell.right, cell.right + border, cell.top - height, cell.top}, false)) {
+        consider(2, {cell.right, cell.right + width, cell.top - border, cell.top}, false);
+      }
     }
   }
 

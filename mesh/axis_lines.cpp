@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iomanip>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -70,8 +71,7 @@ AxisLines::AxisLines(Kind how, std::int64_t cells, double lower, double upper) n
       cellCount(cells),
       cellsAsDouble(static_cast<double>(cells)),
       lowerEnd(lower),
-      upperEnd(upper),
-      extent(upper - lower) {}
+      upperEnd(upper) {}
 
 AxisLines AxisLines::uniform(std::int64_t cells, double lower, double upper) {
   requireCells(cells);
@@ -79,7 +79,7 @@ AxisLines AxisLines::uniform(std::int64_t cells, double lower, double upper) {
   const auto n = static_cast<double>(cells);
   const double width = extent / n;
   AxisLines lines(Kind::Uniform, cells, lower, upper);
-  // Each form rounds at most three times, each by at most epsilon of the extent or the sum.
+  // Each line is the double nearest its exact value, well within this bound of it.
   if (!(width > 2.0 * roundingBound(extent, lower, upper, 4.0))) {
     lines.requireDistinctLines("uniform");
   }
@@ -97,13 +97,15 @@ AxisLines AxisLines::graded(std::int64_t cells, double lower, double upper, doub
   }
   AxisLines lines(Kind::Graded, cells, lower, upper);
   lines.grading = grading;
-  lines.logGrading = std::log(grading);
+  lines.gradedLines =
+      std::make_shared<const detail::GradedLineFormula>(lower, upper, cells, grading);
   // The narrowest cell, at the narrow end: g^-n (g - 1) / (1 - g^-n) of the extent for g^±1.
   const double n = lines.cellsAsDouble;
-  const double slope = std::abs(lines.logGrading);
+  const double slope = std::abs(std::log(grading));
   const double narrowest =
       extent * (std::exp(-n * slope) * std::expm1(slope) / -std::expm1(-n * slope));
-  // The fraction's exponent is off by up to n × epsilon × |log g|, which exp carries over.
+  // The estimate's exponent is off by up to n × epsilon × |log g|, which exp carries over; each
+  // line is the double nearest its exact value.
   const double bound = roundingBound(extent, lower, upper, 10.0 + 2.0 * n * slope);
   if (!(narrowest > 4.0 * bound)) {
     lines.requireDistinctLines(("graded by " + describe(grading)).c_str());
@@ -153,13 +155,10 @@ void AxisLines::fill(std::int64_t first, std::span<double> out) const {
 }
 
 double AxisLines::uniformLine(std::int64_t line) const noexcept {
-  return lowerEnd + detail::uniformOffset(extent, cellsAsDouble, static_cast<double>(line));
+  return detail::uniformLine(lowerEnd, upperEnd, line, cellCount);
 }
 
-double AxisLines::gradedLine(std::int64_t line) const noexcept {
-  return lowerEnd + extent * detail::gradedFraction(static_cast<double>(line), cellsAsDouble,
-                                                    grading, logGrading);
-}
+double AxisLines::gradedLine(std::int64_t line) const noexcept { return (*gradedLines)(line); }
 
 void AxisLines::requireDistinctLines(const char* what) const {
   // Graded cells shrink towards one end; a collision is found there first.

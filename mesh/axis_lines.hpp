@@ -8,6 +8,10 @@
 
 namespace rectmesh {
 
+namespace detail {
+class GradedLineFormula;
+}  // namespace detail
+
 /// The node lines of one axis of a structured grid: cells() + 1 coordinates, strictly
 /// increasing, line 0 exactly lower() and line cells() exactly upper(). Uniform and graded lines
 /// are closed forms of the line number, so an axis of 10^9 cells holds no line at all; explicit
@@ -19,10 +23,9 @@ namespace rectmesh {
 /// against the coordinates that two lines would be the same double.
 class AxisLines {
  public:
-  /// cells cells of equal width from lower to upper: line k is lower + (upper - lower) × k / n,
-  /// the offset rounded to the last bit or so, so that an offset the arithmetic puts on a double
-  /// lies on it (unit cells from 0 to n give the whole numbers 0 .. n, exactly); the same doubles
-  /// as GridGeometry::uniform.
+  /// cells cells of equal width from lower to upper: line k is the double nearest
+  /// lower + (upper - lower) × k / n (unit cells from 0 to n give the whole numbers 0 .. n,
+  /// exactly); the same doubles as GridGeometry::uniform.
   ///
   /// Distinct lines are checked in closed form: accepted outright when the width is above a
   /// bound of the rounding error of the coordinates; only cells within a few units of the last
@@ -30,8 +33,9 @@ class AxisLines {
   [[nodiscard]] static AxisLines uniform(std::int64_t cells, double lower, double upper);
 
   /// cells cells in geometric progression from lower to upper, each grading times as wide as the
-  /// one before (Gmsh's transfinite Progression): line k at the fraction (g^k - 1) / (g^n - 1)
-  /// of the way, the same doubles as GridGeometry::graded. A grading of 1 is uniform.
+  /// one before (Gmsh's transfinite Progression): line k is the double nearest the point at the
+  /// fraction (g^k - 1) / (g^n - 1) of the way (see mesh/line_formulas.hpp for how far that is
+  /// proven), the same doubles as GridGeometry::graded. A grading of 1 is uniform.
   ///
   /// Distinct lines are checked as for uniform: in closed form from the narrowest cell against
   /// a bound of the rounding error, otherwise by a pass from the narrow end.
@@ -97,9 +101,8 @@ class AxisLines {
   double cellsAsDouble;
   double lowerEnd;
   double upperEnd;
-  double extent;
   double grading = 1.0;
-  double logGrading = 0.0;
+  std::shared_ptr<const detail::GradedLineFormula> gradedLines;
   std::shared_ptr<const std::vector<double>> stored;
 };
 

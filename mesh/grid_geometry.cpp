@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -76,13 +77,11 @@ void requireGrading(Axis axis, double grading) {
 class LineFormula {
  public:
   LineFormula(double lower, double upper, std::int32_t cells, double grading)
-      : low(lower),
-        high(upper),
-        length(upper - lower),
-        count(cells),
-        n(cells),
-        ratio(grading),
-        logRatio(std::log(grading)) {}
+      : low(lower), high(upper), count(cells), ratio(grading) {
+    if (grading != 1.0) {
+      graded.emplace(lower, upper, cells, grading);
+    }
+  }
 
   [[nodiscard]] double lower() const noexcept { return low; }
   [[nodiscard]] double upper() const noexcept { return high; }
@@ -97,19 +96,15 @@ class LineFormula {
     if (k == count) {
       return high;
     }
-    const double kd = k;
-    return ratio == 1.0 ? low + detail::uniformOffset(length, n, kd)
-                        : low + length * detail::gradedFraction(kd, n, ratio, logRatio);
+    return graded ? (*graded)(k) : detail::uniformLine(low, high, k, count);
   }
 
  private:
   double low;
   double high;
-  double length;
   std::int32_t count;
-  double n;
   double ratio;
-  double logRatio;
+  std::optional<detail::GradedLineFormula> graded;
 };
 
 [[noreturn]] void refuseCollapse(Axis axis, const LineFormula& lines, std::int32_t k, double line,

@@ -56,15 +56,15 @@ class GeometryError : public std::invalid_argument {
 /// cells too small to represent, a list of the wrong length or not strictly increasing.
 class GridGeometry {
  public:
-  /// Cells of equal width and of equal height over box: line k of n lies at
-  /// x0 + (x1 - x0) k / n, the product and the quotient carried to the last bit, so that a line
-  /// the arithmetic puts on a double lies exactly on it (whole numbers over a box of unit cells).
+  /// Cells of equal width and of equal height over box: line k of n is the double nearest
+  /// x0 + (x1 - x0) k / n (whole numbers over a box of unit cells).
   [[nodiscard]] static GridGeometry uniform(std::int32_t rows, std::int32_t columns,
                                             const Box& box);
 
   /// Cells in geometric progression over box: each cell gradeX times as wide as the one to its
   /// left and gradeY times as high as the one below it, the first and last node lines exactly on
-  /// the box. A grading of 1 is uniform, with uniform's lines.
+  /// the box and line k of n the double nearest x0 + (x1 - x0) (g^k - 1) / (g^n - 1). A grading
+  /// of 1 is uniform, with uniform's lines.
   [[nodiscard]] static GridGeometry graded(std::int32_t rows, std::int32_t columns, const Box& box,
                                            double gradeX, double gradeY);
 

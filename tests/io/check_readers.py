@@ -247,8 +247,8 @@ SVG_LABELS = {
     "wide-columns": ("all", "all"),
     "narrowest-tall": ("all", "all"),
     "narrowest-wide": ("all", "all"),
-    "fine": (None, "some"),
-    "strip": (None, "some"),
+    "fine": ("all", "some"),
+    "strip": (None, None),
 }
 PIXEL = 0.006  # the picture's coordinates have two decimals
 BORDER = 24.0

@@ -163,8 +163,8 @@ struct Total {
 };
 
 // The fine sample: 40 x 60 elements, 2501 nodes, 200 boundary edges, 204 boundary nodes. Its
-// picture counts every polygon, every element's number it tries and the one node number that
-// fits, the top right corner's, in the border.
+// picture, grown until every element's number fits, counts every polygon, every element's number
+// and the numbers of the nodes of its top and right sides in the border, 61 + 41 - 1.
 TEST(LargeMeshProgress, RisesToTheWorkDoneAboutAHundredTimes) {
   const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh("fine");
   const std::uint64_t nodes = std::uint64_t{41} * 61;
@@ -174,7 +174,7 @@ TEST(LargeMeshProgress, RisesToTheWorkDoneAboutAHundredTimes) {
                                 Total{io::Format::Vtk, false, 2 * nodes + 3 * elements},
                                 Total{io::Format::Msh, false, 2 * nodes + elements + 200},
                                 Total{io::Format::Inp, false, nodes + elements + 204 + 200},
-                                Total{io::Format::Svg, false, 2 * elements + 1, 2}}) {
+                                Total{io::Format::Svg, false, 2 * elements + 101, 2}}) {
     SCOPED_TRACE(std::string(io::formatName(expected.format)) + (expected.binary ? " binary" : ""));
     const std::vector<Call> calls = progressOf(sample, expected.format, expected.binary);
     ASSERT_FALSE(calls.empty());

@@ -65,7 +65,8 @@ SampleMesh makeSampleMesh(std::string_view name) {
         GridGeometry::explicitLines(2, 6, {0.0, 0.5, 1.25, 2.0, 3.5, 4.0, 6.0}, {-1.0, 0.25, 1.0}));
   }
   if (name == "fine") {
-    // Too fine for labels in a picture; sides longer than a line of an Abaqus set.
+    // Too fine for labels in a picture of the usual size, which grows until every element's
+    // number fits; sides longer than a line of an Abaqus set.
     return rowRule(40, 60, GridGeometry::uniform(40, 60, Box{.x0 = 0, .y0 = 0, .x1 = 3, .y1 = 2}));
   }
   if (name == "empty") {
@@ -74,7 +75,8 @@ SampleMesh makeSampleMesh(std::string_view name) {
     return {std::move(mesh), {}, std::move(boundary)};
   }
   if (name == "strip") {
-    // So thin that the picture grows for its cells to stay visible.
+    // So thin that the picture grows for its cells to stay visible, and too long for its
+    // numbers to fit in the largest canvas: none is drawn.
     return rowRule(1, 200,
                    GridGeometry::uniform(1, 200, Box{.x0 = 0, .y0 = 0, .x1 = 200, .y1 = 1}));
   }

@@ -188,7 +188,7 @@ void PrintTo(const Canvas& canvas, std::ostream* out) {
 
 class CanvasGrowth : public ::testing::TestWithParam<Canvas> {};
 
-TEST_P(CanvasGrowth, KeepsCellsOfEightPixelsUpToTheLargestSide) {
+TEST_P(CanvasGrowth, HoldsEveryElementNumberOrKeepsCellsOfEightPixelsUpToTheLargestSide) {
   const Canvas& c = GetParam();
   const SampleMesh sample =
       rowRule(c.rows, c.columns,
@@ -207,12 +207,81 @@ TEST_P(CanvasGrowth, KeepsCellsOfEightPixelsUpToTheLargestSide) {
 }
 
 // The usual canvas holds 592 pixels between borders of 24, 29 from a thousand nodes on (their
-// numbers are longer): 74 cells of 8 pixels. Beyond, it grows by 8 pixels a cell up to 4096.
+// numbers are longer). Cells too small for any element's number grow, whole pixels of drawing,
+// until the longest fits (18.4 pixels for two digits, 25.6 for three), while the canvas stays
+// within 4096: up to 158 cells of three digits. Beyond, cells keep 8 pixels up to 4096.
 INSTANTIATE_TEST_SUITE_P(BothSides, CanvasGrowth,
-                         ::testing::Values(Canvas{1, 74, 640, 56, 8}, Canvas{1, 75, 648, 56, 8},
-                                           Canvas{75, 1, 56, 648, 8}, Canvas{1, 504, 4090, 66, 8},
+                         ::testing::Values(Canvas{1, 74, 1411, 67, 18.419},
+                                           Canvas{75, 1, 67, 1429, 18.413},
+                                           Canvas{1, 158, 4095, 74, 25.614},
+                                           Canvas{1, 159, 1320, 56, 8}, Canvas{1, 504, 4090, 66, 8},
                                            Canvas{1, 505, 4096, 66, 7.996},
                                            Canvas{1, 2000, 4096, 61, 2.019}));
+
+// A thin mesh of unit cells: the numbers of every element and of every node of the top and right
+// sides (the bottom ones would crowd their cells' numbers), or none of either when they cannot
+// fit in the largest canvas; each element's number inside its cell.
+struct ThinMesh {
+  std::int32_t rows;
+  std::int32_t columns;
+  bool numbered;
+};
+
+void PrintTo(const ThinMesh& mesh, std::ostream* out) { *out << mesh.rows << "x" << mesh.columns; }
+
+class ThinMeshNumbers : public ::testing::TestWithParam<ThinMesh> {};
+
+TEST_P(ThinMeshNumbers, AreAllOrNoneOfEachKind) {
+  const ThinMesh& c = GetParam();
+  const SampleMesh sample =
+      rowRule(c.rows, c.columns,
+              rectmesh::GridGeometry::uniform(c.rows, c.columns,
+                                              rectmesh::Box{.x0 = 0,
+                                                            .y0 = 0,
+                                                            .x1 = static_cast<double>(c.columns),
+                                                            .y1 = static_cast<double>(c.rows)}));
+  const std::string svg = written(sample.data());
+  EXPECT_LE(std::max(attribute(svg, "width"), attribute(svg, "height")), 4096.0);
+  const std::int64_t elements = std::int64_t{c.rows} * c.columns;
+  std::set<std::int64_t> sides;
+  for (std::int64_t row = 0; row <= c.rows; ++row) {
+    for (std::int64_t column = 0; column <= c.columns; ++column) {
+      if (row == c.rows || column == c.columns) {
+        sides.insert(row * (c.columns + 1) + column + 1);
+      }
+    }
+  }
+  std::set<std::int64_t> all;
+  for (std::int64_t element = 1; element <= elements; ++element) {
+    all.insert(element);
+  }
+  EXPECT_EQ(numbersIn(svg, "element-numbers"), c.numbered ? all : std::set<std::int64_t>{});
+  EXPECT_EQ(numbersIn(svg, "node-numbers"), c.numbered ? sides : std::set<std::int64_t>{});
+  // Element k's cell spans the k-th cell's side along the long axis, from the border.
+  const auto corners = firstPolygon(svg);
+  ASSERT_EQ(corners.size(), 4U);
+  const double cell = corners[1].first - corners[0].first;
+  const double border = corners[0].first;
+  const std::size_t start = svg.find("<g class=\"element-numbers\"");
+  const std::string group =
+      start == std::string::npos ? "" : svg.substr(start, svg.find("</g>", start) - start);
+  const std::regex text(R"re(<text x="([-0-9.]+)" y="([-0-9.]+)">([0-9]+)</text>)re");
+  for (auto match = std::sregex_iterator(group.begin(), group.end(), text);
+       match != std::sregex_iterator(); ++match) {
+    const double along = std::stod((*match)[c.rows == 1 ? 1 : 2]);
+    const std::int64_t number = std::stoll((*match)[3]);
+    const double low = c.rows == 1
+                           ? border + static_cast<double>(number - 1) * cell
+                           : attribute(svg, "height") - border - static_cast<double>(number) * cell;
+    EXPECT_GT(along, low) << "element " << number;
+    EXPECT_LT(along, low + cell) << "element " << number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThinMeshNumbers,
+                         ::testing::Values(ThinMesh{1, 40, true}, ThinMesh{40, 1, true},
+                                           ThinMesh{1, 158, true}, ThinMesh{1, 159, false},
+                                           ThinMesh{1, 200, false}, ThinMesh{200, 1, false}));
 
 // 3 4
 // 1 2
@@ -304,11 +373,14 @@ TEST(SvgPictures, CellsOfThirtyPixelsShowTheirNumbersAndTheBordersTheirNodes) {
 }
 
 TEST(SvgPictures, CellsTooNarrowForAnyNumberLeaveTheRightBorderItsNodes) {
-  // Cells about 9 pixels wide and 118 high: no number fits inside, nor above the top row's cells,
-  // but every node of the right side has the border beside it.
-  const SampleMesh sample = rowRule(
-      5, 2,
-      rectmesh::GridGeometry::uniform(5, 2, rectmesh::Box{.x0 = 0, .y0 = 0, .x1 = 0.15, .y1 = 5}));
+  // Cells of 0.75 pixels across and 118 up at the usual size, which would hold two digits only in
+  // a canvas 25 times as tall as the largest: the picture keeps 8 pixels across (a canvas 4096
+  // pixels high), no number fits inside, nor above the top row's cells, but every node of the
+  // right side has the border beside it.
+  const SampleMesh sample =
+      rowRule(5, 2,
+              rectmesh::GridGeometry::uniform(
+                  5, 2, rectmesh::Box{.x0 = 0, .y0 = 0, .x1 = 0.0125, .y1 = 5}));
   const std::string svg = written(sample.data());
   EXPECT_EQ(numbersIn(svg, "element-numbers"), std::set<std::int64_t>{});
   EXPECT_EQ(numbersIn(svg, "node-numbers"), (std::set<std::int64_t>{3, 6, 9, 12, 15, 18}));
