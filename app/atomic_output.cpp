@@ -57,6 +57,15 @@ AtomicOutputs::AtomicOutputs(const std::vector<std::string>& paths,
   }
 }
 
+std::vector<OutputDestination> AtomicOutputs::destinations() const {
+  std::vector<OutputDestination> checked;
+  checked.reserve(outputs.size());
+  for (const Output& output : outputs) {
+    checked.push_back(output.checked);
+  }
+  return checked;
+}
+
 AtomicOutputs::~AtomicOutputs() {
   // Ended before finish: the run failed, so the outputs go back as they were. Without a message,
   // for nothing here may allocate: the run may have failed for want of memory.
