@@ -572,7 +572,8 @@ TEST_P(GridSummary, ListsTheFiguresOfTheRuleThatNumberedTheMesh) {
                          "\nrule: " + expected.chosen +
                          "\nbandwidth: " + std::to_string(expected.bandwidth) +
                          "\nprofile: " + std::to_string(expected.profile) +
-                         "\nwrote: " + scratch / "a.vtu" + "\nwrote: " + scratch / "b.msh" + "\n");
+                         "\nwrote: " + withSize(scratch / "a.vtu") +
+                         "\nwrote: " + withSize(scratch / "b.msh") + "\n");
   EXPECT_EQ(folderContents(scratch.path()).size(), 2U);
 }
 
@@ -702,8 +703,9 @@ TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
   const BoxFigures figures = enumerated(AxisOrder::Yxz, 2, 3, 4);
   EXPECT_EQ(run.err,
             "elements: 24\nnodes: 60\nrule: yxz\nbandwidth: " + std::to_string(figures.bandwidth) +
-                "\nprofile: " + std::to_string(figures.profile) + "\nwrote: " + scratch / "a.vtu" +
-                "\nwrote: " + scratch / "b.inp" + "\nwrote: -\n");
+                "\nprofile: " + std::to_string(figures.profile) + "\nwrote: " +
+                withSize(scratch / "a.vtu") + "\nwrote: " + withSize(scratch / "b.inp") +
+                "\nwrote: - (" + std::to_string(run.out.size()) + " bytes)\n");
   const std::map<std::string, std::string> files = folderContents(scratch.path());
   ASSERT_EQ(files.size(), 2U);
   EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
@@ -719,11 +721,14 @@ TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
                                 scratch / "b.pvtu", "--format", "vtk", "-o", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind("# vtk DataFile", 0), 0U) << run.out.substr(0, 40);
-  EXPECT_EQ(run.err, "elements: 16\nnodes: 25\nrule: rows\nbandwidth: 6\nprofile: " +
-                         std::to_string(rowRuleProfile(4, 4)) + "\nwrote: " + scratch / "a.pvtu" +
-                         " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" +
-                         ")\nwrote: " + scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" +
-                         " .. " + scratch / "b_3.vtu" + ")\nwrote: -\n");
+  EXPECT_EQ(run.err,
+            "elements: 16\nnodes: 25\nrule: rows\nbandwidth: 6\nprofile: " +
+                std::to_string(rowRuleProfile(4, 4)) + "\nwrote: " + scratch / "a.pvtu" +
+                " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" + "; " +
+                std::to_string(setSize(scratch / "a.pvtu", 4)) + " bytes in all)\nwrote: " +
+                scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" + " .. " +
+                scratch / "b_3.vtu" + "; " + std::to_string(setSize(scratch / "b.pvtu", 4)) +
+                " bytes in all)\nwrote: - (" + std::to_string(run.out.size()) + " bytes)\n");
   const std::map<std::string, std::string> files = folderContents(scratch.path());
   EXPECT_EQ(files.size(), 10U);
   for (const char* name : {"a_0.vtu", "a_3.vtu", "b_2.vtu"}) {
@@ -735,7 +740,8 @@ TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
   const Finished one = runGrid({"2", "3", "-o", scratch / "one.pvtu"});
   EXPECT_EQ(one.exitCode, 0) << one.err;
   EXPECT_NE(
-      one.out.find("\nwrote: " + scratch / "one.pvtu" + " (piece " + scratch / "one_0.vtu" + ")\n"),
+      one.out.find("\nwrote: " + scratch / "one.pvtu" + " (piece " + scratch / "one_0.vtu" + "; " +
+                   std::to_string(setSize(scratch / "one.pvtu", 1)) + " bytes in all)\n"),
       std::string::npos)
       << one.out;
 }
@@ -754,7 +760,7 @@ TEST(GridCommandLine, PositionalsAfterADoubleDashAreTheSize) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " +
-                         scratch / "m.vtu" + "\n");
+                         withSize(scratch / "m.vtu") + "\n");
   EXPECT_NE(readWhole(scratch.path() / "m.vtu").find("<VTKFile"), std::string::npos);
 }
 

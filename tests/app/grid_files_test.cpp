@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <unistd.h>
 
@@ -122,18 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
                 Output::Pipe,
                 "No space left on device",
                 "/dev/full"},
+        // Refused before anything is written: the file's size is known beforehand.
         Failure{"FullFilesystem",
                 Place::FullFilesystem,
                 {"60", "60", "-o", "FULL/kept.vtu"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/kept.vtu"},
+                " bytes), but its file system has ",
+                "FULL/kept.vtu: needs "},
         Failure{"FullFilesystemNewFile",
                 Place::FullFilesystem,
                 {"60", "60", "-o", "FULL/new.msh"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/new.msh"},
+                " bytes), but its file system has ",
+                "FULL/new.msh: needs "},
         Failure{"ReadOnlyFilesystem",
                 Place::ReadOnly,
                 {"2", "3", "-o", "RO/kept.vtu"},
@@ -150,15 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
                 Place::FullFilesystem,
                 {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/b.vtk"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/b.vtk"},
+                " bytes), but its file system has ",
+                "FULL/b.vtk: needs "},
+        // Two files on one file system need their sizes together.
+        Failure{"TwoOutputsFillTheirFilesystem",
+                Place::FullFilesystem,
+                {"30", "30", "-o", "FULL/a.vtu", "-o", "DIR/kept.vtu", "-o", "FULL/b.msh"},
+                Output::Pipe,
+                " bytes) together, but their file system has ",
+                "FULL/a.vtu, FULL/b.msh: need "},
         // A box's outputs are put in place as a rectangle's: the first one's temporary goes.
         Failure{"BoxSecondOutputFillsItsFilesystem",
                 Place::FullFilesystem,
                 {"20", "20", "20", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "FULL/b"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/b"},
+                " bytes), but its file system has ",
+                "FULL/b: needs "},
         Failure{"SecondOutputAFullDevice",
                 Place::Folder,
                 {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},
@@ -209,6 +218,8 @@ struct SetFailure {
   std::string named;  // the file the message names, within the set's folder
   // The mesh's sizes, each set of them well beyond 64 KiB in 4 pieces.
   std::vector<std::string> sizes{"60", "60"};
+  // What the message says after the file's name.
+  std::string reason = ": cannot write: No space left on device";
 };
 
 void PrintTo(const SetFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -240,7 +251,7 @@ TEST_P(FailingSet, ExitsOneNamingTheFileAndLeavesTheOldSetAsItWas) {
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err.rfind("rectmesh-grid: " + (folder / failure.named).string(), 0), 0U) << run.err;
-  EXPECT_NE(run.err.find(": cannot write: No space left on device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(failure.reason), std::string::npos) << run.err;
   EXPECT_EQ(folderContents(folder), before);
 }
 
@@ -262,8 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_symlink("/dev/full", folder / "set.pvtu");
                    },
                    "set.pvtu"},
-        // Which piece runs out of room first varies; the message names one of them.
-        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, "set_"},
+        // Refused before any piece is written, named by the .pvtu, the pieces' size counted.
+        SetFailure{"TheSetFillsItsFilesystem",
+                   true,
+                   oldSet,
+                   "set.pvtu",
+                   {"60", "60"},
+                   " bytes), but its file system has "},
         // A box's pieces, blocks along two axes, fail alike.
         SetFailure{"APieceOfABoxFailsBesideTheOthers",
                    false,
@@ -274,10 +290,80 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "set_1.vtu",
                    {"20", "30", "10"}},
-        SetFailure{"ABoxsSetFillsItsFilesystem", true, oldSet, "set_", {"20", "30", "10"}}),
+        SetFailure{"ABoxsSetFillsItsFilesystem",
+                   true,
+                   oldSet,
+                   "set.pvtu",
+                   {"20", "30", "10"},
+                   " bytes), but its file system has "}),
     [](const ::testing::TestParamInfo<SetFailure>& param) {
       return std::string(param.param.name);
     });
+
+// The figure of a message, "123.4 kB" before at, in bytes: within half a tenth of its unit.
+double kilobytesBefore(const std::string& message, const std::string& at) {
+  const std::size_t end = message.find(" kB" + at);
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "no kB figure before \"" << at << "\" in " << message;
+    return 0.0;
+  }
+  const std::size_t start = message.rfind(' ', end - 1) + 1;
+  return std::stod(message.substr(start, end - start));
+}
+
+// The run is refused before a byte is written, naming the file and both figures: the bytes the
+// file would take (those the same mesh takes where there is room) and the file system's free
+// space (statvfs's, the old file's own not counted free); the old file stays as it was.
+TEST(GridFiles, AFileItsFilesystemHasNoRoomForIsRefusedNamingBothFigures) {
+  ScratchFolder scratch;
+  const Finished roomy = runGrid({"90", "90", "--quiet", "-o", scratch / "room.vtu"});
+  ASSERT_EQ(roomy.exitCode, 0) << roomy.err;
+  const std::uint64_t needed = std::filesystem::file_size(scratch.path() / "room.vtu");
+  for (const bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    MountedTmpfs small(scratch.path() / "small", 256 * 1024);
+    if (replacing) {
+      writeWhole(small.path() / "mesh.vtu", std::string(100'000, 'o'));
+    }
+    const auto before = folderContents(small.path());
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(small.path().c_str(), &space), 0);
+    const double free = static_cast<double>(space.f_bavail * space.f_frsize);
+    const std::string target = (small.path() / "mesh.vtu").string();
+    const Finished run = runGrid({"90", "90", "-o", target});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string stated = " (" + std::to_string(needed) + " bytes), but its file system has ";
+    EXPECT_EQ(run.err.rfind("rectmesh-grid: " + target + ": needs ", 0), 0U) << run.err;
+    EXPECT_NE(run.err.find(stated), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 6), " free\n") << run.err;
+    EXPECT_NEAR(kilobytesBefore(run.err, " (" + std::to_string(needed)),
+                static_cast<double>(needed) / 1000, 0.05);
+    EXPECT_NEAR(kilobytesBefore(run.err, " free"), free / 1000, 0.05);
+    EXPECT_LT(free, static_cast<double>(needed));
+    EXPECT_EQ(folderContents(small.path()), before);
+  }
+  // With room, the file takes what the message said.
+  MountedTmpfs large(scratch.path() / "large", 1024 * 1024);
+  const Finished fits = runGrid({"90", "90", "-o", (large.path() / "mesh.vtu").string()});
+  EXPECT_EQ(fits.exitCode, 0) << fits.err;
+  EXPECT_EQ(std::filesystem::file_size(large.path() / "mesh.vtu"), needed);
+}
+
+// Standard output and devices take no room of a file system: they are never refused for it.
+TEST(GridFiles, StandardOutputAndDevicesAreNotCheckedForRoom) {
+  ScratchFolder scratch;
+  MountedTmpfs small(scratch.path() / "small", 64 * 1024);
+  std::filesystem::create_symlink("/dev/null", small.path() / "null.vtu");
+  const Finished run = runGrid(
+      {"90", "90", "-o", (small.path() / "null.vtu").string(), "--format", "vtu", "-o", "-"},
+      Output::Pipe);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_GT(run.out.size(), std::size_t{64} * 1024);
+  EXPECT_NE(run.err.find("\nwrote: - (" + std::to_string(run.out.size()) + " bytes)\n"),
+            std::string::npos)
+      << run.err;
+}
 
 // The pieces are written side by side, each with its share of the threads: the files are the same
 // byte for byte whatever their number.
@@ -655,7 +741,8 @@ TEST(GridFiles, MeshOnStandardOutputMovesTheSummaryToStandardError) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind("# vtk DataFile", 0), 0U) << run.out.substr(0, 40);
   EXPECT_EQ(run.err, "elements: 6\nnodes: 12\nrule: rows\nbandwidth: 5\nprofile: 41\nwrote: " +
-                         scratch / "a.msh" + "\nwrote: -\n");
+                         withSize(scratch / "a.msh") + "\nwrote: - (" +
+                         std::to_string(run.out.size()) + " bytes)\n");
 }
 
 // Every output of a run is in the format its extension names, and the same run gives the same
