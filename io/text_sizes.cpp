@@ -4,7 +4,6 @@
 #include <array>
 #include <cassert>
 #include <span>
-#include <vector>
 
 #include <rectmesh/io/number_chars.hpp>
 
@@ -20,19 +19,27 @@ struct Level {
   std::uint64_t below = 1;
 };
 
-// The axes of more than one number, the smallest stride first.
-std::vector<Level> levelsOf(const NumberLattice& lattice) {
-  std::vector<Level> levels;
+// The axes of more than one number, the smallest stride first; held in place, so that counting
+// allocates nothing.
+struct Levels {
+  std::array<Level, 3> each{};
+  std::size_t count = 0;
+  [[nodiscard]] std::span<const Level> all() const noexcept { return {each.data(), count}; }
+};
+
+Levels levelsOf(const NumberLattice& lattice) noexcept {
+  Levels levels;
   for (std::size_t axis = 0; axis < lattice.counts.size(); ++axis) {
     if (lattice.counts.at(axis) > 1) {
-      levels.push_back({lattice.strides.at(axis), lattice.counts.at(axis), 1});
+      levels.each.at(levels.count++) = {lattice.strides.at(axis), lattice.counts.at(axis), 1};
     }
   }
-  std::sort(levels.begin(), levels.end(),
+  const std::span<Level> used(levels.each.data(), levels.count);
+  std::sort(used.begin(), used.end(),
             [](const Level& a, const Level& b) { return a.stride < b.stride; });
   std::uint64_t below = 1;
   [[maybe_unused]] std::uint64_t span = 0;
-  for (Level& level : levels) {
+  for (Level& level : used) {
     // Nested: one step of an axis spans less than its stride.
     assert(span < level.stride);
     level.below = below;
@@ -45,7 +52,8 @@ std::vector<Level> levelsOf(const NumberLattice& lattice) {
 // The numbers from base on, over levels, that are at least threshold. The steps of the slowest
 // axis that start at threshold or beyond count whole; of those before, only the last can reach
 // it (the axes nest), and the search goes on within it.
-std::uint64_t atLeast(std::uint64_t threshold, std::uint64_t base, std::span<const Level> levels) {
+std::uint64_t atLeast(std::uint64_t threshold, std::uint64_t base,
+                      std::span<const Level> levels) noexcept {
   std::uint64_t found = 0;
   for (std::size_t k = levels.size(); k-- > 0;) {
     const Level& level = levels[k];
@@ -119,9 +127,9 @@ std::uint64_t digitsOf(const NumberLattice& lattice) noexcept {
   if (numbers == 0) {
     return 0;
   }
-  const std::vector<Level> levels = levelsOf(lattice);
+  const Levels levels = levelsOf(lattice);
   auto largest = static_cast<std::uint64_t>(lattice.base);
-  for (const Level& level : levels) {
+  for (const Level& level : levels.all()) {
     largest += (level.count - 1) * level.stride;
   }
   // Each number has one digit, and one more for each power of ten from 10 it reaches.
@@ -130,7 +138,7 @@ std::uint64_t digitsOf(const NumberLattice& lattice) noexcept {
   constexpr int mostPowers = 19;
   std::uint64_t power = ten;
   for (int k = 1; k <= mostPowers && power <= largest; ++k, power *= ten) {
-    digits += atLeast(power, static_cast<std::uint64_t>(lattice.base), levels);
+    digits += atLeast(power, static_cast<std::uint64_t>(lattice.base), levels.all());
     if (k == mostPowers) {
       break;
     }
