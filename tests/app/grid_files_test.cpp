@@ -321,14 +321,14 @@ TEST(GridFiles, AFileItsFilesystemHasNoRoomForIsRefusedNamingBothFigures) {
   const std::uint64_t needed = std::filesystem::file_size(scratch.path() / "room.vtu");
   for (const bool replacing : {true, false}) {
     SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
-    MountedTmpfs small(scratch.path() / "small", 256 * 1024);
+    MountedTmpfs small(scratch.path() / "small", std::size_t{256} * 1024);
     if (replacing) {
       writeWhole(small.path() / "mesh.vtu", std::string(100'000, 'o'));
     }
     const auto before = folderContents(small.path());
     struct statvfs space {};
     ASSERT_EQ(::statvfs(small.path().c_str(), &space), 0);
-    const double free = static_cast<double>(space.f_bavail * space.f_frsize);
+    const auto free = static_cast<double>(space.f_bavail * space.f_frsize);
     const std::string target = (small.path() / "mesh.vtu").string();
     const Finished run = runGrid({"90", "90", "-o", target});
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -344,7 +344,7 @@ TEST(GridFiles, AFileItsFilesystemHasNoRoomForIsRefusedNamingBothFigures) {
     EXPECT_EQ(folderContents(small.path()), before);
   }
   // With room, the file takes what the message said.
-  MountedTmpfs large(scratch.path() / "large", 1024 * 1024);
+  MountedTmpfs large(scratch.path() / "large", std::size_t{1024} * 1024);
   const Finished fits = runGrid({"90", "90", "-o", (large.path() / "mesh.vtu").string()});
   EXPECT_EQ(fits.exitCode, 0) << fits.err;
   EXPECT_EQ(std::filesystem::file_size(large.path() / "mesh.vtu"), needed);
@@ -353,7 +353,7 @@ TEST(GridFiles, AFileItsFilesystemHasNoRoomForIsRefusedNamingBothFigures) {
 // Standard output and devices take no room of a file system: they are never refused for it.
 TEST(GridFiles, StandardOutputAndDevicesAreNotCheckedForRoom) {
   ScratchFolder scratch;
-  MountedTmpfs small(scratch.path() / "small", 64 * 1024);
+  MountedTmpfs small(scratch.path() / "small", std::size_t{64} * 1024);
   std::filesystem::create_symlink("/dev/null", small.path() / "null.vtu");
   const Finished run = runGrid(
       {"90", "90", "-o", (small.path() / "null.vtu").string(), "--format", "vtu", "-o", "-"},
