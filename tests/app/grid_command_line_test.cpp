@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -711,6 +712,46 @@ TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
   EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
             std::string::npos);
   EXPECT_NE(files.at("b.inp").find("\n*Element, type=C3D8\n"), std::string::npos);
+}
+
+// Each wrote: line gives the bytes of its file as it lies on disk, in every format and encoding,
+// over meshes whose numbers cross 99/100 and whose coordinates are negative; the picture's is a
+// bound, at least its bytes.
+TEST(GridCommandLine, TheSummaryGivesTheBytesOfEveryFileWritten) {
+  const std::vector<std::vector<std::string>> meshes{
+      {"9", "11", "--box", "-3,-1e-3,-0.5,2.25", "--grade", "1.1,0.9"},
+      {"3", "4", "5", "--box", "-1,-2,-3,0,0,-2.5", "--rule", "zyx"},
+  };
+  for (const std::vector<std::string>& mesh : meshes) {
+    for (const bool binary : {false, true}) {
+      SCOPED_TRACE(mesh.front() + " x " + mesh.at(1) + (binary ? " binary" : " ascii"));
+      ScratchFolder scratch;
+      std::vector<std::string> arguments = mesh;
+      for (const char* file : {"a.vtu", "b.vtk", "c.msh", "e.inp", "f.svg"}) {
+        arguments.insert(arguments.end(), {"-o", scratch / file});
+      }
+      arguments.insert(arguments.end(), {"--parts", "2", "-o", scratch / "g.pvtu", "--format",
+                                         "msh2", "-o", scratch / "d.msh"});
+      if (binary) {
+        arguments.emplace_back("--binary");
+      }
+      const Finished run = runGrid(arguments);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      for (const char* file : {"a.vtu", "b.vtk", "c.msh", "d.msh", "e.inp"}) {
+        EXPECT_NE(run.out.find("\nwrote: " + withSize(scratch / file) + "\n"), std::string::npos)
+            << run.out;
+      }
+      EXPECT_NE(
+          run.out.find("; " + std::to_string(setSize(scratch / "g.pvtu", 2)) + " bytes in all)\n"),
+          std::string::npos)
+          << run.out;
+      const std::string picture = "\nwrote: " + scratch / "f.svg" + " (at most ";
+      const std::size_t at = run.out.find(picture);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      EXPECT_GE(std::stoull(run.out.substr(at + picture.size())),
+                std::filesystem::file_size(scratch.path() / "f.svg"));
+    }
+  }
 }
 
 // A .pvtu is written with its pieces, which the summary names by the first and the last; without
