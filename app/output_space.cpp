@@ -74,7 +74,10 @@ void requireFreeSpace(const std::vector<PlannedFile>& files) {
     const std::string folder = folderOf(file.destination.destination);
     struct stat status {};
     struct statvfs space {};
-    if (::stat(folder.c_str(), &status) != 0 || ::statvfs(folder.c_str(), &space) != 0) {
+    // A file system that gives no size at all (some network and user-space ones) tells nothing
+    // about its room.
+    if (::stat(folder.c_str(), &status) != 0 || ::statvfs(folder.c_str(), &space) != 0 ||
+        space.f_blocks == 0) {
       continue;
     }
     FileSystem* system = nullptr;

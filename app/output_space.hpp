@@ -29,7 +29,8 @@ struct PlannedFile {
 /// Throws OutputError, naming the outputs and both figures, when the files on one file system
 /// take more than its free space (statvfs's blocks free to users): a file replaced still holds
 /// its space until its temporary is put in its place. Standard output and files written in place
-/// (devices, pipes) are not counted, nor a folder whose file system cannot be asked.
+/// (devices, pipes) are not counted, nor a folder whose file system cannot be asked or gives no
+/// size.
 void requireFreeSpace(const std::vector<PlannedFile>& files);
 
 }  // namespace rectmesh::grid
