@@ -132,16 +132,14 @@ std::uint64_t digitsOf(const NumberLattice& lattice) noexcept {
   for (const Level& level : levels.all()) {
     largest += (level.count - 1) * level.stride;
   }
-  // Each number has one digit, and one more for each power of ten from 10 it reaches.
+  // Each number has one digit, and one more for each power of ten from 10 on that it reaches
+  // (up to 10^19, the last below 2^64).
   std::uint64_t digits = numbers;
   constexpr std::uint64_t ten = 10;
-  constexpr int mostPowers = 19;
-  std::uint64_t power = ten;
-  for (int k = 1; k <= mostPowers && power <= largest; ++k, power *= ten) {
+  std::uint64_t power = 1;
+  while (largest / power >= ten) {
+    power *= ten;
     digits += atLeast(power, static_cast<std::uint64_t>(lattice.base), levels.all());
-    if (k == mostPowers) {
-      break;
-    }
   }
   return digits;
 }
