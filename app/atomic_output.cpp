@@ -152,6 +152,15 @@ void AtomicOutputs::lockSet(const OutputDestination& checked) {
   throw OutputError(checked.name, "another run is writing this set");
 }
 
+std::vector<OutputDestination> AtomicOutputs::destinations() const {
+  std::vector<OutputDestination> checked;
+  checked.reserve(outputs.size());
+  for (const Output& output : outputs) {
+    checked.push_back(output.checked);
+  }
+  return checked;
+}
+
 AtomicOutputs::~AtomicOutputs() {
   // Ended before finish: the run failed, so the outputs go back as they were. Without a message,
   // for nothing here may allocate: the run may have failed for want of memory.

@@ -41,6 +41,9 @@ class AtomicOutputs {
   AtomicOutputs& operator=(AtomicOutputs&&) = delete;
   ~AtomicOutputs();
 
+  /// Every output as checked, in the order given.
+  [[nodiscard]] std::vector<OutputDestination> destinations() const;
+
   /// Starts the output given as path and returns the stream for its content, valid until the
   /// next begin. Throws OutputError when it cannot be created.
   std::ostream& begin(const std::string& path);

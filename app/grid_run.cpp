@@ -10,6 +10,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/number_chars.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -29,6 +31,7 @@
 #include "atomic_output.hpp"
 #include "descriptor_stream.hpp"
 #include "grid_axes.hpp"
+#include "output_space.hpp"
 #include "piece_names.hpp"
 #include "piece_set.hpp"
 #include "progress_line.hpp"
@@ -71,6 +74,8 @@ struct Figures {
   std::int64_t nodes = 0;
   std::int64_t bandwidth = 0;
   std::int64_t profile = 0;
+  /// What each output took, a .pvtu with its pieces; nothing when unknown.
+  std::vector<std::optional<io::FileSize>> sizes;
 };
 
 // value as the shortest decimal that reads back to it: what a user would have typed.
@@ -103,12 +108,19 @@ std::string summary(const Figures& figures, const GridOptions& options) {
   text += "rule: " + std::string(figures.rule) +
           "\nbandwidth: " + std::to_string(figures.bandwidth) +
           "\nprofile: " + std::to_string(figures.profile) + "\n";
-  for (const OutputTarget& output : options.outputs) {
+  for (std::size_t k = 0; k < options.outputs.size(); ++k) {
+    const OutputTarget& output = options.outputs[k];
+    const std::optional<io::FileSize>& size = figures.sizes.at(k);
+    const std::string bytes =
+        size ? (size->exact ? "" : "at most ") + std::to_string(size->bytes) + " bytes" : "";
     text += "wrote: " + output.path;
     if (output.pieces > 0) {
       const std::vector<std::string> pieces = piecePaths(output.setFile(), output.pieces);
-      text += pieces.size() == 1 ? " (piece " + pieces.front() + ")"
-                                 : " (pieces " + pieces.front() + " .. " + pieces.back() + ")";
+      text += pieces.size() == 1 ? " (piece " + pieces.front()
+                                 : " (pieces " + pieces.front() + " .. " + pieces.back();
+      text += size ? "; " + bytes + " in all)" : ")";
+    } else if (size) {
+      text += " (" + bytes + ")";
     }
     text += "\n";
   }
@@ -167,6 +179,53 @@ class ShownProgress {
   bool shown;
 };
 
+// What the files of output take (a .pvtu's pieces, then itself), as writeOutputs writes them;
+// nothing for those a writer will refuse.
+std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
+                                                 const io::MeshSource& source, bool binary) {
+  const std::size_t files = output.pieces > 0 ? static_cast<std::size_t>(output.pieces) + 1 : 1;
+  try {
+    if (output.pieces == 0) {
+      io::WriteOptions options;
+      options.binary = binary;
+      return {io::fileSize(output.format, source, options)};
+    }
+    const std::vector<io::FileSize> set = source.box() != nullptr
+                                              ? pieceSetSizes(output, *source.box(), binary)
+                                              : pieceSetSizes(output, *source.grid(), binary);
+    return {set.begin(), set.end()};
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // The writer refuses it, and says why, when its turn comes.
+    return std::vector<std::optional<io::FileSize>>(files);
+  }
+}
+
+// What each output takes, refused before a byte is written when its file system has not room for
+// it: the sizes of the outputs, a .pvtu with its pieces.
+std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
+                                                   const io::MeshSource& source,
+                                                   const AtomicOutputs& files) {
+  const std::vector<OutputDestination> destinations = files.destinations();
+  std::vector<PlannedFile> planned;
+  std::vector<std::optional<io::FileSize>> sizes;
+  for (const OutputTarget& output : options.outputs) {
+    const std::string name = output.path == "-" ? "standard output" : output.path;
+    io::FileSize all;
+    bool known = true;
+    for (const std::optional<io::FileSize>& size :
+         sizesOf(output, source, options.binary && takesBinary(output.format))) {
+      planned.push_back({destinations.at(planned.size()), name, size});
+      known = known && size.has_value();
+      all += size.value_or(io::FileSize{});
+    }
+    sizes.push_back(known ? std::optional(all) : std::nullopt);
+  }
+  requireFreeSpace(planned);
+  return sizes;
+}
+
 // Writes source to every output; a .pvtu set is cut from the grid or the box source describes.
 void writeOutputs(const GridOptions& options, const io::MeshSource& source, AtomicOutputs& files) {
   const bool showProgress =
@@ -222,7 +281,9 @@ Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
     figures.bandwidth = grid.bandwidth();
     figures.profile = grid.profile();
   }
-  writeOutputs(options, io::GridSource(grid), files);
+  const io::GridSource source(grid);
+  figures.sizes = planSpace(options, source, files);
+  writeOutputs(options, source, files);
   return figures;
 }
 
@@ -240,7 +301,9 @@ Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
     figures.bandwidth = box.bandwidth();
     figures.profile = box.profile();
   }
-  writeOutputs(options, io::BoxSource(box), files);
+  const io::BoxSource source(box);
+  figures.sizes = planSpace(options, source, files);
+  writeOutputs(options, source, files);
   return figures;
 }
 

@@ -12,6 +12,7 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/box_partition.hpp>
 #include <rectmesh/io/box_piece.hpp>
+#include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/grid_partition.hpp>
 #include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/parallel_tasks.hpp>
@@ -58,6 +59,30 @@ struct Piece {
   bool temporary = false;
 };
 
+// The .pvtu naming output's pieces.
+std::string pvtuOf(const OutputTarget& output) {
+  const auto count = static_cast<std::size_t>(output.pieces);
+  std::vector<std::string> sources;
+  sources.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    sources.push_back(pieceSource(output.setFile(), static_cast<std::int64_t>(k)));
+  }
+  return io::pvtuText(sources);
+}
+
+// What each piece (pieceOf(k) piece k as a source) takes, then the .pvtu.
+template <typename PieceOf>
+std::vector<io::FileSize> sizesOf(const OutputTarget& output, bool binary, const PieceOf& pieceOf) {
+  std::vector<io::FileSize> sizes;
+  io::WriteOptions options;
+  options.binary = binary;
+  for (std::int64_t piece = 0; piece < output.pieces; ++piece) {
+    sizes.push_back(io::fileSize(io::Format::Vtu, pieceOf(piece), options));
+  }
+  sizes.push_back({pvtuOf(output).size(), true});
+  return sizes;
+}
+
 // The set of pieces of a grid or a box: pieceOf(k) is piece k as a source.
 template <typename PieceOf>
 void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::WriteOptions& options,
@@ -98,12 +123,7 @@ void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::Wri
     }
   }
 
-  std::vector<std::string> sources;
-  sources.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    sources.push_back(pieceSource(output.setFile(), static_cast<std::int64_t>(k)));
-  }
-  const std::string text = io::pvtuText(sources);
+  const std::string text = pvtuOf(output);
   const int fd = files.beginDescriptor(output.path);
   const bool temporary = files.currentIsTemporary();
   io::FileDescriptorSink sink(fd, "pvtu", temporary ? io::Durability::Fsync : io::Durability::None);
@@ -130,6 +150,20 @@ void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicO
   const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
   writePieces(output, files, options,
               [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
+}
+
+std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredGrid& grid,
+                                        bool binary) {
+  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
+  return sizesOf(output, binary,
+                 [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
+}
+
+std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredBox& box,
+                                        bool binary) {
+  const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
+  return sizesOf(output, binary,
+                 [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
 }
 
 }  // namespace rectmesh::grid

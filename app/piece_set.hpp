@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
@@ -26,5 +29,13 @@ void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, Atomi
                    const io::WriteOptions& options);
 void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicOutputs& files,
                    const io::WriteOptions& options);
+
+/// What the files writePieceSet writes for output take, with binary as options.binary: each
+/// piece in order, and last the .pvtu. Throws std::invalid_argument for a count of pieces that
+/// no shape of blocks fits, as writePieceSet does.
+[[nodiscard]] std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output,
+                                                      const StructuredGrid& grid, bool binary);
+[[nodiscard]] std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output,
+                                                      const StructuredBox& box, bool binary);
 
 }  // namespace rectmesh::grid

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +11,8 @@
 #include <rectmesh/io/block_lines.hpp>
 
 #include "abaqus_blocks.hpp"
+#include "text_sizes.hpp"
+#include "writer_sizes.hpp"
 
 namespace rectmesh::io {
 
@@ -31,6 +34,13 @@ void putEntry(BlockBuffer& out, GlobalNumber value, std::uint64_t entry, std::ui
   } else {
     out.text(", ");
   }
+}
+
+// What a set of count entries whose numbers have digits digits takes: ", " between entries on a
+// line, a line end after each line.
+std::optional<FileSize> setBytes(std::optional<std::uint64_t> digits, std::uint64_t count) {
+  const std::uint64_t lines = (count + setEntriesPerLine - 1) / setEntriesPerLine;
+  return detail::exactly(digits, lines + 2 * (count - lines));
 }
 
 std::string faceLabel(const MeshSource& source, std::size_t side) {
@@ -95,10 +105,12 @@ BlockPlan plan(const MeshSource& source) {
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
   BlockPlan plan;
   plan.text("*Heading\n" + titleOf(source) + "\n*Node\n");
-  plan.items(nodes, TextItemsPerBlock,
-             [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-               putNodes(source, first, count, out);
-             });
+  plan.items(
+      nodes, TextItemsPerBlock,
+      [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+        putNodes(source, first, count, out);
+      },
+      [&source] { return detail::exactly(detail::pointLinesBytes(source, AbaqusLine)); });
   // An element keyword needs at least one element under it.
   if (elements == 0) {
     return plan;
@@ -108,10 +120,17 @@ BlockPlan plan(const MeshSource& source) {
   }
   plan.text(source.shape() == CellShape::Hexahedron ? "*Element, type=C3D8\n"
                                                     : "*Element, type=CPS4\n");
-  plan.items(elements, TextItemsPerBlock,
-             [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-               putElements(source, first, count, out);
-             });
+  plan.items(
+      elements, TextItemsPerBlock,
+      [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+        putElements(source, first, count, out);
+      },
+      [&source, elements] {
+        // "k, n1, n2, ..." and the line end.
+        return detail::exactly(
+            detail::cornerDigits(source, 0),
+            detail::digitsOfRun(1, elements) + elements * (2 * source.corners() + 1));
+      });
   std::string domain = "*Elset, elset=domain, generate\n1, ";
   domain += std::to_string(elements);
   domain += ", 1\n";
@@ -121,10 +140,15 @@ BlockPlan plan(const MeshSource& source) {
     keyword += sideNameOf(side);
     keyword += '\n';
     plan.text(std::move(keyword));
-    plan.items(static_cast<std::uint64_t>(source.sideNodeCount(side)), TextItemsPerBlock,
-               [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 putSideNodes(source, side, first, count, out);
-               });
+    plan.items(
+        static_cast<std::uint64_t>(source.sideNodeCount(side)), TextItemsPerBlock,
+        [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          putSideNodes(source, side, first, count, out);
+        },
+        [&source, side] {
+          return setBytes(detail::sideNodeDigits(source, side),
+                          static_cast<std::uint64_t>(source.sideNodeCount(side)));
+        });
   }
   for (std::size_t side = 0; side < source.sideCount(); ++side) {
     const std::string name(sideNameOf(side));
@@ -132,10 +156,15 @@ BlockPlan plan(const MeshSource& source) {
     keyword += name;
     keyword += "_elements\n";
     plan.text(std::move(keyword));
-    plan.items(static_cast<std::uint64_t>(source.sideFaceCount(side)), TextItemsPerBlock,
-               [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 putSideElements(source, side, first, count, out);
-               });
+    plan.items(
+        static_cast<std::uint64_t>(source.sideFaceCount(side)), TextItemsPerBlock,
+        [&source, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          putSideElements(source, side, first, count, out);
+        },
+        [&source, side] {
+          return setBytes(detail::sideElementDigits(source, side),
+                          static_cast<std::uint64_t>(source.sideFaceCount(side)));
+        });
     std::string surface = "*Surface, type=ELEMENT, name=";
     surface += name;
     surface += '\n';
@@ -149,6 +178,11 @@ BlockPlan plan(const MeshSource& source) {
 }
 
 }  // namespace abaqus
+
+FileSize detail::abaqusSize(const MeshSource& source) {
+  requireWithinLimits(Format::Inp, source);
+  return abaqus::plan(source).size();
+}
 
 void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Inp, source);

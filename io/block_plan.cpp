@@ -19,6 +19,11 @@ void BlockPlan::text(std::string fixed) {
 
 void BlockPlan::items(std::uint64_t count, std::uint64_t perBlock, Items format,
                       std::uint64_t weight) {
+  items(count, perBlock, std::move(format), Measure(), weight);
+}
+
+void BlockPlan::items(std::uint64_t count, std::uint64_t perBlock, Items format, Measure measure,
+                      std::uint64_t weight) {
   if (perBlock == 0) {
     throw std::invalid_argument("BlockPlan: a block must hold at least one item");
   }
@@ -32,6 +37,7 @@ void BlockPlan::items(std::uint64_t count, std::uint64_t perBlock, Items format,
   section.perBlock = perBlock;
   section.weight = weight;
   section.format = std::move(format);
+  section.measure = std::move(measure);
   sections.push_back(std::move(section));
 }
 
@@ -70,6 +76,29 @@ std::uint64_t BlockPlan::workThrough(std::uint64_t written) const noexcept {
     done += items * section.weight;
   }
   return done;
+}
+
+FileSize BlockPlan::size() const {
+  FileSize size;
+  BlockBuffer buffer;
+  for (const Section& section : sections) {
+    if (!section.format) {
+      size.bytes += section.fixed.size();
+      continue;
+    }
+    if (section.measure) {
+      if (const std::optional<FileSize> measured = section.measure()) {
+        size += *measured;
+        continue;
+      }
+    }
+    for (std::uint64_t block = 0; block < section.blockCount; ++block) {
+      buffer.clear();
+      format(section.firstBlock + block, buffer);
+      size.bytes += buffer.size();
+    }
+  }
+  return size;
 }
 
 void BlockPlan::write(BlockSink& sink, const WriteOptions& options) const {

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 namespace rectmesh::io {
@@ -21,12 +23,19 @@ class BlockPlan {
   /// from several threads at once; it must depend on first and count alone.
   using Items = std::function<void(std::uint64_t first, std::uint64_t count, BlockBuffer& buffer)>;
 
+  /// The bytes a section's items take, found without formatting them, or nothing when only
+  /// formatting them tells.
+  using Measure = std::function<std::optional<FileSize>()>;
+
   /// A block of fixed text; progress counts none of it.
   void text(std::string fixed);
 
   /// count items, at most perBlock (at least 1) a block, each block formatted by format; progress
   /// counts weight units per item.
   void items(std::uint64_t count, std::uint64_t perBlock, Items format, std::uint64_t weight = 1);
+  /// The same, with what the items take (for size).
+  void items(std::uint64_t count, std::uint64_t perBlock, Items format, Measure measure,
+             std::uint64_t weight = 1);
 
   /// The blocks of the file.
   [[nodiscard]] std::uint64_t blocks() const noexcept;
@@ -34,6 +43,9 @@ class BlockPlan {
   /// The work the file is, as progress counts it.
   [[nodiscard]] std::uint64_t work() const noexcept;
 
+  /// The bytes the file takes: the fixed text's, and each section's as its Measure gives them,
+  /// or, for a section without one or whose Measure gives nothing, as formatting it counts them.
+  [[nodiscard]] FileSize size() const;
   /// Formats every block and writes it to sink in order, on options.threads threads, then
   /// finishes sink; tells options.progress the work written about a hundred times and last with
   /// all of it. Throws what formatting or the sink throws (see writeOrderedBlocks).
@@ -48,6 +60,7 @@ class BlockPlan {
     std::uint64_t weight = 0;
     std::string fixed;
     Items format;
+    Measure measure;
   };
 
   void format(std::uint64_t block, BlockBuffer& buffer) const;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <rectmesh/io/box_partition.hpp>
@@ -32,6 +33,9 @@ class BoxPiece final : public MeshPiece {
   void nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const override;
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
+  [[nodiscard]] std::optional<StructuredLayout> layout() const override {
+    return layoutOf(whole, part);
+  }
 
  private:
   // Calls run(offset, length, global) for the runs of the piece's nodes first .. first +

@@ -10,6 +10,8 @@
 #include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/gmsh_groups.hpp>
 
+#include "writer_sizes.hpp"
+
 namespace rectmesh::io {
 
 namespace {
@@ -50,22 +52,29 @@ class Gmsh22 {
     plan.text("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" +
               (elements > 0 ? gmsh::physicalNames(source.shape()) : std::string()) + "$Nodes\n" +
               std::to_string(nodes) + "\n");
-    plan.items(nodes, TextItemsPerBlock,
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 gmsh::putNumberedNodeLines(source, first, count, out);
-               });
+    plan.items(
+        nodes, TextItemsPerBlock,
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          gmsh::putNumberedNodeLines(source, first, count, out);
+        },
+        [this] { return gmsh::numberedNodeLinesBytes(source); });
     plan.text("$EndNodes\n$Elements\n" + std::to_string(elements + gmsh::sideFaceCount(source)) +
               "\n");
-    plan.items(elements, TextItemsPerBlock,
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 gmsh::putElements(source, first, count, cellTags, Encoding::Text, out);
-               });
+    plan.items(
+        elements, TextItemsPerBlock,
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          gmsh::putElements(source, first, count, cellTags, Encoding::Text, out);
+        },
+        [this] { return gmsh::elementsBytes(source, cellTags.size(), Encoding::Text); });
     for (std::size_t side = 0; side < source.sideCount(); ++side) {
-      plan.items(static_cast<std::uint64_t>(source.sideFaceCount(side)), TextItemsPerBlock,
-                 [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                   gmsh::putSideFaces(source, side, first, count, faceTags.at(side), Encoding::Text,
-                                      out);
-                 });
+      plan.items(
+          static_cast<std::uint64_t>(source.sideFaceCount(side)), TextItemsPerBlock,
+          [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+            gmsh::putSideFaces(source, side, first, count, faceTags.at(side), Encoding::Text, out);
+          },
+          [this, side] {
+            return gmsh::sideFacesBytes(source, side, faceTags.at(side).size(), Encoding::Text);
+          });
     }
     plan.text("$EndElements\n");
     return plan;
@@ -80,6 +89,11 @@ class Gmsh22 {
 };
 
 }  // namespace
+
+FileSize detail::gmsh2Size(const MeshSource& source) {
+  requireWithinLimits(Format::Msh2, source);
+  return Gmsh22(source).plan().size();
+}
 
 void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Msh2, source);

@@ -7,6 +7,8 @@
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_writer.hpp>
 
+#include "text_sizes.hpp"
+
 namespace rectmesh::io::gmsh {
 
 namespace {
@@ -158,6 +160,49 @@ void putSideFaces(const MeshSource& source, std::size_t side, std::uint64_t offs
     }
     out.character('\n');
   }
+}
+
+std::optional<FileSize> nodeTagsBytes(std::uint64_t count, Encoding encoding) {
+  if (encoding == Encoding::Binary) {
+    return FileSize{count * sizeof(SizeT), true};
+  }
+  return FileSize{detail::digitsOfRun(1, count) + count, true};
+}
+
+std::optional<FileSize> nodeCoordinatesBytes(const MeshSource& source, Encoding encoding) {
+  if (encoding == Encoding::Binary) {
+    return FileSize{static_cast<std::uint64_t>(source.nodeCount()) * 3 * sizeof(double), true};
+  }
+  return detail::exactly(detail::pointLinesBytes(source, CoordinatesLine));
+}
+
+std::optional<FileSize> numberedNodeLinesBytes(const MeshSource& source) {
+  return detail::exactly(detail::pointLinesBytes(source, NumberedLine));
+}
+
+std::optional<FileSize> elementsBytes(const MeshSource& source, std::uint64_t afterChars,
+                                      Encoding encoding) {
+  const auto elements = static_cast<std::uint64_t>(source.elementCount());
+  const std::uint64_t corners = source.corners();
+  if (encoding == Encoding::Binary) {
+    return FileSize{elements * (corners + 1) * sizeof(SizeT), true};
+  }
+  // "k" afterNumber " n1 n2 ..." and the line end.
+  return detail::exactly(detail::cornerDigits(source, 0),
+                         detail::digitsOfRun(1, elements) + elements * (afterChars + corners + 1));
+}
+
+std::optional<FileSize> sideFacesBytes(const MeshSource& source, std::size_t side,
+                                       std::uint64_t afterChars, Encoding encoding) {
+  const auto faces = static_cast<std::uint64_t>(source.sideFaceCount(side));
+  const std::uint64_t corners = source.faceCorners();
+  if (encoding == Encoding::Binary) {
+    return FileSize{faces * (corners + 1) * sizeof(SizeT), true};
+  }
+  const auto before = static_cast<std::uint64_t>(tagBeforeSide(source, side));
+  return detail::exactly(
+      detail::sideCornerDigits(source, side),
+      detail::digitsOfRun(before + 1, faces) + faces * (afterChars + corners + 1));
 }
 
 }  // namespace rectmesh::io::gmsh

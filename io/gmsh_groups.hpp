@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/global_number.hpp>
@@ -82,5 +84,17 @@ void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t co
 void putSideFaces(const MeshSource& source, std::size_t side, std::uint64_t offset,
                   std::uint64_t count, std::string_view afterNumber, Encoding encoding,
                   BlockBuffer& out);
+
+/// What each of the four above puts for all its items: the node tags of count nodes, the
+/// coordinates and MSH 2.2's node lines of all of source's nodes, all its elements and all of
+/// side's faces, with afterNumber afterChars long; nothing when only formatting them tells.
+[[nodiscard]] std::optional<FileSize> nodeTagsBytes(std::uint64_t count, Encoding encoding);
+[[nodiscard]] std::optional<FileSize> nodeCoordinatesBytes(const MeshSource& source,
+                                                           Encoding encoding);
+[[nodiscard]] std::optional<FileSize> numberedNodeLinesBytes(const MeshSource& source);
+[[nodiscard]] std::optional<FileSize> elementsBytes(const MeshSource& source,
+                                                    std::uint64_t afterChars, Encoding encoding);
+[[nodiscard]] std::optional<FileSize> sideFacesBytes(const MeshSource& source, std::size_t side,
+                                                     std::uint64_t afterChars, Encoding encoding);
 
 }  // namespace rectmesh::io::gmsh

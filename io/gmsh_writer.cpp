@@ -14,6 +14,8 @@
 #include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/gmsh_groups.hpp>
 
+#include "writer_sizes.hpp"
+
 namespace rectmesh::io {
 
 namespace {
@@ -215,14 +217,18 @@ class Gmsh41 {
                   .size(nodes)
                   .lineEnd()
                   .str());
-    plan.items(nodes, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 gmsh::putNodeTags(first, count, encoding, out);
-               });
-    plan.items(nodes, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 gmsh::putNodeCoordinates(source, first, count, encoding, out);
-               });
+    plan.items(
+        nodes, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          gmsh::putNodeTags(first, count, encoding, out);
+        },
+        [this] { return gmsh::nodeTagsBytes(nodes, encoding); });
+    plan.items(
+        nodes, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          gmsh::putNodeCoordinates(source, first, count, encoding, out);
+        },
+        [this] { return gmsh::nodeCoordinatesBytes(source, encoding); });
     const std::uint64_t all = elements + gmsh::sideFaceCount(source);
     plan.text(Head(encoding)
                   .dataEnd()
@@ -233,10 +239,12 @@ class Gmsh41 {
                   .size(elements)
                   .lineEnd()
                   .str());
-    plan.items(elements, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 gmsh::putElements(source, first, count, {}, encoding, out);
-               });
+    plan.items(
+        elements, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          gmsh::putElements(source, first, count, {}, encoding, out);
+        },
+        [this] { return gmsh::elementsBytes(source, 0, encoding); });
     for (std::size_t side = 0; side < source.sideCount(); ++side) {
       const auto faces = static_cast<std::uint64_t>(source.sideFaceCount(side));
       plan.text(Head(encoding)
@@ -244,10 +252,12 @@ class Gmsh41 {
                     .size(faces)
                     .lineEnd()
                     .str());
-      plan.items(faces, perBlock(),
-                 [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                   gmsh::putSideFaces(source, side, first, count, {}, encoding, out);
-                 });
+      plan.items(
+          faces, perBlock(),
+          [this, side](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+            gmsh::putSideFaces(source, side, first, count, {}, encoding, out);
+          },
+          [this, side] { return gmsh::sideFacesBytes(source, side, 0, encoding); });
     }
     plan.text(Head(encoding).dataEnd().text("$EndElements\n").str());
     return plan;
@@ -315,6 +325,11 @@ class Gmsh41 {
 };
 
 }  // namespace
+
+FileSize detail::gmshSize(const MeshSource& source, bool binary) {
+  requireWithinLimits(Format::Msh, source);
+  return Gmsh41(source, binary).plan().size();
+}
 
 void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Msh, source);

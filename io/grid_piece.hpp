@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <rectmesh/io/grid_partition.hpp>
@@ -31,6 +32,9 @@ class GridPiece final : public MeshPiece {
   void nodePositions(GlobalNumber first, std::span<Point> out) const override;
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
+  [[nodiscard]] std::optional<StructuredLayout> layout() const override {
+    return layoutOf(whole, part);
+  }
 
  private:
   // Calls run(offset, length, global) for the runs of the piece's nodes first .. first +

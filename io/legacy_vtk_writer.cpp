@@ -2,12 +2,16 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <rectmesh/io/big_endian.hpp>
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_plan.hpp>
+
+#include "text_sizes.hpp"
+#include "writer_sizes.hpp"
 
 namespace rectmesh::io {
 
@@ -36,32 +40,44 @@ class LegacyVtk {
     // and some finite element readers take no other header. VTK 8 and 9 read it as they read 4.2.
     plan.text("# vtk DataFile Version 3.0\n" + titleOf(source) + (binary ? "\nBINARY" : "\nASCII") +
               "\nDATASET UNSTRUCTURED_GRID\nPOINTS " + std::to_string(nodes) + " double\n");
-    plan.items(nodes, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 points(first, count, out);
-               });
+    plan.items(
+        nodes, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          points(first, count, out);
+        },
+        [this] { return pointsBytes(); });
     plan.text(arrayEnd() + "CELLS " + std::to_string(elements) + " " +
               std::to_string((corners + 1) * elements) + "\n");
-    plan.items(elements, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 cells(first, count, out);
-               });
+    plan.items(
+        elements, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          cells(first, count, out);
+        },
+        [this] { return cellsBytes(); });
     plan.text(arrayEnd() + "CELL_TYPES " + std::to_string(elements) + "\n");
-    plan.items(elements, perBlock(),
-               [this](std::uint64_t /*first*/, std::uint64_t count, BlockBuffer& out) {
-                 types(count, out);
-               });
+    plan.items(
+        elements, perBlock(),
+        [this](std::uint64_t /*first*/, std::uint64_t count, BlockBuffer& out) {
+          types(count, out);
+        },
+        [this] {
+          return FileSize{elements * (binary ? sizeof(std::int32_t) : typeLine.size()), true};
+        });
     plan.text(arrayEnd() + "POINT_DATA " + std::to_string(nodes) + "\n" + scalarsHeader("node"));
-    plan.items(nodes, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 numbers(first, count, out);
-               });
+    plan.items(
+        nodes, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          numbers(first, count, out);
+        },
+        [this] { return numbersBytes(nodes); });
     plan.text(arrayEnd() + "CELL_DATA " + std::to_string(elements) + "\n" +
               scalarsHeader("element"));
-    plan.items(elements, perBlock(),
-               [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 numbers(first, count, out);
-               });
+    plan.items(
+        elements, perBlock(),
+        [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          numbers(first, count, out);
+        },
+        [this] { return numbersBytes(elements); });
     plan.text(arrayEnd());
     return plan;
   }
@@ -69,6 +85,29 @@ class LegacyVtk {
  private:
   [[nodiscard]] std::uint64_t perBlock() const noexcept {
     return binary ? binaryItemsPerBlock : TextItemsPerBlock;
+  }
+
+  [[nodiscard]] std::optional<FileSize> pointsBytes() const {
+    if (binary) {
+      return FileSize{nodes * 3 * sizeof(double), true};
+    }
+    return detail::exactly(detail::pointLinesBytes(source, CoordinatesLine));
+  }
+
+  // "C n1 n2 ..." with its line end, or C and the corners as int32s.
+  [[nodiscard]] std::optional<FileSize> cellsBytes() const {
+    if (binary) {
+      return FileSize{elements * (corners + 1) * sizeof(std::int32_t), true};
+    }
+    return detail::exactly(detail::cornerDigits(source, 1), elements * (corners + 2));
+  }
+
+  // 1 .. count, a line each or an int32 each.
+  [[nodiscard]] std::optional<FileSize> numbersBytes(std::uint64_t count) const {
+    if (binary) {
+      return FileSize{count * sizeof(std::int32_t), true};
+    }
+    return FileSize{detail::digitsOfRun(1, count) + count, true};
   }
 
   // Binary arrays end with a line end of their own, as VTK's own writer puts it.
@@ -171,6 +210,11 @@ class LegacyVtk {
 };
 
 }  // namespace
+
+FileSize detail::legacyVtkSize(const MeshSource& source, bool binary) {
+  requireWithinLimits(Format::Vtk, source);
+  return LegacyVtk(source, binary).plan().size();
+}
 
 void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Vtk, source);

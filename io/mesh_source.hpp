@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/io/structured_layout.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_faces.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
@@ -148,6 +150,11 @@ class MeshSource {
   /// (each x, y and z once) instead of every node's position, for the same bytes.
   [[nodiscard]] virtual const StructuredGrid* grid() const noexcept { return nullptr; }
   [[nodiscard]] virtual const StructuredBox* box() const noexcept { return nullptr; }
+
+  /// Where the nodes of a described source (a grid, a box, a piece of either) lie and how it
+  /// numbers them and its elements, in closed form, from which fileSize finds a file's size
+  /// without formatting it; nothing for a stored mesh.
+  [[nodiscard]] virtual std::optional<StructuredLayout> layout() const { return std::nullopt; }
 };
 
 /// Reads the corners of elements first .. first + count - 1 (numbers from 1) of source and calls
@@ -217,6 +224,9 @@ class GridSource final : public MeshSource {
   [[nodiscard]] std::int64_t sideFaceCount(std::size_t side) const noexcept override;
   void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override;
   [[nodiscard]] const StructuredGrid* grid() const noexcept override { return &described; }
+  [[nodiscard]] std::optional<StructuredLayout> layout() const override {
+    return layoutOf(described, GridBlock{0, described.rows(), 0, described.columns()});
+  }
 
  private:
   const StructuredGrid& described;
@@ -242,6 +252,10 @@ class BoxSource final : public MeshSource {
   [[nodiscard]] std::int64_t sideFaceCount(std::size_t side) const noexcept override;
   void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override;
   [[nodiscard]] const StructuredBox* box() const noexcept override { return &described; }
+  [[nodiscard]] std::optional<StructuredLayout> layout() const override {
+    return layoutOf(described,
+                    BoxBlock{0, described.layers(), 0, described.rows(), 0, described.columns()});
+  }
 
  private:
   const StructuredBox& described;

@@ -1,10 +1,13 @@
 #include <rectmesh/io/svg_writer.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rectmesh/io/block_buffer.hpp>
@@ -14,6 +17,8 @@
 #include "svg_box_picture.hpp"
 #include "svg_picture.hpp"
 #include "svg_plane_picture.hpp"
+#include "text_sizes.hpp"
+#include "writer_sizes.hpp"
 
 namespace rectmesh::io {
 
@@ -40,9 +45,19 @@ std::string pixels(double value) {
   return {out.bytes().begin(), out.bytes().end()};
 }
 
+// At most the characters of a coordinate of the canvas as putLabel and the polygons give it:
+// a sign, the digits of the canvas's larger side rounded up, the point and the decimals.
+std::uint64_t coordinateChars(const svg::Frame& frame) {
+  const double largest = std::max(frame.width(), frame.height());
+  const auto whole = static_cast<std::uint64_t>(std::max(0.0, std::ceil(largest))) + 1;
+  return 1 + detail::digitsOfRun(whole, 1) + 1 + decimals;
+}
+
 class SvgFile {
  public:
-  explicit SvgFile(const svg::Picture& laidOut) : picture(laidOut) {}
+  // elements: the largest element number drawn, for the bound of the labels' size.
+  SvgFile(const svg::Picture& laidOut, std::int64_t elements)
+      : picture(laidOut), largestElement(static_cast<std::uint64_t>(elements)) {}
 
   [[nodiscard]] BlockPlan plan() const {
     const std::string width = pixels(picture.frame().width());
@@ -65,7 +80,7 @@ class SvgFile {
           [this, group](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
             polygons(group, first, count, out);
           },
-          elementNumbers ? 1 : 2);
+          [this, group] { return polygonsBound(group); }, elementNumbers ? 1 : 2);
       plan.text("</g>\n");
     }
     if (elementNumbers) {
@@ -73,10 +88,12 @@ class SvgFile {
                 R"( text-anchor="middle" fill="#24292f">)"
                 "\n");
       for (std::size_t group = 0; group < groups.size(); ++group) {
-        plan.items(groups[group].cells, TextItemsPerBlock,
-                   [this, group](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                     elementLabels(group, first, count, out);
-                   });
+        plan.items(
+            groups[group].cells, TextItemsPerBlock,
+            [this, group](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+              elementLabels(group, first, count, out);
+            },
+            [this, group] { return labelsBound(group); });
       }
       plan.text("</g>\n");
     }
@@ -98,6 +115,22 @@ class SvgFile {
   }
 
  private:
+  // "<polygon points="x,y x,y x,y x,y"/>" and its line end, for each cell of group: at most.
+  [[nodiscard]] std::optional<FileSize> polygonsBound(std::size_t group) const {
+    const std::uint64_t corner = 2 * coordinateChars(picture.frame()) + 1;
+    const std::uint64_t line = std::string_view("<polygon points=\"\"/>\n").size() + 4 * corner + 3;
+    return FileSize{picture.groups()[group].cells * line, false};
+  }
+
+  // "<text x="x" y="y">k</text>" and its line end, for each cell of group whose number fits: at
+  // most one a cell, k no longer than the largest element's number.
+  [[nodiscard]] std::optional<FileSize> labelsBound(std::size_t group) const {
+    const std::uint64_t line = std::string_view("<text x=\"\" y=\"\"></text>\n").size() +
+                               2 * coordinateChars(picture.frame()) +
+                               detail::digitsOfRun(largestElement, 1);
+    return FileSize{picture.groups()[group].cells * line, false};
+  }
+
   void polygons(std::size_t group, std::uint64_t first, std::uint64_t count,
                 BlockBuffer& out) const {
     picture.forCells(group, first, count, [&out](const DrawnCell& cell) {
@@ -124,16 +157,24 @@ class SvgFile {
   }
 
   const svg::Picture& picture;
+  std::uint64_t largestElement;
 };
 
 }  // namespace
+
+FileSize detail::svgSize(const MeshSource& source) {
+  requireWithinLimits(Format::Svg, source);
+  const std::unique_ptr<svg::Picture> picture =
+      source.shape() == CellShape::Hexahedron ? svg::boxPicture(source) : svg::planePicture(source);
+  return SvgFile(*picture, source.elementCount()).plan().size();
+}
 
 void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Svg, source);
   const std::unique_ptr<svg::Picture> picture =
       source.shape() == CellShape::Hexahedron ? svg::boxPicture(source) : svg::planePicture(source);
   // The plan's blocks call back into the file: it lives until they are written.
-  const SvgFile file(*picture);
+  const SvgFile file(*picture, source.elementCount());
   const BlockPlan plan = file.plan();
   plan.write(sink, options);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/block_writer.hpp>
 #include <rectmesh/io/vtu_arrays.hpp>
+
+#include "text_sizes.hpp"
+#include "writer_sizes.hpp"
 
 namespace rectmesh::io {
 
@@ -182,10 +186,34 @@ class Vtu {
   }
 
   void addValues(BlockPlan& plan, Array array) const {
-    plan.items(countOf(array), binary ? binaryItemsPerBlock : TextItemsPerBlock,
-               [this, array](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-                 values(array, first, count, out);
-               });
+    plan.items(
+        countOf(array), binary ? binaryItemsPerBlock : TextItemsPerBlock,
+        [this, array](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+          values(array, first, count, out);
+        },
+        [this, array] { return bytesOf(array); });
+  }
+
+  // What the values of array take, each text line with its line end.
+  [[nodiscard]] std::optional<FileSize> bytesOf(Array array) const {
+    if (binary) {
+      return FileSize{payloadBytes(array), true};
+    }
+    switch (array) {
+      case Array::Node:
+        return detail::exactly(detail::fileNumberDigits(source, true), nodes);
+      case Array::Element:
+        return detail::exactly(detail::fileNumberDigits(source, false), elements);
+      case Array::Points:
+        return detail::exactly(detail::pointLinesBytes(source, CoordinatesLine));
+      case Array::Connectivity:
+        return detail::exactly(detail::cornerDigits(source, 1), elements * corners);
+      case Array::Offsets:
+        return detail::exactly(detail::digitsOfRun(corners, elements, corners), elements);
+      case Array::Types:
+        break;
+    }
+    return FileSize{elements * typeLine.size(), true};
   }
 
   void textValues(Array array, std::uint64_t first, std::uint64_t count, BlockBuffer& out) const {
@@ -336,6 +364,11 @@ class Vtu {
 void detail::formatVtuValues(const MeshSource& source, VtuArray array, bool binary,
                              std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
   Vtu(source, binary).values(array, first, count, out);
+}
+
+FileSize detail::vtuSize(const MeshSource& source, bool binary) {
+  requireWithinLimits(Format::Vtu, source);
+  return Vtu(source, binary).plan().size();
 }
 
 void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -680,12 +681,12 @@ TEST_P(GridSummary, ListsTheFiguresOfTheRuleThatNumberedTheMesh) {
   EXPECT_EQ(run.err, "");
   const std::int64_t elements = std::int64_t{expected.rows} * expected.columns;
   const std::int64_t nodes = (std::int64_t{expected.rows} + 1) * (expected.columns + 1);
-  EXPECT_EQ(run.out, "elements: " + std::to_string(elements) + "\nnodes: " + std::to_string(nodes) +
-                         "\n" + unitAxis('x', expected.columns) + unitAxis('y', expected.rows) +
-                         "rule: " + expected.chosen +
-                         "\nbandwidth: " + std::to_string(expected.bandwidth) +
-                         "\nprofile: " + std::to_string(expected.profile) +
-                         "\nwrote: " + scratch / "a.vtu" + "\nwrote: " + scratch / "b.msh" + "\n");
+  EXPECT_EQ(run.out,
+            "elements: " + std::to_string(elements) + "\nnodes: " + std::to_string(nodes) + "\n" +
+                unitAxis('x', expected.columns) + unitAxis('y', expected.rows) +
+                "rule: " + expected.chosen + "\nbandwidth: " + std::to_string(expected.bandwidth) +
+                "\nprofile: " + std::to_string(expected.profile) + "\nwrote: " +
+                withSize(scratch / "a.vtu") + "\nwrote: " + withSize(scratch / "b.msh") + "\n");
   EXPECT_EQ(folderContents(scratch.path()).size(), 2U);
 }
 
@@ -868,17 +869,58 @@ TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind("$MeshFormat\n4.1 0 8\n", 0), 0U) << run.out.substr(0, 40);
   const BoxFigures figures = enumerated(AxisOrder::Yxz, 2, 3, 4);
-  EXPECT_EQ(run.err,
-            "elements: 24\nnodes: 60\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nz: 4 cells "
-            "over 0 .. 4\nrule: yxz\nbandwidth: " +
-                std::to_string(figures.bandwidth) +
-                "\nprofile: " + std::to_string(figures.profile) + "\nwrote: " + scratch / "a.vtu" +
-                "\nwrote: " + scratch / "b.inp" + "\nwrote: -\n");
+  EXPECT_EQ(
+      run.err,
+      "elements: 24\nnodes: 60\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nz: 4 cells "
+      "over 0 .. 4\nrule: yxz\nbandwidth: " +
+          std::to_string(figures.bandwidth) + "\nprofile: " + std::to_string(figures.profile) +
+          "\nwrote: " + withSize(scratch / "a.vtu") + "\nwrote: " + withSize(scratch / "b.inp") +
+          "\nwrote: - (" + std::to_string(run.out.size()) + " bytes)\n");
   const std::map<std::string, std::string> files = folderContents(scratch.path());
   ASSERT_EQ(files.size(), 2U);
   EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
             std::string::npos);
   EXPECT_NE(files.at("b.inp").find("\n*Element, type=C3D8\n"), std::string::npos);
+}
+
+// Each wrote: line gives the bytes of its file as it lies on disk, in every format and encoding,
+// over meshes whose numbers cross 99/100 and whose coordinates are negative; the picture's is a
+// bound, at least its bytes.
+TEST(GridCommandLine, TheSummaryGivesTheBytesOfEveryFileWritten) {
+  const std::vector<std::vector<std::string>> meshes{
+      {"9", "11", "--box", "-3,-1e-3,-0.5,2.25", "--grade", "1.1,0.9"},
+      {"3", "4", "5", "--box", "-1,-2,-3,0,0,-2.5", "--rule", "zyx"},
+  };
+  for (const std::vector<std::string>& mesh : meshes) {
+    for (const bool binary : {false, true}) {
+      SCOPED_TRACE(mesh.front() + " x " + mesh.at(1) + (binary ? " binary" : " ascii"));
+      ScratchFolder scratch;
+      std::vector<std::string> arguments = mesh;
+      for (const char* file : {"a.vtu", "b.vtk", "c.msh", "e.inp", "f.svg"}) {
+        arguments.insert(arguments.end(), {"-o", scratch / file});
+      }
+      arguments.insert(arguments.end(), {"--parts", "2", "-o", scratch / "g.pvtu", "--format",
+                                         "msh2", "-o", scratch / "d.msh"});
+      if (binary) {
+        arguments.emplace_back("--binary");
+      }
+      const Finished run = runGrid(arguments);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      for (const char* file : {"a.vtu", "b.vtk", "c.msh", "d.msh", "e.inp"}) {
+        EXPECT_NE(run.out.find("\nwrote: " + withSize(scratch / file) + "\n"), std::string::npos)
+            << run.out;
+      }
+      EXPECT_NE(
+          run.out.find("; " + std::to_string(setSize(scratch / "g.pvtu", 2)) + " bytes in all)\n"),
+          std::string::npos)
+          << run.out;
+      const std::string picture = "\nwrote: " + scratch / "f.svg" + " (at most ";
+      const std::size_t at = run.out.find(picture);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      EXPECT_GE(std::stoull(run.out.substr(at + picture.size())),
+                std::filesystem::file_size(scratch.path() / "f.svg"));
+    }
+  }
 }
 
 // A .pvtu is written with its pieces, which the summary names by the first and the last; without
@@ -893,9 +935,11 @@ TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
             "elements: 16\nnodes: 25\nx: 4 cells over 0 .. 4\ny: 4 cells over 0 .. "
             "4\nrule: rows\nbandwidth: 6\nprofile: " +
                 std::to_string(rowRuleProfile(4, 4)) + "\nwrote: " + scratch / "a.pvtu" +
-                " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" +
-                ")\nwrote: " + scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" + " .. " +
-                scratch / "b_3.vtu" + ")\nwrote: -\n");
+                " (pieces " + scratch / "a_0.vtu" + " .. " + scratch / "a_3.vtu" + "; " +
+                std::to_string(setSize(scratch / "a.pvtu", 4)) + " bytes in all)\nwrote: " +
+                scratch / "b.pvtu" + " (pieces " + scratch / "b_0.vtu" + " .. " +
+                scratch / "b_3.vtu" + "; " + std::to_string(setSize(scratch / "b.pvtu", 4)) +
+                " bytes in all)\nwrote: - (" + std::to_string(run.out.size()) + " bytes)\n");
   const std::map<std::string, std::string> files = folderContents(scratch.path());
   EXPECT_EQ(files.size(), 10U);
   for (const char* name : {"a_0.vtu", "a_3.vtu", "b_2.vtu"}) {
@@ -907,7 +951,8 @@ TEST(GridCommandLine, ASetIsWrittenAndSummarisedWithItsPieces) {
   const Finished one = runGrid({"2", "3", "-o", scratch / "one.pvtu"});
   EXPECT_EQ(one.exitCode, 0) << one.err;
   EXPECT_NE(
-      one.out.find("\nwrote: " + scratch / "one.pvtu" + " (piece " + scratch / "one_0.vtu" + ")\n"),
+      one.out.find("\nwrote: " + scratch / "one.pvtu" + " (piece " + scratch / "one_0.vtu" + "; " +
+                   std::to_string(setSize(scratch / "one.pvtu", 1)) + " bytes in all)\n"),
       std::string::npos)
       << one.out;
 }
@@ -930,7 +975,7 @@ TEST(GridCommandLine, PositionalsAfterADoubleDashAreTheSize) {
   EXPECT_EQ(run.out,
             "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: "
             "rows\nbandwidth: 5\nprofile: 41\nwrote: " +
-                scratch / "m.vtu" + "\n");
+                withSize(scratch / "m.vtu") + "\n");
   EXPECT_NE(readWhole(scratch.path() / "m.vtu").find("<VTKFile"), std::string::npos);
 }
 

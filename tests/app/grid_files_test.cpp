@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -126,18 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                 Output::Pipe,
                 "No space left on device",
                 "/dev/full"},
+        // Refused before anything is written: the file's size is known beforehand.
         Failure{"FullFilesystem",
                 Place::FullFilesystem,
                 {"60", "60", "-o", "FULL/kept.vtu"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/kept.vtu"},
+                " bytes), but its file system has ",
+                "FULL/kept.vtu: needs "},
         Failure{"FullFilesystemNewFile",
                 Place::FullFilesystem,
                 {"60", "60", "-o", "FULL/new.msh"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/new.msh"},
+                " bytes), but its file system has ",
+                "FULL/new.msh: needs "},
         Failure{"ReadOnlyFilesystem",
                 Place::ReadOnly,
                 {"2", "3", "-o", "RO/kept.vtu"},
@@ -154,15 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
                 Place::FullFilesystem,
                 {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/b.vtk"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/b.vtk"},
+                " bytes), but its file system has ",
+                "FULL/b.vtk: needs "},
+        // Two files on one file system need their sizes together.
+        Failure{"TwoOutputsFillTheirFilesystem",
+                Place::FullFilesystem,
+                {"30", "30", "-o", "FULL/a.vtu", "-o", "DIR/kept.vtu", "-o", "FULL/b.msh"},
+                Output::Pipe,
+                " bytes) together, but their file system has ",
+                "FULL/a.vtu, FULL/b.msh: need "},
         // A box's outputs are put in place as a rectangle's: the first one's temporary goes.
         Failure{"BoxSecondOutputFillsItsFilesystem",
                 Place::FullFilesystem,
                 {"20", "20", "20", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "FULL/b"},
                 Output::Pipe,
-                "No space left on device",
-                "FULL/b"},
+                " bytes), but its file system has ",
+                "FULL/b: needs "},
         Failure{"SecondOutputAFullDevice",
                 Place::Folder,
                 {"2", "3", "-o", "DIR/kept.vtu", "--format", "inp", "-o", "/dev/full"},
@@ -214,6 +224,8 @@ struct SetFailure {
   std::vector<std::string> named;
   // The mesh's sizes, each set of them well beyond 64 KiB in 4 pieces.
   std::vector<std::string> sizes{"60", "60"};
+  // What the message says after the file's name.
+  std::string reason = ": cannot write: No space left on device";  // a regular expression
 };
 
 void PrintTo(const SetFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -226,7 +238,9 @@ void oldSet(const std::filesystem::path& folder) {
   }
 }
 
-const std::vector<std::string> anyPiece{"set_0.vtu", "set_1.vtu", "set_2.vtu", "set_3.vtu"};
+// What a set refused for want of room is told, after its .pvtu's name.
+const std::string needsRoom =
+    R"(: needs [0-9.]+ [kMGTPE]B \([0-9]+ bytes\), but its file system has ([0-9.]+ [kMGTPE]B|[0-9]+ bytes) free)";
 
 class FailingSet : public ::testing::TestWithParam<SetFailure> {};
 
@@ -246,10 +260,12 @@ TEST_P(FailingSet, ExitsOneNamingTheFileAndLeavesTheOldSetAsItWas) {
   const Finished run = runGrid(arguments);
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  // The whole message: the file, and what failed in the words of the system, not the writer's.
+  // The whole message: the file, and what failed (a regular expression: the figures of a set
+  // refused for want of room are the run's).
+  const std::regex reason(failure.reason + "\n");
   EXPECT_TRUE(std::any_of(failure.named.begin(), failure.named.end(), [&](const std::string& name) {
-    return run.err == "rectmesh-grid: " + (folder / name).string() +
-                          ": cannot write: No space left on device\n";
+    const std::string start = "rectmesh-grid: " + (folder / name).string();
+    return run.err.rfind(start, 0) == 0 && std::regex_match(run.err.substr(start.size()), reason);
   })) << run.err;
   EXPECT_EQ(folderContents(folder), before);
 }
@@ -274,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_symlink("/dev/full", folder / "set.pvtu");
                    },
                    {"set.pvtu"}},
-        // Which piece runs out of room first varies; the message names one of them.
-        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, anyPiece},
+        // Refused before any piece is written, named by the .pvtu, the pieces' size counted.
+        SetFailure{"TheSetFillsItsFilesystem", true, oldSet, {"set.pvtu"}, {"60", "60"}, needsRoom},
         // A box's pieces, blocks along two axes, fail alike.
         SetFailure{"APieceOfABoxFailsBesideTheOthers",
                    false,
@@ -286,10 +302,80 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"set_1.vtu"},
                    {"20", "30", "10"}},
-        SetFailure{"ABoxsSetFillsItsFilesystem", true, oldSet, anyPiece, {"20", "30", "10"}}),
+        SetFailure{"ABoxsSetFillsItsFilesystem",
+                   true,
+                   oldSet,
+                   {"set.pvtu"},
+                   {"20", "30", "10"},
+                   needsRoom}),
     [](const ::testing::TestParamInfo<SetFailure>& param) {
       return std::string(param.param.name);
     });
+
+// The figure of a message, "123.4 kB" before at, in bytes: within half a tenth of its unit.
+double kilobytesBefore(const std::string& message, const std::string& at) {
+  const std::size_t end = message.find(" kB" + at);
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "no kB figure before \"" << at << "\" in " << message;
+    return 0.0;
+  }
+  const std::size_t start = message.rfind(' ', end - 1) + 1;
+  return std::stod(message.substr(start, end - start));
+}
+
+// The run is refused before a byte is written, naming the file and both figures: the bytes the
+// file would take (those the same mesh takes where there is room) and the file system's free
+// space (statvfs's, the old file's own not counted free); the old file stays as it was.
+TEST(GridFiles, AFileItsFilesystemHasNoRoomForIsRefusedNamingBothFigures) {
+  ScratchFolder scratch;
+  const Finished roomy = runGrid({"90", "90", "--quiet", "-o", scratch / "room.vtu"});
+  ASSERT_EQ(roomy.exitCode, 0) << roomy.err;
+  const std::uint64_t needed = std::filesystem::file_size(scratch.path() / "room.vtu");
+  for (const bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    MountedTmpfs small(scratch.path() / "small", std::size_t{256} * 1024);
+    if (replacing) {
+      writeWhole(small.path() / "mesh.vtu", std::string(100'000, 'o'));
+    }
+    const auto before = folderContents(small.path());
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(small.path().c_str(), &space), 0);
+    const auto free = static_cast<double>(space.f_bavail * space.f_frsize);
+    const std::string target = (small.path() / "mesh.vtu").string();
+    const Finished run = runGrid({"90", "90", "-o", target});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string stated = " (" + std::to_string(needed) + " bytes), but its file system has ";
+    EXPECT_EQ(run.err.rfind("rectmesh-grid: " + target + ": needs ", 0), 0U) << run.err;
+    EXPECT_NE(run.err.find(stated), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 6), " free\n") << run.err;
+    EXPECT_NEAR(kilobytesBefore(run.err, " (" + std::to_string(needed)),
+                static_cast<double>(needed) / 1000, 0.05);
+    EXPECT_NEAR(kilobytesBefore(run.err, " free"), free / 1000, 0.05);
+    EXPECT_LT(free, static_cast<double>(needed));
+    EXPECT_EQ(folderContents(small.path()), before);
+  }
+  // With room, the file takes what the message said.
+  MountedTmpfs large(scratch.path() / "large", std::size_t{1024} * 1024);
+  const Finished fits = runGrid({"90", "90", "-o", (large.path() / "mesh.vtu").string()});
+  EXPECT_EQ(fits.exitCode, 0) << fits.err;
+  EXPECT_EQ(std::filesystem::file_size(large.path() / "mesh.vtu"), needed);
+}
+
+// Standard output and devices take no room of a file system: they are never refused for it.
+TEST(GridFiles, StandardOutputAndDevicesAreNotCheckedForRoom) {
+  ScratchFolder scratch;
+  MountedTmpfs small(scratch.path() / "small", std::size_t{64} * 1024);
+  std::filesystem::create_symlink("/dev/null", small.path() / "null.vtu");
+  const Finished run = runGrid(
+      {"90", "90", "-o", (small.path() / "null.vtu").string(), "--format", "vtu", "-o", "-"},
+      Output::Pipe);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_GT(run.out.size(), std::size_t{64} * 1024);
+  EXPECT_NE(run.err.find("\nwrote: - (" + std::to_string(run.out.size()) + " bytes)\n"),
+            std::string::npos)
+      << run.err;
+}
 
 // The pieces are written side by side, each with its share of the threads: the files are the same
 // byte for byte whatever their number.
@@ -398,10 +484,12 @@ TEST(GridFiles, ALinkedSetHasItsPiecesBesideTheFileTheLinkNames) {
     }
     const Finished run = runGrid({"2", "3", "--parts", "2", "-o", scratch / "sets/link.pvtu"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("\nwrote: " + scratch / "sets/link.pvtu" + " (pieces " +
-                           scratch / "sets/../other/real_0.vtu" + " .. " +
-                           scratch / "sets/../other/real_1.vtu" + ")\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("\nwrote: " + scratch / "sets/link.pvtu" + " (pieces " +
+                     scratch / "sets/../other/real_0.vtu" + " .. " +
+                     scratch / "sets/../other/real_1.vtu" + "; " +
+                     std::to_string(setSize(scratch / "other/real.pvtu", 2)) + " bytes in all)\n"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(std::filesystem::read_symlink(scratch.path() / "sets/link.pvtu"),
               "../other/real.pvtu");
@@ -848,7 +936,8 @@ TEST(GridFiles, MeshOnStandardOutputMovesTheSummaryToStandardError) {
   EXPECT_EQ(run.err,
             "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: "
             "rows\nbandwidth: 5\nprofile: 41\nwrote: " +
-                scratch / "a.msh" + "\nwrote: -\n");
+                withSize(scratch / "a.msh") + "\nwrote: - (" + std::to_string(run.out.size()) +
+                " bytes)\n");
 }
 
 // A name of the file standard output is open on is standard output: written through it, never
@@ -868,14 +957,19 @@ TEST(GridFiles, AnotherNameOfStandardOutputIsWrittenThroughIt) {
     EXPECT_EQ(appended.err,
               "elements: 6\nnodes: 12\nx: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\nrule: rows\n"
               "bandwidth: 5\nprofile: 41\nwrote: " +
-                  name + "\n");
+                  name + " (" +
+                  std::to_string(readWhole(log).size() - std::string("kept\n").size()) +
+                  " bytes)\n");
     EXPECT_EQ(folderContents(scratch.path()).size(), 1U);
   }
   const Finished piped = runGrid({"2", "3", "--format", "vtk", "-o", "/dev/stdout"});
   EXPECT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind("# vtk DataFile", 0), 0U) << piped.out.substr(0, 40);
   EXPECT_EQ(piped.out.find("elements:"), std::string::npos) << "the summary is in the mesh";
-  EXPECT_NE(piped.err.find("\nwrote: /dev/stdout\n"), std::string::npos) << piped.err;
+  EXPECT_NE(
+      piped.err.find("\nwrote: /dev/stdout (" + std::to_string(piped.out.size()) + " bytes)\n"),
+      std::string::npos)
+      << piped.err;
 }
 
 // Every output of a run is in the format its extension names, and the same run gives the same

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace rectmesh::test {
@@ -128,6 +129,19 @@ std::string readWhole(const std::filesystem::path& file) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::string withSize(const std::string& path) {
+  return path + " (" + std::to_string(std::filesystem::file_size(path)) + " bytes)";
+}
+
+std::uint64_t setSize(const std::string& path, int pieces) {
+  std::uint64_t bytes = std::filesystem::file_size(path);
+  const std::string stem = path.substr(0, path.size() - std::string_view(".pvtu").size());
+  for (int piece = 0; piece < pieces; ++piece) {
+    bytes += std::filesystem::file_size(stem + "_" + std::to_string(piece) + ".vtu");
+  }
+  return bytes;
 }
 
 void writeWhole(const std::filesystem::path& file, const std::string& content) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -106,6 +107,12 @@ std::map<std::string, std::string> folderContents(const std::filesystem::path& f
 
 /// The whole content of a file.
 std::string readWhole(const std::filesystem::path& file);
+
+/// path as a summary's wrote: line names a file written there: "path (N bytes)", N its size now.
+std::string withSize(const std::string& path);
+
+/// The bytes a .pvtu at path and its pieces pieces beside it (NAME_K.vtu) hold now.
+std::uint64_t setSize(const std::string& path, int pieces);
 
 /// Writes content to file, replacing it.
 void writeWhole(const std::filesystem::path& file, const std::string& content);
