@@ -285,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4", "4", "--box", "1e16,0,1.0000000000000002e16,1", "-o", kept},
                 "--box: '1e16,0,1.0000000000000002e16,1' is too narrow for 4 columns: the cells "
                 "would be too small to represent"},
+        // More unit cells than doubles hold whole numbers: refused at once, not line by line.
+        Refused{"ColumnsBeyondWholeDoubles",
+                {"1", "20000000000000000", "-o", kept},
+                "--box: '0,0,20000000000000000,1' is too narrow for 20000000000000000 columns: "
+                "the cells would be too small to represent"},
         Refused{"BoxTooNarrowForItsRows",
                 {"3", "1", "--box", "0,1,1,1.0000000000000002", "-o", kept},
                 "--box: '0,1,1,1.0000000000000002' is too narrow for 3 rows: the cells would be "
