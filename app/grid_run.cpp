@@ -73,15 +73,15 @@ struct Figures {
   std::int64_t elements = 0;
   std::int64_t nodes = 0;
   std::int64_t bandwidth = 0;
-  std::int64_t profile = 0;
+  /// In decimal: beyond 64 bits for a box of 10^4 cells along each axis.
+  std::string profile = "0";
 };
 
 std::string summary(const Figures& figures, const GridOptions& options) {
-  std::string text = "elements: " + std::to_string(figures.elements) +
-                     "\nnodes: " + std::to_string(figures.nodes) +
-                     "\nrule: " + std::string(figures.rule) +
-                     "\nbandwidth: " + std::to_string(figures.bandwidth) +
-                     "\nprofile: " + std::to_string(figures.profile) + "\n";
+  std::string text =
+      "elements: " + std::to_string(figures.elements) +
+      "\nnodes: " + std::to_string(figures.nodes) + "\nrule: " + std::string(figures.rule) +
+      "\nbandwidth: " + std::to_string(figures.bandwidth) + "\nprofile: " + figures.profile + "\n";
   for (const OutputTarget& output : options.outputs) {
     text += "wrote: " + output.path;
     if (output.pieces > 0) {
@@ -198,7 +198,7 @@ Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
   // Only the summary shows the figures.
   if (!options.quiet) {
     figures.bandwidth = grid.bandwidth();
-    figures.profile = grid.profile();
+    figures.profile = grid.profileDigits();
   }
   writeOutputs(options, io::GridSource(grid), files);
   return figures;
@@ -216,7 +216,7 @@ Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
   figures.nodes = box.nodeCount();
   if (!options.quiet) {
     figures.bandwidth = box.bandwidth();
-    figures.profile = box.profile();
+    figures.profile = box.profileDigits();
   }
   writeOutputs(options, io::BoxSource(box), files);
   return figures;

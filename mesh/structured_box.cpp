@@ -215,6 +215,10 @@ std::int64_t StructuredBox::profile() const {
   return *sum;
 }
 
+std::string StructuredBox::profileDigits() const {
+  return detail::decimalDigits(boxOf(*this).wideProfile());
+}
+
 std::vector<HexCell> StructuredBox::hexahedra() const {
   if (nodeCount() > std::numeric_limits<NodeNumber>::max()) {
     throw std::length_error("StructuredBox::hexahedra: " + std::to_string(nodeCount()) +

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <rectmesh/elements/hex_cell.hpp>
@@ -95,6 +96,10 @@ class StructuredBox {
   /// profile() of numbering_quality.hpp defines it. Throws std::overflow_error when the sum
   /// does not fit std::int64_t.
   [[nodiscard]] std::int64_t profile() const;
+
+  /// profile() in decimal digits, exact at any size: the sum passes 64 bits long before the
+  /// node numbers do.
+  [[nodiscard]] std::string profileDigits() const;
 
   /// Every element's corners as 32-bit cells, element 1 first. Throws std::length_error, naming
   /// the node count, when node numbers do not fit NodeNumber.

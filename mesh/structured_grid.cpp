@@ -186,6 +186,10 @@ std::int64_t StructuredGrid::profile() const {
   return *sum;
 }
 
+std::string StructuredGrid::profileDigits() const {
+  return detail::decimalDigits(boxOf(rows(), columns(), numbering).wideProfile());
+}
+
 GridGeometry StructuredGrid::geometry() const {
   requireThirtyTwoBits("geometry");
   const auto linesOf = [](const AxisLines& axis) {

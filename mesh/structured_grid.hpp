@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
@@ -106,6 +107,10 @@ class StructuredGrid {
   /// profile() of numbering_quality.hpp gives it on the materialized mesh. Throws
   /// std::overflow_error when the sum does not fit std::int64_t.
   [[nodiscard]] std::int64_t profile() const;
+
+  /// profile() in decimal digits, exact at any size: the sum passes 64 bits long before the
+  /// node numbers do.
+  [[nodiscard]] std::string profileDigits() const;
 
   /// The materialized mesh of T, numbered by the rule's Numerator. Throws std::length_error,
   /// naming the node count, when node numbers do not fit the mesh's 32-bit NodeNumber.

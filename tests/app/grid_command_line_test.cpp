@@ -17,6 +17,7 @@
 #include <rectmesh/version.hpp>
 
 #include "grid_harness.hpp"
+#include "wide_count.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -694,6 +695,24 @@ TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
   const Finished run = runGrid({"1", "1", "1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "elements: 1\nnodes: 8\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
+}
+
+// Profiles beyond 64 bits are shown exactly: the row rule's closed form above, and a cube's of n
+// cells along each axis, whose node off the lowest line along x, y, z reaches back 1, n + 1,
+// (n + 1)^2, in 128 bits.
+TEST(GridCommandLine, ShowsAProfileBeyondSixtyFourBitsExactly) {
+  const WideCount side = 3'000'000'000;
+  const WideCount rows = side * ((side + 1) + side * (side + 2)) + side;
+  const Finished rectangle = runGrid({"3000000000", "3000000000"});
+  EXPECT_EQ(rectangle.exitCode, 0) << rectangle.err;
+  EXPECT_NE(rectangle.out.find("\nprofile: " + decimal(rows) + "\n"), std::string::npos)
+      << rectangle.out;
+  const WideCount n = 10'000;
+  const WideCount offLowestLine = n * (n + 1) * (n + 1);
+  const WideCount cube = offLowestLine * (1 + (n + 1) + (n + 1) * (n + 1));
+  const Finished box = runGrid({"10000", "10000", "10000"});
+  EXPECT_EQ(box.exitCode, 0) << box.err;
+  EXPECT_NE(box.out.find("\nprofile: " + decimal(cube) + "\n"), std::string::npos) << box.out;
 }
 
 // A box is written to every output as a rectangle is, the summary naming each file once all are

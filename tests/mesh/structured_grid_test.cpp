@@ -20,6 +20,8 @@
 #include <rectmesh/mesh/numbering_quality.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
 
+#include "wide_count.hpp"
+
 namespace rectmesh::test {
 namespace {
 
@@ -499,7 +501,15 @@ TEST_P(WideGrid, GivesBothFiguresInClosedForm) {
     EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
   } else {
     EXPECT_EQ(grid.profile(), strideX * columns * (rows + 1) + strideY * rows * (columns + 1));
+    EXPECT_EQ(grid.profileDigits(), std::to_string(grid.profile()));
   }
+  // Exactly at any size: per axis, the stride times all nodes less those of the axis's first
+  // line, in 128 bits.
+  const WideCount nodes = static_cast<WideCount>(rows + 1) * static_cast<WideCount>(columns + 1);
+  const WideCount wide =
+      static_cast<WideCount>(strideX) * (nodes - nodes / static_cast<WideCount>(columns + 1)) +
+      static_cast<WideCount>(strideY) * (nodes - nodes / static_cast<WideCount>(rows + 1));
+  EXPECT_EQ(grid.profileDigits(), decimal(wide));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
@@ -508,7 +518,10 @@ INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
                                            Wide{3'000'000'000, 2, NumberingRule::Rows},
                                            Wide{70000, 70000, NumberingRule::Rows},
                                            Wide{70000, 70000, NumberingRule::Columns},
-                                           Wide{65536, 65537, NumberingRule::Columns}));
+                                           Wide{65536, 65537, NumberingRule::Columns},
+                                           Wide{3'000'000'000, 3'000'000'000, NumberingRule::Rows},
+                                           Wide{3'037'000'498, 3'037'000'498,
+                                                NumberingRule::Columns}));
 
 TEST(StructuredGrid, RefusesAProfileBeyondSixtyFourBits) {
   const StructuredGrid grid = unitGrid(1, std::int64_t{1} << 32, NumberingRule::Rows);
