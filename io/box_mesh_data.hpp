@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include <rectmesh/elements/hex_cell.hpp>
@@ -32,13 +33,20 @@ struct BoxMeshData {
   /// Node k at positions[k - 1]: (layers + 1) × (rows + 1) × (columns + 1) of them.
   std::span<const Point3> positions;
 
-  /// (layers + 1) × (rows + 1) × (columns + 1); 0 for a box without elements. Only meaningful
-  /// for sizes checkBoxMeshData takes.
+  /// (layers + 1) × (rows + 1) × (columns + 1); 0 for a box without elements, and the largest
+  /// std::int64_t for one whose count is beyond it. Only meaningful for sizes checkBoxMeshData
+  /// takes.
   [[nodiscard]] std::int64_t nodeCount() const noexcept {
     if (layers <= 0 || rows <= 0 || columns <= 0) {
       return 0;
     }
-    return (std::int64_t{layers} + 1) * (std::int64_t{rows} + 1) * (std::int64_t{columns} + 1);
+    // Each factor is at most 2^31: the plane fits, the box may not.
+    const std::int64_t plane = (std::int64_t{rows} + 1) * (std::int64_t{columns} + 1);
+    std::int64_t nodes = 0;
+    if (__builtin_mul_overflow(plane, std::int64_t{layers} + 1, &nodes)) {
+      return std::numeric_limits<std::int64_t>::max();
+    }
+    return nodes;
   }
 };
 

@@ -38,14 +38,9 @@ void checkSizes(const BoxMeshData& data) {
       refuse(std::string(name) + " is " + number(size) + ": a size must not be negative");
     }
   }
-  if (data.nodeCount() == 0) {
-    return;
-  }
-  // Each factor is at most 2^31, so the first product fits and, when it is below 2^31, so does
-  // the whole.
+  // The count saturates beyond 64 bits, which three factors of up to 2^31 pass.
   constexpr std::int64_t most = std::numeric_limits<NodeNumber>::max();
-  const std::int64_t plane = (std::int64_t{data.rows} + 1) * (std::int64_t{data.columns} + 1);
-  if (plane > most || plane * (std::int64_t{data.layers} + 1) > most) {
+  if (data.nodeCount() > most) {
     refuse("a box of " + number(data.layers) + " x " + number(data.rows) + " x " +
            number(data.columns) + " elements has more nodes than 32-bit node numbers hold (" +
            number(most) + ")");

@@ -86,8 +86,12 @@ StructuredGrid::StructuredGrid(std::int64_t rows, std::int64_t columns, Numberin
 
 StructuredGrid::StructuredGrid(NumberingRule rule, AxisLines xLines, AxisLines yLines)
     : numbering(rule), xAxis(std::move(xLines)), yAxis(std::move(yLines)) {
+  std::int64_t columnNodes = 0;
+  std::int64_t rowNodes = 0;
   std::int64_t nodes = 0;
-  if (__builtin_mul_overflow(xAxis.cells() + 1, yAxis.cells() + 1, &nodes)) {
+  if (__builtin_add_overflow(xAxis.cells(), 1, &columnNodes) ||
+      __builtin_add_overflow(yAxis.cells(), 1, &rowNodes) ||
+      __builtin_mul_overflow(columnNodes, rowNodes, &nodes)) {
     throw std::length_error("StructuredGrid: the nodes of " + std::to_string(yAxis.cells()) +
                             " rows and " + std::to_string(xAxis.cells()) +
                             " columns do not fit a 64-bit number");

@@ -122,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"3000000000", "4000000000", "-o", kept},
                 "ROWS COLUMNS: 3000000000 x 4000000000 elements have more nodes than 64-bit "
                 "numbers count"},
+        // The most cells a number holds: one more node along the axis than it holds.
+        Refused{"RowsOfTheLargestNumber",
+                {"9223372036854775807", "3", "-o", kept},
+                "ROWS COLUMNS: 9223372036854775807 x 3 elements have more nodes than 64-bit "
+                "numbers count"},
+        Refused{"LayersOfTheLargestNumber",
+                {"1", "1", "9223372036854775807", "-o", kept},
+                "ROWS COLUMNS LAYERS: 1 x 1 x 9223372036854775807 elements have more nodes than "
+                "64-bit numbers count"},
         // (2^21 + 1)^3 is just beyond 2^63.
         Refused{"BoxNodesBeyond64Bits",
                 {"2097152", "2097152", "2097152", "-o", kept},

@@ -251,6 +251,17 @@ const std::vector<Broken>& brokenData() {
        },
        "a box of 2000 x 1000 x 1073 elements has more nodes than 32-bit node numbers hold "
        "(2147483647)"},
+      // (2^31)^3 nodes: beyond 64 bits too.
+      {"NodesBeyondSixtyFourBits",
+       [] {
+         return spoiled([](StoredBox& s) {
+           s.layers = std::numeric_limits<std::int32_t>::max();
+           s.rows = std::numeric_limits<std::int32_t>::max();
+           s.columns = std::numeric_limits<std::int32_t>::max();
+         });
+       },
+       "a box of 2147483647 x 2147483647 x 2147483647 elements has more nodes than 32-bit node "
+       "numbers hold (2147483647)"},
       {"CellMissing", [] { return spoiled([](StoredBox& s) { s.cells.pop_back(); }); },
        "11 cells for a box of 2 x 2 x 3 elements"},
       {"SizesOfAnotherBox", [] { return spoiled([](StoredBox& s) { s.layers = 1; }); },
