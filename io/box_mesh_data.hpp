@@ -57,9 +57,13 @@ struct BoxMeshData {
 /// - a position for every node, each finite;
 /// - every cell's node numbers in 1 .. nodeCount, none listed twice in one cell;
 /// - every cell's Jacobian positive at each of its eight corners (the triple product of its three
-///   edges there, in HexCell's order): an inverted, flat or folded hexahedron is refused.
-/// It reads each cell and its corners' positions once; it does not check that neighbouring cells
-/// share their nodes.
+///   edges there, in HexCell's order): an inverted, flat or folded hexahedron is refused;
+/// - the cells in element order, so that the faces taken from it are the box's outer faces: cell
+///   (i, j, k) has its corners at the grid points (i, j, k) .. (i + 1, j + 1, k + 1), sharing
+///   them with its neighbours, one node at each grid point and each node at one (a cell out of
+///   place, or a box closed on itself, is refused naming the cell and the one it disagrees with).
+/// It reads each cell and its corners' positions once, and holds a node number and a grid point a
+/// node while it checks the order.
 void checkBoxMeshData(const BoxMeshData& data);
 
 }  // namespace rectmesh::io
