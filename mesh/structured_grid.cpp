@@ -1,5 +1,6 @@
 #include <rectmesh/mesh/structured_grid.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -58,6 +59,19 @@ struct SideWalk {
   GlobalNumber elementStep = 0;
 };
 
+bool isSide(Side side) noexcept {
+  return std::find(Sides.begin(), Sides.end(), side) != Sides.end();
+}
+
+// Refuses a value that is none of the sides, as the writers refuse a value that is no format.
+void requireSide(const char* what, Side side) {
+  if (!isSide(side)) {
+    throw std::invalid_argument("StructuredGrid::" + std::string(what) +
+                                ": no side has the value " +
+                                std::to_string(static_cast<int>(side)));
+  }
+}
+
 SideWalk walkOf(const Box2& box, Side side) noexcept {
   const std::int64_t columns = box.cells()[axisX];
   const std::int64_t rows = box.cells()[axisY];
@@ -86,6 +100,10 @@ StructuredGrid::StructuredGrid(std::int64_t rows, std::int64_t columns, Numberin
 
 StructuredGrid::StructuredGrid(NumberingRule rule, AxisLines xLines, AxisLines yLines)
     : numbering(rule), xAxis(std::move(xLines)), yAxis(std::move(yLines)) {
+  if (rule != NumberingRule::Rows && rule != NumberingRule::Columns) {
+    throw std::invalid_argument("StructuredGrid: no numbering rule has the value " +
+                                std::to_string(static_cast<int>(rule)));
+  }
   std::int64_t columnNodes = 0;
   std::int64_t rowNodes = 0;
   std::int64_t nodes = 0;
@@ -148,14 +166,18 @@ void StructuredGrid::nodePositions(GlobalNumber first, std::span<Point> out) con
 }
 
 std::int64_t StructuredGrid::sideNodeCount(Side side) const noexcept {
+  if (!isSide(side)) {
+    return 0;
+  }
   return side == Side::Bottom || side == Side::Top ? columns() + 1 : rows() + 1;
 }
 
 std::int64_t StructuredGrid::sideEdgeCount(Side side) const noexcept {
-  return sideNodeCount(side) - 1;
+  return isSide(side) ? sideNodeCount(side) - 1 : 0;
 }
 
 void StructuredGrid::sideNodes(Side side, std::int64_t offset, std::span<GlobalNumber> out) const {
+  requireSide("sideNodes", side);
   const SideWalk walk = walkOf(boxOf(rows(), columns(), numbering), side);
   requireRange("sideNodes", "nodes", offset, out.size(), 0, walk.nodes - 1);
   GlobalNumber node = walk.firstNode + offset * walk.nodeStep;
@@ -166,6 +188,7 @@ void StructuredGrid::sideNodes(Side side, std::int64_t offset, std::span<GlobalN
 }
 
 void StructuredGrid::sideEdges(Side side, std::int64_t offset, std::span<SideEdge> out) const {
+  requireSide("sideEdges", side);
   const SideWalk walk = walkOf(boxOf(rows(), columns(), numbering), side);
   requireRange("sideEdges", "edges", offset, out.size(), 0, walk.nodes - 2);
   const auto elementEdge = static_cast<std::int32_t>(side);

@@ -292,6 +292,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"negative columns", 2, -3, 3, 2,
                               "columns must be at least 1, got -3"}));
 
+// Values of no enumerator are refused, named, as the writers refuse a value that is no format;
+// the counts, which cannot throw, are 0 for them.
+TEST(StructuredGrid, RefusesARuleOrSideOfNoValue) {
+  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
+  for (const int value : {-1, 2}) {
+    try {
+      static_cast<void>(StructuredGrid(static_cast<NumberingRule>(value), lines(), lines()));
+      ADD_FAILURE() << "rule " << value << " taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "StructuredGrid: no numbering rule has the value " + std::to_string(value));
+    }
+  }
+  const StructuredGrid grid(NumberingRule::Columns, lines(), lines());
+  for (const int value : {-1, 4}) {
+    const auto side = static_cast<Side>(value);
+    EXPECT_EQ(grid.sideNodeCount(side), 0) << value;
+    EXPECT_EQ(grid.sideEdgeCount(side), 0) << value;
+    std::vector<GlobalNumber> nodes(1, -7);
+    std::vector<SideEdge> edges(1);
+    const std::string named = ": no side has the value " + std::to_string(value);
+    try {
+      grid.sideNodes(side, 0, nodes);
+      ADD_FAILURE() << "sideNodes took side " << value;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideNodes" + named);
+    }
+    try {
+      grid.sideEdges(side, 0, edges);
+      ADD_FAILURE() << "sideEdges took side " << value;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideEdges" + named);
+    }
+    EXPECT_EQ(nodes[0], -7);
+    EXPECT_EQ(edges[0], SideEdge{});
+  }
+}
+
 TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
   const std::int64_t cells = std::int64_t{1} << 32;
   try {
