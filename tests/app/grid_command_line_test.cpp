@@ -476,6 +476,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"2", "3", "-o", "DIR/set\x01.pvtu"},
                 "-o DIR/set\x01.pvtu: the .pvtu names its pieces in XML, which cannot hold this "
                 "name"},
+        // Latin-1's e acute: a lead byte of three, then a plain one.
+        Refused{"PvtuNameOfLatinOne",
+                {"2", "3", "--parts", "2", "-o", "DIR/caf\xE9.pvtu"},
+                "-o DIR/caf\xE9.pvtu: the .pvtu names its pieces in XML, which cannot hold this "
+                "name"},
         Refused{
             "BinaryWithoutVtuVtkOrMsh",
             {"2", "3", "--binary", "-o", "-", "--format", "inp", "-o", "m.svg", "-o", "m.msh2.inp"},
