@@ -169,8 +169,8 @@ constexpr std::array<std::size_t, HexNodesPerElement> cornerAtOffset{0, 1, 3, 2,
 // The faces are taken from the cells' places in element order, so they are the box's outer faces
 // only if the cells are where that order says: cell (i, j, k) with its corners at the grid points
 // (i, j, k) to (i + 1, j + 1, k + 1), one node at each grid point whichever cells reach it and one
-// grid point for each node. Checked in one pass, with the node at each grid point and the grid
-// point of each node; the cells' corners are in 1 .. nodes.
+// grid point for each node. Checked in one pass that holds the node at each grid point, then one
+// over the grid points with a bit a node; the cells' corners are in 1 .. nodes.
 void checkElementOrder(const BoxMeshData& data, std::int64_t nodes) {
   const std::int64_t columns = data.columns;
   const std::int64_t rows = data.rows;
@@ -182,21 +182,23 @@ void checkElementOrder(const BoxMeshData& data, std::int64_t nodes) {
   std::array<std::int64_t, HexNodesPerElement> step{};
   std::transform(cornerOffsets.begin(), cornerOffsets.end(), step.begin(), pointOffset);
   // The first cell in element order at a grid point, and which of its corners the point is.
-  const auto firstAt = [&](std::int64_t point) {
+  const auto firstAt = [&](std::size_t at) {
+    const auto point = static_cast<std::int64_t>(at);
     const std::int64_t x = point % alongX;
     const std::int64_t y = point / alongX % (rows + 1);
     const std::int64_t z = point / plane;
     const std::int64_t i = std::max<std::int64_t>(x - 1, 0);
     const std::int64_t j = std::max<std::int64_t>(y - 1, 0);
     const std::int64_t k = std::max<std::int64_t>(z - 1, 0);
-    const auto corner =
-        cornerAtOffset.at(static_cast<std::size_t>((x - i) + 2 * (y - j) + 4 * (z - k)));
-    return elementName(static_cast<std::size_t>(i + columns * (j + rows * k))) + "'s corner " +
-           std::to_string(corner);
+    const auto offset = static_cast<std::size_t>((x - i) + 2 * (y - j) + 4 * (z - k));
+    return std::pair{static_cast<std::size_t>(i + columns * (j + rows * k)),
+                     cornerAtOffset.at(offset)};
   };
+  const char* const order =
+      ": cells must be in element order, x fastest, then y, then z, each sharing its corners "
+      "with its neighbours";
   const auto size = static_cast<std::size_t>(nodes);
   std::vector<NodeNumber> nodeAt(size, 0);
-  std::vector<std::int64_t> pointOf(size, -1);
   std::size_t index = 0;
   for (std::int64_t k = 0; k < data.layers; ++k) {
     for (std::int64_t j = 0; j < rows; ++j) {
@@ -204,29 +206,35 @@ void checkElementOrder(const BoxMeshData& data, std::int64_t nodes) {
         const HexNodeNumbers& corners = data.cells[index].nodes;
         const std::int64_t lowest = i + j * alongX + k * plane;
         for (std::size_t corner = 0; corner < corners.size(); ++corner) {
-          const auto point = static_cast<std::size_t>(lowest + step.at(corner));
-          const NodeNumber node = corners.at(corner);
-          if (nodeAt[point] == node) [[likely]] {
-            continue;
+          NodeNumber& atPoint = nodeAt[static_cast<std::size_t>(lowest + step.at(corner))];
+          if (atPoint == 0) {
+            atPoint = corners.at(corner);
+          } else if (atPoint != corners.at(corner)) [[unlikely]] {
+            const auto [first, itsCorner] =
+                firstAt(static_cast<std::size_t>(lowest + step.at(corner)));
+            refuse(elementName(index) + " corner " + std::to_string(corner) + ": node " +
+                   number(corners.at(corner)) + " is not node " + number(atPoint) + ", which " +
+                   elementName(first) + "'s corner " + std::to_string(itsCorner) +
+                   " has at that grid point" + order);
           }
-          const std::string where =
-              elementName(index) + " corner " + std::to_string(corner) + ": node " + number(node);
-          const char* const order =
-              ": cells must be in element order, x fastest, then y, then z, each sharing its "
-              "corners with its neighbours";
-          if (nodeAt[point] != 0) {
-            refuse(where + " is not node " + number(nodeAt[point]) + ", which " +
-                   firstAt(static_cast<std::int64_t>(point)) + " has at that grid point" + order);
-          }
-          std::int64_t& first = pointOf[static_cast<std::size_t>(node) - 1];
-          if (first >= 0) {
-            refuse(where + " is at another grid point too, " + firstAt(first) + order);
-          }
-          nodeAt[point] = node;
-          first = static_cast<std::int64_t>(point);
         }
       }
     }
+  }
+  std::vector<bool> placed(size, false);
+  for (std::size_t point = 0; point < size; ++point) {
+    const auto node = static_cast<std::size_t>(nodeAt[point]) - 1;
+    if (!placed[node]) [[likely]] {
+      placed[node] = true;
+      continue;
+    }
+    const auto earlier = static_cast<std::size_t>(
+        std::find(nodeAt.begin(), nodeAt.end(), nodeAt[point]) - nodeAt.begin());
+    const auto [element, corner] = firstAt(point);
+    const auto [first, itsCorner] = firstAt(earlier);
+    refuse(elementName(element) + " corner " + std::to_string(corner) + ": node " +
+           number(nodeAt[point]) + " is at another grid point too, " + elementName(first) +
+           "'s corner " + std::to_string(itsCorner) + order);
   }
 }
 
