@@ -62,8 +62,8 @@ struct BoxMeshData {
 ///   (i, j, k) has its corners at the grid points (i, j, k) .. (i + 1, j + 1, k + 1), sharing
 ///   them with its neighbours, one node at each grid point and each node at one (a cell out of
 ///   place, or a box closed on itself, is refused naming the cell and the one it disagrees with).
-/// It reads each cell and its corners' positions once, and holds a node number and a grid point a
-/// node while it checks the order.
+/// It reads each cell and its corners' positions once, and holds a node number and a bit a node
+/// while it checks the order.
 void checkBoxMeshData(const BoxMeshData& data);
 
 }  // namespace rectmesh::io
