@@ -529,9 +529,14 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   if (hexahedra) {
     options.layers = atLeastOne("LAYERS", raw.layers);
   }
-  std::int64_t nodes = 0;
-  if (__builtin_mul_overflow(options.rows + 1, options.columns + 1, &nodes) ||
-      (hexahedra && __builtin_mul_overflow(nodes, options.layers + 1, &nodes))) {
+  std::int64_t nodes = 1;
+  bool beyond = false;
+  for (const std::int64_t cells : {options.rows, options.columns, options.layers}) {
+    std::int64_t along = 0;
+    beyond = beyond || __builtin_add_overflow(cells, 1, &along) ||
+             __builtin_mul_overflow(nodes, along, &nodes);
+  }
+  if (beyond) {
     throw Refusal(hexahedra ? "ROWS COLUMNS LAYERS" : "ROWS COLUMNS",
                   raw.rows + " x " + raw.columns + (hexahedra ? " x " + raw.layers : "") +
                       " elements have more nodes than 64-bit numbers count");

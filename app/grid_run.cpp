@@ -73,7 +73,8 @@ struct Figures {
   std::int64_t elements = 0;
   std::int64_t nodes = 0;
   std::int64_t bandwidth = 0;
-  std::int64_t profile = 0;
+  /// In decimal: beyond 64 bits for a box of 10^4 cells along each axis.
+  std::string profile = "0";
   /// What each output took, a .pvtu with its pieces; nothing when unknown.
   std::vector<std::optional<io::FileSize>> sizes;
 };
@@ -106,8 +107,8 @@ std::string summary(const Figures& figures, const GridOptions& options) {
     text += axisLine('z', options.layers, options.depth.z0, options.depth.z1, options.depth.gradeZ);
   }
   text += "rule: " + std::string(figures.rule) +
-          "\nbandwidth: " + std::to_string(figures.bandwidth) +
-          "\nprofile: " + std::to_string(figures.profile) + "\n";
+          "\nbandwidth: " + std::to_string(figures.bandwidth) + "\nprofile: " + figures.profile +
+          "\n";
   for (std::size_t k = 0; k < options.outputs.size(); ++k) {
     const OutputTarget& output = options.outputs[k];
     const std::optional<io::FileSize>& size = figures.sizes.at(k);
@@ -279,7 +280,7 @@ Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
   // Only the summary shows the figures.
   if (!options.quiet) {
     figures.bandwidth = grid.bandwidth();
-    figures.profile = grid.profile();
+    figures.profile = grid.profileDigits();
   }
   const io::GridSource source(grid);
   figures.sizes = planSpace(options, source, files);
@@ -299,7 +300,7 @@ Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
   figures.nodes = box.nodeCount();
   if (!options.quiet) {
     figures.bandwidth = box.bandwidth();
-    figures.profile = box.profile();
+    figures.profile = box.profileDigits();
   }
   const io::BoxSource source(box);
   figures.sizes = planSpace(options, source, files);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include <rectmesh/elements/hex_cell.hpp>
@@ -32,13 +33,20 @@ struct BoxMeshData {
   /// Node k at positions[k - 1]: (layers + 1) × (rows + 1) × (columns + 1) of them.
   std::span<const Point3> positions;
 
-  /// (layers + 1) × (rows + 1) × (columns + 1); 0 for a box without elements. Only meaningful
-  /// for sizes checkBoxMeshData takes.
+  /// (layers + 1) × (rows + 1) × (columns + 1); 0 for a box without elements, and the largest
+  /// std::int64_t for one whose count is beyond it. Only meaningful for sizes checkBoxMeshData
+  /// takes.
   [[nodiscard]] std::int64_t nodeCount() const noexcept {
     if (layers <= 0 || rows <= 0 || columns <= 0) {
       return 0;
     }
-    return (std::int64_t{layers} + 1) * (std::int64_t{rows} + 1) * (std::int64_t{columns} + 1);
+    // Each factor is at most 2^31: the plane fits, the box may not.
+    const std::int64_t plane = (std::int64_t{rows} + 1) * (std::int64_t{columns} + 1);
+    std::int64_t nodes = 0;
+    if (__builtin_mul_overflow(plane, std::int64_t{layers} + 1, &nodes)) {
+      return std::numeric_limits<std::int64_t>::max();
+    }
+    return nodes;
   }
 };
 
@@ -49,9 +57,13 @@ struct BoxMeshData {
 /// - a position for every node, each finite;
 /// - every cell's node numbers in 1 .. nodeCount, none listed twice in one cell;
 /// - every cell's Jacobian positive at each of its eight corners (the triple product of its three
-///   edges there, in HexCell's order): an inverted, flat or folded hexahedron is refused.
-/// It reads each cell and its corners' positions once; it does not check that neighbouring cells
-/// share their nodes.
+///   edges there, in HexCell's order): an inverted, flat or folded hexahedron is refused;
+/// - the cells in element order, so that the faces taken from it are the box's outer faces: cell
+///   (i, j, k) has its corners at the grid points (i, j, k) .. (i + 1, j + 1, k + 1), sharing
+///   them with its neighbours, one node at each grid point and each node at one (a cell out of
+///   place, or a box closed on itself, is refused naming the cell and the one it disagrees with).
+/// It reads each cell and its corners' positions once, and holds a node number and a bit a node
+/// while it checks the order.
 void checkBoxMeshData(const BoxMeshData& data);
 
 }  // namespace rectmesh::io

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <rectmesh/io/box_mesh_data.hpp>
 
@@ -38,14 +39,9 @@ void checkSizes(const BoxMeshData& data) {
       refuse(std::string(name) + " is " + number(size) + ": a size must not be negative");
     }
   }
-  if (data.nodeCount() == 0) {
-    return;
-  }
-  // Each factor is at most 2^31, so the first product fits and, when it is below 2^31, so does
-  // the whole.
+  // The count saturates beyond 64 bits, which three factors of up to 2^31 pass.
   constexpr std::int64_t most = std::numeric_limits<NodeNumber>::max();
-  const std::int64_t plane = (std::int64_t{data.rows} + 1) * (std::int64_t{data.columns} + 1);
-  if (plane > most || plane * (std::int64_t{data.layers} + 1) > most) {
+  if (data.nodeCount() > most) {
     refuse("a box of " + number(data.layers) + " x " + number(data.rows) + " x " +
            number(data.columns) + " elements has more nodes than 32-bit node numbers hold (" +
            number(most) + ")");
@@ -165,6 +161,83 @@ void checkVolumes(std::span<const HexCell> cells, std::span<const Point3> positi
   }
 }
 
+// Each corner's offset from its cell's lowest grid point, in HexCell's order, as x + 2y + 4z, and
+// the corner at each offset.
+constexpr std::array<std::int64_t, HexNodesPerElement> cornerOffsets{0, 1, 3, 2, 4, 5, 7, 6};
+constexpr std::array<std::size_t, HexNodesPerElement> cornerAtOffset{0, 1, 3, 2, 4, 5, 7, 6};
+
+// The faces are taken from the cells' places in element order, so they are the box's outer faces
+// only if the cells are where that order says: cell (i, j, k) with its corners at the grid points
+// (i, j, k) to (i + 1, j + 1, k + 1), one node at each grid point whichever cells reach it and one
+// grid point for each node. Checked in one pass that holds the node at each grid point, then one
+// over the grid points with a bit a node; the cells' corners are in 1 .. nodes.
+void checkElementOrder(const BoxMeshData& data, std::int64_t nodes) {
+  const std::int64_t columns = data.columns;
+  const std::int64_t rows = data.rows;
+  const std::int64_t alongX = columns + 1;
+  const std::int64_t plane = alongX * (rows + 1);
+  const auto pointOffset = [&](std::int64_t offset) {
+    return (offset & 1) + ((offset >> 1) & 1) * alongX + (offset >> 2) * plane;
+  };
+  std::array<std::int64_t, HexNodesPerElement> step{};
+  std::transform(cornerOffsets.begin(), cornerOffsets.end(), step.begin(), pointOffset);
+  // The first cell in element order at a grid point, and which of its corners the point is.
+  const auto firstAt = [&](std::size_t at) {
+    const auto point = static_cast<std::int64_t>(at);
+    const std::int64_t x = point % alongX;
+    const std::int64_t y = point / alongX % (rows + 1);
+    const std::int64_t z = point / plane;
+    const std::int64_t i = std::max<std::int64_t>(x - 1, 0);
+    const std::int64_t j = std::max<std::int64_t>(y - 1, 0);
+    const std::int64_t k = std::max<std::int64_t>(z - 1, 0);
+    const auto offset = static_cast<std::size_t>((x - i) + 2 * (y - j) + 4 * (z - k));
+    return std::pair{static_cast<std::size_t>(i + columns * (j + rows * k)),
+                     cornerAtOffset.at(offset)};
+  };
+  const char* const order =
+      ": cells must be in element order, x fastest, then y, then z, each sharing its corners "
+      "with its neighbours";
+  const auto size = static_cast<std::size_t>(nodes);
+  std::vector<NodeNumber> nodeAt(size, 0);
+  std::size_t index = 0;
+  for (std::int64_t k = 0; k < data.layers; ++k) {
+    for (std::int64_t j = 0; j < rows; ++j) {
+      for (std::int64_t i = 0; i < columns; ++i, ++index) {
+        const HexNodeNumbers& corners = data.cells[index].nodes;
+        const std::int64_t lowest = i + j * alongX + k * plane;
+        for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+          NodeNumber& atPoint = nodeAt[static_cast<std::size_t>(lowest + step.at(corner))];
+          if (atPoint == 0) {
+            atPoint = corners.at(corner);
+          } else if (atPoint != corners.at(corner)) [[unlikely]] {
+            const auto [first, itsCorner] =
+                firstAt(static_cast<std::size_t>(lowest + step.at(corner)));
+            refuse(elementName(index) + " corner " + std::to_string(corner) + ": node " +
+                   number(corners.at(corner)) + " is not node " + number(atPoint) + ", which " +
+                   elementName(first) + "'s corner " + std::to_string(itsCorner) +
+                   " has at that grid point" + order);
+          }
+        }
+      }
+    }
+  }
+  std::vector<bool> placed(size, false);
+  for (std::size_t point = 0; point < size; ++point) {
+    const auto node = static_cast<std::size_t>(nodeAt[point]) - 1;
+    if (!placed[node]) [[likely]] {
+      placed[node] = true;
+      continue;
+    }
+    const auto earlier = static_cast<std::size_t>(
+        std::find(nodeAt.begin(), nodeAt.end(), nodeAt[point]) - nodeAt.begin());
+    const auto [element, corner] = firstAt(point);
+    const auto [first, itsCorner] = firstAt(earlier);
+    refuse(elementName(element) + " corner " + std::to_string(corner) + ": node " +
+           number(nodeAt[point]) + " is at another grid point too, " + elementName(first) +
+           "'s corner " + std::to_string(itsCorner) + order);
+  }
+}
+
 }  // namespace
 
 void checkBoxMeshData(const BoxMeshData& data) {
@@ -183,6 +256,9 @@ void checkBoxMeshData(const BoxMeshData& data) {
   checkCorners(data.cells, nodes);
   checkPositions(data.positions);
   checkVolumes(data.cells, data.positions);
+  if (nodes > 0) {
+    checkElementOrder(data, nodes);
+  }
 }
 
 }  // namespace rectmesh::io

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/element_node_check.hpp>
@@ -188,6 +190,72 @@ void checkSide(ConnectivityView mesh, Side side, const BoundarySide& set) {
   }
 }
 
+// The sides are those of the border elements by their places in element order, so they are the
+// mesh's outer sides only if the elements are where that order says: element (i, j) with its
+// corners at the grid points (i, j) to (i + 1, j + 1), one node at each grid point whichever
+// elements reach it and one grid point for each node. Checked in one pass that holds the node at
+// each grid point, then one over the grid points with a bit a node; the corners are in
+// 1 .. nodes.
+void checkElementOrder(ConnectivityView mesh) {
+  const std::int64_t columns = mesh.columns();
+  const std::int64_t alongX = columns + 1;
+  // Each corner's offset from its element's lowest grid point, in the element's order (lower
+  // left, lower right, upper right, upper left), as x + 2y, and the corner at each offset.
+  const std::array<std::int64_t, 4> step{0, 1, alongX + 1, alongX};
+  constexpr std::array<std::size_t, 4> cornerAtOffset{0, 1, 3, 2};
+  // The first element in element order at a grid point, and which of its corners the point is.
+  const auto firstAt = [&](std::size_t at) {
+    const auto point = static_cast<std::int64_t>(at);
+    const std::int64_t x = point % alongX;
+    const std::int64_t y = point / alongX;
+    const std::int64_t i = std::max<std::int64_t>(x - 1, 0);
+    const std::int64_t j = std::max<std::int64_t>(y - 1, 0);
+    return std::pair{i + columns * j,
+                     cornerAtOffset.at(static_cast<std::size_t>((x - i) + 2 * (y - j)))};
+  };
+  const auto element = [](std::int64_t index) { return "element " + number(index + 1); };
+  const char* const order =
+      ": elements must be in element order, along a row first, each sharing its corners with "
+      "its neighbours";
+  const auto size = static_cast<std::size_t>(mesh.nodeCount());
+  std::vector<NodeNumber> nodeAt(size, 0);
+  std::int32_t index = 0;
+  for (std::int64_t j = 0; j < mesh.rows(); ++j) {
+    for (std::int64_t i = 0; i < columns; ++i, ++index) {
+      const NodeArray corners = mesh.nodes(index);
+      const std::int64_t lowest = i + j * alongX;
+      for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        const auto point = static_cast<std::size_t>(lowest + step.at(corner));
+        NodeNumber& atPoint = nodeAt[point];
+        if (atPoint == 0) {
+          atPoint = corners.at(corner);
+        } else if (atPoint != corners.at(corner)) [[unlikely]] {
+          const auto [first, itsCorner] = firstAt(point);
+          refuse(element(index) + " corner " + std::to_string(corner) + ": node " +
+                 number(corners.at(corner)) + " is not node " + number(atPoint) + ", which " +
+                 element(first) + "'s corner " + std::to_string(itsCorner) +
+                 " has at that grid point" + order);
+        }
+      }
+    }
+  }
+  std::vector<bool> placed(size, false);
+  for (std::size_t point = 0; point < size; ++point) {
+    const auto node = static_cast<std::size_t>(nodeAt[point]) - 1;
+    if (!placed[node]) [[likely]] {
+      placed[node] = true;
+      continue;
+    }
+    const auto earlier = static_cast<std::size_t>(
+        std::find(nodeAt.begin(), nodeAt.end(), nodeAt[point]) - nodeAt.begin());
+    const auto [at, corner] = firstAt(point);
+    const auto [first, itsCorner] = firstAt(earlier);
+    refuse(element(at) + " corner " + std::to_string(corner) + ": node " + number(nodeAt[point]) +
+           " is at another grid point too, " + element(first) + "'s corner " +
+           std::to_string(itsCorner) + order);
+  }
+}
+
 }  // namespace
 
 void checkMeshData(const MeshData& data, Format format) {
@@ -203,6 +271,9 @@ void checkMeshData(const MeshData& data, Format format) {
   checkConnectivity(data.mesh);
   checkPositions(data.positions);
   if (data.boundary != nullptr) {
+    if (data.mesh.nodeCount() > 0) {
+      checkElementOrder(data.mesh);
+    }
     for (const Side side : Sides) {
       checkSide(data.mesh, side, (*data.boundary)[side]);
     }

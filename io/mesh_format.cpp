@@ -134,7 +134,9 @@ void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxe
   std::int64_t nodes = 1;
   bool nodesOverflow = false;
   for (const NamedAxis& axis : axes) {
-    nodesOverflow = nodesOverflow || __builtin_mul_overflow(nodes, axis.cells + 1, &nodes);
+    std::int64_t along = 0;
+    nodesOverflow = nodesOverflow || __builtin_add_overflow(axis.cells, 1, &along) ||
+                    __builtin_mul_overflow(nodes, along, &nodes);
   }
   if (nodesOverflow || nodes > limits.nodes) {
     refuse(nodesOverflow ? "more nodes than 64 bits count" : std::to_string(nodes) + " nodes",

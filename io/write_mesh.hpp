@@ -45,9 +45,13 @@ struct WriteOptions {
 /// - a position for every node, each finite (no NaN or infinity);
 /// - every element's node numbers in 1 .. nodeCount, none listed twice in one element;
 /// - boundary sets unless the format holds no sides, and when given, exactly the mesh's sides:
-///   the outer edges of its border elements in boundarySets' order, and their ends as nodes.
-/// It reads each element and each position once and only the border elements beyond that; it does
-/// not check that neighbouring elements share their nodes (gridPointNumbers does).
+///   the outer edges of its border elements in boundarySets' order, and their ends as nodes;
+///   and then the elements in element order, so that those are the mesh's outer edges: element
+///   (i, j) has its corners at the grid points (i, j) .. (i + 1, j + 1), sharing them with its
+///   neighbours, one node at each grid point and each node at one (else refused naming the
+///   element and the one it disagrees with).
+/// It reads each element and each position once, with sides once more and the border elements
+/// beyond that, holding a node number a node and a bit a node while it checks the order.
 void checkMeshData(const MeshData& data, Format format);
 
 /// Writes data in format to out, streaming; throws std::invalid_argument as checkMeshData does

@@ -19,6 +19,15 @@ namespace {
 
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 constexpr double tiniest = std::numeric_limits<double>::denorm_min();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Axes of up to this many cells whose lines may be too close are checked line by line (a few
+// milliseconds); longer ones are decided in closed form, after a look at the lines of each end.
+constexpr std::int64_t passedCells = std::int64_t{1} << 20;
+constexpr std::int64_t endLines = 4096;
+
+// Line numbers up to this are whole doubles: beyond it two lines share a number in the formulas.
+constexpr std::int64_t wholeLineNumbers = std::int64_t{1} << 53;
 
 // Shortest text that reads back as the same double, so a refused value is shown as it was given.
 std::string describe(double value) {
@@ -64,6 +73,13 @@ double roundingBound(double extent, double lower, double upper, double relativeE
   return epsilon * (relativeError * extent + 2.0 * largest) + 4.0 * tiniest;
 }
 
+// The gap from |value| to the next double away from 0: the widest gap between doubles of
+// magnitude up to |value| (infinite at the largest double).
+double gapAbove(double value) {
+  const double magnitude = std::abs(value);
+  return std::nextafter(magnitude, infinity) - magnitude;
+}
+
 }  // namespace
 
 AxisLines::AxisLines(Kind how, std::int64_t cells, double lower, double upper) noexcept
@@ -79,9 +95,15 @@ AxisLines AxisLines::uniform(std::int64_t cells, double lower, double upper) {
   const auto n = static_cast<double>(cells);
   const double width = extent / n;
   AxisLines lines(Kind::Uniform, cells, lower, upper);
-  // Each line is the double nearest its exact value, well within this bound of it.
-  if (!(width > 2.0 * roundingBound(extent, lower, upper, 4.0))) {
-    lines.requireDistinctLines("uniform");
+  // Each line is the double nearest its exact value, so two lines whose exact values lie more
+  // than the widest gap between doubles up to the largest end apart are two doubles. The cells
+  // are held to that gap and two ulps of the extent besides, a margin; the quotient's rounding
+  // is allowed for by the double below it.
+  const double offsetError = gapAbove(extent) + tiniest;
+  const double needed = std::nextafter(
+      gapAbove(std::max(std::abs(lower), std::abs(upper))) + 2.0 * offsetError, infinity);
+  if (cells > wholeLineNumbers || !(std::nextafter(width, 0.0) >= needed)) {
+    lines.requireDistinctLines("uniform", width, needed);
   }
   return lines;
 }
@@ -108,7 +130,7 @@ AxisLines AxisLines::graded(std::int64_t cells, double lower, double upper, doub
   // line is the double nearest its exact value.
   const double bound = roundingBound(extent, lower, upper, 10.0 + 2.0 * n * slope);
   if (!(narrowest > 4.0 * bound)) {
-    lines.requireDistinctLines(("graded by " + describe(grading)).c_str());
+    lines.requireDistinctLines(("graded by " + describe(grading)).c_str(), narrowest, 4.0 * bound);
   }
   return lines;
 }
@@ -160,20 +182,36 @@ double AxisLines::uniformLine(std::int64_t line) const noexcept {
 
 double AxisLines::gradedLine(std::int64_t line) const noexcept { return (*gradedLines)(line); }
 
-void AxisLines::requireDistinctLines(const char* what) const {
-  // Graded cells shrink towards one end; a collision is found there first.
-  const bool fromTheTop = kind == Kind::Graded && grading < 1.0;
-  for (std::int64_t step = 1; step <= cellCount; ++step) {
-    const std::int64_t line = fromTheTop ? cellCount + 1 - step : step;
+void AxisLines::requireDistinctLines(const char* what, double narrowest, double needed) const {
+  const auto tooNarrow = [&] {
+    return std::to_string(cellCount) + " cells " + what + " from " + describe(lowerEnd) + " to " +
+           describe(upperEnd) + " are too narrow for double precision";
+  };
+  const auto requireAbove = [&](std::int64_t line) {
     const double below = (*this)[line - 1];
     const double above = (*this)[line];
     if (!(above > below)) {
       refuse("line " + std::to_string(line) + " = " + describe(above) + " is not above line " +
-             std::to_string(line - 1) + " = " + describe(below) + ": " + std::to_string(cellCount) +
-             " cells " + what + " from " + describe(lowerEnd) + " to " + describe(upperEnd) +
-             " are too narrow for double precision");
+             std::to_string(line - 1) + " = " + describe(below) + ": " + tooNarrow());
     }
+  };
+  if (cellCount <= passedCells) {
+    // Graded cells shrink towards one end; a collision is found there first.
+    const bool fromTheTop = kind == Kind::Graded && grading < 1.0;
+    for (std::int64_t step = 1; step <= cellCount; ++step) {
+      requireAbove(fromTheTop ? cellCount - step + 1 : step);
+    }
+    return;
   }
+  // Too many lines to pass over: two that are the same double are looked for at each end, where
+  // the cells are narrowest or the doubles farthest apart, and named when found; without them
+  // the axis is refused all the same, its cells not shown to be wide enough.
+  for (std::int64_t step = 1; step <= endLines; ++step) {
+    requireAbove(step);
+    requireAbove(cellCount - step + 1);
+  }
+  refuse(tooNarrow() + ": cells as narrow as " + describe(narrowest) + " are refused beyond " +
+         std::to_string(passedCells) + " cells unless at least " + describe(needed) + " wide");
 }
 
 }  // namespace rectmesh

@@ -27,9 +27,11 @@ class AxisLines {
   /// lower + (upper - lower) × k / n (unit cells from 0 to n give the whole numbers 0 .. n,
   /// exactly); the same doubles as GridGeometry::uniform.
   ///
-  /// Distinct lines are checked in closed form: accepted outright when the width is above a
-  /// bound of the rounding error of the coordinates; only cells within a few units of the last
-  /// place of the coordinates cost a pass over the lines (time linear in cells, no storage).
+  /// Distinct lines are checked in closed form: accepted outright when the width is at least
+  /// the gap between doubles at the larger end plus two ulps of the extent, which no rounding of
+  /// a line closes. Narrower cells cost a pass over the lines (no storage) on an axis of up to
+  /// 2^20 cells; a longer one is refused, naming two equal lines at its ends where there are
+  /// some, so that the check takes the same short time however many cells are asked for.
   [[nodiscard]] static AxisLines uniform(std::int64_t cells, double lower, double upper);
 
   /// cells cells in geometric progression from lower to upper, each grading times as wide as the
@@ -38,7 +40,8 @@ class AxisLines {
   /// proven), the same doubles as GridGeometry::graded. A grading of 1 is uniform.
   ///
   /// Distinct lines are checked as for uniform: in closed form from the narrowest cell against
-  /// a bound of the rounding error, otherwise by a pass from the narrow end.
+  /// a bound of the rounding error, otherwise by a pass from the narrow end, or for more than
+  /// 2^20 cells refused after a look at the lines of each end.
   [[nodiscard]] static AxisLines graded(std::int64_t cells, double lower, double upper,
                                         double grading);
 
@@ -93,8 +96,9 @@ class AxisLines {
   [[nodiscard]] double gradedLine(std::int64_t line) const noexcept;
 
   // Refuses the axis, naming the first two lines that are not strictly increasing, with a pass
-  // over every line from the narrow end.
-  void requireDistinctLines(const char* what) const;
+  // over every line from the narrow end; an axis too long for that is refused, naming two such
+  // lines where its ends have them, naming its narrowest cell and the width needed otherwise.
+  void requireDistinctLines(const char* what, double narrowest, double needed) const;
 
   Kind kind;
   std::int64_t cellCount;

@@ -7,10 +7,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace rectmesh::detail {
+
+/// An unsigned integer of 128 bits, for sums of products of two 64-bit counts.
+__extension__ using WideCount = unsigned __int128;
+
+/// The decimal digits of value.
+[[nodiscard]] inline std::string decimalDigits(WideCount value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
 
 /// A box of cells[axis] cells along each axis, its nodes numbered along the axes in `order`
 /// (order[0] fastest), from 1: node number = 1 + sum over axes of index[axis] × stride[axis].
@@ -82,26 +97,33 @@ class BoxNumbering {
     return sum;
   }
 
-  /// The sum over nodes i of i - f(i), f(i) the smallest node sharing an element with i; nothing
-  /// when it does not fit std::int64_t. The smallest neighbour of grid point p is the one at
-  /// max(p[axis] - 1, 0) along every axis, so i - f(i) is one stride for each axis along which
-  /// p is off the lowest line: the sum is, per axis, the stride times the points off that
-  /// axis's lowest line.
-  [[nodiscard]] std::optional<std::int64_t> profile() const noexcept {
-    std::int64_t sum = 0;
+  /// The sum over nodes i of i - f(i), f(i) the smallest node sharing an element with i, exactly.
+  /// The smallest neighbour of grid point p is the one at max(p[axis] - 1, 0) along every axis,
+  /// so i - f(i) is one stride for each axis along which p is off the lowest line: the sum is,
+  /// per axis, the stride times the points off that axis's lowest line. Each is below the node
+  /// count and so is each stride, both below 2^63: a term is below 2^126, a sum of up to three
+  /// below 2^128.
+  [[nodiscard]] WideCount wideProfile() const noexcept {
+    WideCount sum = 0;
     for (std::size_t axis = 0; axis < Axes; ++axis) {
-      std::int64_t term = cellCounts[axis];
+      auto term = static_cast<WideCount>(cellCounts[axis]);
       for (std::size_t other = 0; other < Axes; ++other) {
-        if (other != axis && __builtin_mul_overflow(term, nodeCounts[other], &term)) {
-          return std::nullopt;
+        if (other != axis) {
+          term *= static_cast<WideCount>(nodeCounts[other]);
         }
       }
-      if (__builtin_mul_overflow(term, strides[axis], &term) ||
-          __builtin_add_overflow(sum, term, &sum)) {
-        return std::nullopt;
-      }
+      sum += term * static_cast<WideCount>(strides[axis]);
     }
     return sum;
+  }
+
+  /// wideProfile(), or nothing when it does not fit std::int64_t.
+  [[nodiscard]] std::optional<std::int64_t> profile() const noexcept {
+    const WideCount sum = wideProfile();
+    if (sum > static_cast<WideCount>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(sum);
   }
 
   /// The corner nodes of elements first .. first + out.size() - 1 (1-based, in range), corner c

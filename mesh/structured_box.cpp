@@ -51,6 +51,18 @@ FacePlane planeOf(Face face) noexcept {
   return {axisZ, true, {4, 5, 6, 7}};
 }
 
+bool isFace(Face face) noexcept {
+  return std::find(Faces.begin(), Faces.end(), face) != Faces.end();
+}
+
+// Refuses a value that is none of the faces, as the writers refuse a value that is no format.
+void requireFace(const char* what, Face face) {
+  if (!isFace(face)) {
+    throw std::invalid_argument("StructuredBox::" + std::string(what) + ": no face has the value " +
+                                std::to_string(static_cast<int>(face)));
+  }
+}
+
 Box3 boxOf(const StructuredBox& box) noexcept {
   return {{box.columns(), box.rows(), box.layers()}, axisOrderAxes(box.order())};
 }
@@ -78,6 +90,10 @@ StructuredBox::StructuredBox(AxisOrder order, AxisLines xLines, AxisLines yLines
       xAxis(std::move(xLines)),
       yAxis(std::move(yLines)),
       zAxis(std::move(zLines)) {
+  if (std::find(AxisOrders.begin(), AxisOrders.end(), order) == AxisOrders.end()) {
+    throw std::invalid_argument("StructuredBox: no axis order has the value " +
+                                std::to_string(static_cast<int>(order)));
+  }
   std::int64_t nodes = 1;
   for (const std::int64_t cells : {columns(), rows(), layers()}) {
     std::int64_t along = 0;
@@ -154,14 +170,15 @@ void StructuredBox::nodePositions(GlobalNumber first, std::span<Point3> out) con
 }
 
 std::int64_t StructuredBox::faceNodeCount(Face face) const noexcept {
-  return acrossPlane(boxOf(*this).nodesAlong(), planeOf(face).axis);
+  return isFace(face) ? acrossPlane(boxOf(*this).nodesAlong(), planeOf(face).axis) : 0;
 }
 
 std::int64_t StructuredBox::faceQuadCount(Face face) const noexcept {
-  return acrossPlane(boxOf(*this).cells(), planeOf(face).axis);
+  return isFace(face) ? acrossPlane(boxOf(*this).cells(), planeOf(face).axis) : 0;
 }
 
 void StructuredBox::faceNodes(Face face, std::int64_t offset, std::span<GlobalNumber> out) const {
+  requireFace("faceNodes", face);
   requireRange("faceNodes", "nodes", offset, out.size(), 0, faceNodeCount(face) - 1);
   const Box3 box = boxOf(*this);
   const FacePlane plane = planeOf(face);
@@ -179,6 +196,7 @@ void StructuredBox::faceNodes(Face face, std::int64_t offset, std::span<GlobalNu
 }
 
 void StructuredBox::faceQuads(Face face, std::int64_t offset, std::span<FaceQuad> out) const {
+  requireFace("faceQuads", face);
   requireRange("faceQuads", "quadrilaterals", offset, out.size(), 0, faceQuadCount(face) - 1);
   const Box3 box = boxOf(*this);
   const FacePlane plane = planeOf(face);
@@ -213,6 +231,10 @@ std::int64_t StructuredBox::profile() const {
     throw std::overflow_error("StructuredBox: the profile does not fit 64 bits");
   }
   return *sum;
+}
+
+std::string StructuredBox::profileDigits() const {
+  return detail::decimalDigits(boxOf(*this).wideProfile());
 }
 
 std::vector<HexCell> StructuredBox::hexahedra() const {

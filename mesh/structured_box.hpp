@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <rectmesh/elements/hex_cell.hpp>
@@ -30,7 +31,8 @@ namespace rectmesh {
 class StructuredBox {
  public:
   /// A box of xLines.cells() columns, yLines.cells() rows and zLines.cells() layers, its nodes
-  /// numbered in order. Throws std::length_error when the node count (columns + 1) ×
+  /// numbered in order. Throws std::invalid_argument, naming the value, for an order that is
+  /// none of AxisOrders, and std::length_error when the node count (columns + 1) ×
   /// (rows + 1) × (layers + 1) does not fit GlobalNumber.
   StructuredBox(AxisOrder order, AxisLines xLines, AxisLines yLines, AxisLines zLines);
 
@@ -71,20 +73,22 @@ class StructuredBox {
 
   /// Nodes on face: the grid points of its plane, (rows + 1) × (layers + 1) for left and right,
   /// (columns + 1) × (layers + 1) for bottom and top, (columns + 1) × (rows + 1) for back and
-  /// front. An edge or corner of the box is on each of its faces.
+  /// front. An edge or corner of the box is on each of its faces. 0 for a value that is no face.
   [[nodiscard]] std::int64_t faceNodeCount(Face face) const noexcept;
 
   /// The nodes offset .. offset + out.size() - 1 (0-based positions) of face, in increasing
-  /// node number, into out. Range within 0 .. faceNodeCount(face) - 1.
+  /// node number, into out. Range within 0 .. faceNodeCount(face) - 1; a value that is no face
+  /// is refused with std::invalid_argument naming it.
   void faceNodes(Face face, std::int64_t offset, std::span<GlobalNumber> out) const;
 
   /// Quadrilaterals on face, one per element touching it: rows × layers for left and right,
-  /// columns × layers for bottom and top, columns × rows for back and front.
+  /// columns × layers for bottom and top, columns × rows for back and front; 0 for no face.
   [[nodiscard]] std::int64_t faceQuadCount(Face face) const noexcept;
 
   /// The quadrilaterals offset .. offset + out.size() - 1 (0-based positions) of face, in
   /// increasing element number, into out, each oriented outwards with its element and
-  /// elementFaceOf(face) (see FaceQuad). Range within 0 .. faceQuadCount(face) - 1.
+  /// elementFaceOf(face) (see FaceQuad). Range within 0 .. faceQuadCount(face) - 1; a value
+  /// that is no face is refused as faceNodes does.
   void faceQuads(Face face, std::int64_t offset, std::span<FaceQuad> out) const;
 
   /// The largest difference between two node numbers of one element: s_x + s_y + s_z, that is
@@ -95,6 +99,10 @@ class StructuredBox {
   /// profile() of numbering_quality.hpp defines it. Throws std::overflow_error when the sum
   /// does not fit std::int64_t.
   [[nodiscard]] std::int64_t profile() const;
+
+  /// profile() in decimal digits, exact at any size: the sum passes 64 bits long before the
+  /// node numbers do.
+  [[nodiscard]] std::string profileDigits() const;
 
   /// Every element's corners as 32-bit cells, element 1 first. Throws std::length_error, naming
   /// the node count, when node numbers do not fit NodeNumber.

@@ -1,5 +1,6 @@
 #include <rectmesh/mesh/structured_grid.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -58,6 +59,19 @@ struct SideWalk {
   GlobalNumber elementStep = 0;
 };
 
+bool isSide(Side side) noexcept {
+  return std::find(Sides.begin(), Sides.end(), side) != Sides.end();
+}
+
+// Refuses a value that is none of the sides, as the writers refuse a value that is no format.
+void requireSide(const char* what, Side side) {
+  if (!isSide(side)) {
+    throw std::invalid_argument("StructuredGrid::" + std::string(what) +
+                                ": no side has the value " +
+                                std::to_string(static_cast<int>(side)));
+  }
+}
+
 SideWalk walkOf(const Box2& box, Side side) noexcept {
   const std::int64_t columns = box.cells()[axisX];
   const std::int64_t rows = box.cells()[axisY];
@@ -86,8 +100,16 @@ StructuredGrid::StructuredGrid(std::int64_t rows, std::int64_t columns, Numberin
 
 StructuredGrid::StructuredGrid(NumberingRule rule, AxisLines xLines, AxisLines yLines)
     : numbering(rule), xAxis(std::move(xLines)), yAxis(std::move(yLines)) {
+  if (rule != NumberingRule::Rows && rule != NumberingRule::Columns) {
+    throw std::invalid_argument("StructuredGrid: no numbering rule has the value " +
+                                std::to_string(static_cast<int>(rule)));
+  }
+  std::int64_t columnNodes = 0;
+  std::int64_t rowNodes = 0;
   std::int64_t nodes = 0;
-  if (__builtin_mul_overflow(xAxis.cells() + 1, yAxis.cells() + 1, &nodes)) {
+  if (__builtin_add_overflow(xAxis.cells(), 1, &columnNodes) ||
+      __builtin_add_overflow(yAxis.cells(), 1, &rowNodes) ||
+      __builtin_mul_overflow(columnNodes, rowNodes, &nodes)) {
     throw std::length_error("StructuredGrid: the nodes of " + std::to_string(yAxis.cells()) +
                             " rows and " + std::to_string(xAxis.cells()) +
                             " columns do not fit a 64-bit number");
@@ -144,14 +166,18 @@ void StructuredGrid::nodePositions(GlobalNumber first, std::span<Point> out) con
 }
 
 std::int64_t StructuredGrid::sideNodeCount(Side side) const noexcept {
+  if (!isSide(side)) {
+    return 0;
+  }
   return side == Side::Bottom || side == Side::Top ? columns() + 1 : rows() + 1;
 }
 
 std::int64_t StructuredGrid::sideEdgeCount(Side side) const noexcept {
-  return sideNodeCount(side) - 1;
+  return isSide(side) ? sideNodeCount(side) - 1 : 0;
 }
 
 void StructuredGrid::sideNodes(Side side, std::int64_t offset, std::span<GlobalNumber> out) const {
+  requireSide("sideNodes", side);
   const SideWalk walk = walkOf(boxOf(rows(), columns(), numbering), side);
   requireRange("sideNodes", "nodes", offset, out.size(), 0, walk.nodes - 1);
   GlobalNumber node = walk.firstNode + offset * walk.nodeStep;
@@ -162,6 +188,7 @@ void StructuredGrid::sideNodes(Side side, std::int64_t offset, std::span<GlobalN
 }
 
 void StructuredGrid::sideEdges(Side side, std::int64_t offset, std::span<SideEdge> out) const {
+  requireSide("sideEdges", side);
   const SideWalk walk = walkOf(boxOf(rows(), columns(), numbering), side);
   requireRange("sideEdges", "edges", offset, out.size(), 0, walk.nodes - 2);
   const auto elementEdge = static_cast<std::int32_t>(side);
@@ -184,6 +211,10 @@ std::int64_t StructuredGrid::profile() const {
     throw std::overflow_error("StructuredGrid: the profile does not fit 64 bits");
   }
   return *sum;
+}
+
+std::string StructuredGrid::profileDigits() const {
+  return detail::decimalDigits(boxOf(rows(), columns(), numbering).wideProfile());
 }
 
 GridGeometry StructuredGrid::geometry() const {

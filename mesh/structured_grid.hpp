@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
@@ -40,7 +41,8 @@ class StructuredGrid {
  public:
   /// A grid of rows × columns elements numbered by rule, its node columns at xLines and its node
   /// rows at yLines. Throws std::invalid_argument, naming the values, when rows or columns is
-  /// below 1 or the lines do not have columns and rows cells, and std::length_error when the
+  /// below 1, the lines do not have columns and rows cells or rule is neither Rows nor Columns,
+  /// and std::length_error when the
   /// node count (rows + 1) × (columns + 1) does not fit GlobalNumber.
   StructuredGrid(std::int64_t rows, std::int64_t columns, NumberingRule rule, AxisLines xLines,
                  AxisLines yLines);
@@ -79,14 +81,16 @@ class StructuredGrid {
   /// Throws std::out_of_range as elementNodes does, within 1 .. nodeCount().
   void nodePositions(GlobalNumber first, std::span<Point> out) const;
 
-  /// Nodes along side: columns() + 1 for the bottom and top, rows() + 1 for the right and left.
+  /// Nodes along side: columns() + 1 for the bottom and top, rows() + 1 for the right and left;
+  /// 0 for a value that is no side.
   [[nodiscard]] std::int64_t sideNodeCount(Side side) const noexcept;
 
   /// The nodes offset .. offset + out.size() - 1 (0-based positions along the side) of side
   /// into out, in boundarySets' order: counter-clockwise around the domain (bottom left to
   /// right, right bottom to top, top right to left, left top to bottom), a corner on both of its
   /// sides. Throws std::out_of_range, naming the range and writing nothing, unless the positions
-  /// lie within 0 .. sideNodeCount(side) - 1.
+  /// lie within 0 .. sideNodeCount(side) - 1, and std::invalid_argument, naming the value, for
+  /// a value that is no side.
   void sideNodes(Side side, std::int64_t offset, std::span<GlobalNumber> out) const;
 
   /// Element edges along side: sideNodeCount(side) - 1.
@@ -94,7 +98,7 @@ class StructuredGrid {
 
   /// The edges offset .. offset + out.size() - 1 (0-based positions along the side) of side into
   /// out, in the direction and order of sideNodes, each with its element and element edge.
-  /// Throws std::out_of_range as sideNodes does, within 0 .. sideEdgeCount(side) - 1.
+  /// Throws as sideNodes does, within 0 .. sideEdgeCount(side) - 1.
   void sideEdges(Side side, std::int64_t offset, std::span<SideEdge> out) const;
 
   /// The largest difference between two node numbers of one element, as bandwidth() of
@@ -106,6 +110,10 @@ class StructuredGrid {
   /// profile() of numbering_quality.hpp gives it on the materialized mesh. Throws
   /// std::overflow_error when the sum does not fit std::int64_t.
   [[nodiscard]] std::int64_t profile() const;
+
+  /// profile() in decimal digits, exact at any size: the sum passes 64 bits long before the
+  /// node numbers do.
+  [[nodiscard]] std::string profileDigits() const;
 
   /// The materialized mesh of T, numbered by the rule's Numerator. Throws std::length_error,
   /// naming the node count, when node numbers do not fit the mesh's 32-bit NodeNumber.

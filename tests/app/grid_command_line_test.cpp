@@ -18,6 +18,7 @@
 #include <rectmesh/version.hpp>
 
 #include "grid_harness.hpp"
+#include "wide_count.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -121,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"3000000000", "4000000000", "-o", kept},
                 "ROWS COLUMNS: 3000000000 x 4000000000 elements have more nodes than 64-bit "
                 "numbers count"},
+        // The most cells a number holds: one more node along the axis than it holds.
+        Refused{"RowsOfTheLargestNumber",
+                {"9223372036854775807", "3", "-o", kept},
+                "ROWS COLUMNS: 9223372036854775807 x 3 elements have more nodes than 64-bit "
+                "numbers count"},
+        Refused{"LayersOfTheLargestNumber",
+                {"1", "1", "9223372036854775807", "-o", kept},
+                "ROWS COLUMNS LAYERS: 1 x 1 x 9223372036854775807 elements have more nodes than "
+                "64-bit numbers count"},
         // (2^21 + 1)^3 is just beyond 2^63.
         Refused{"BoxNodesBeyond64Bits",
                 {"2097152", "2097152", "2097152", "-o", kept},
@@ -319,6 +329,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4", "4", "--box", "1e16,0,1.0000000000000002e16,1", "-o", kept},
                 "--box: '1e16,0,1.0000000000000002e16,1' is too narrow for 4 columns: the cells "
                 "would be too small to represent"},
+        // More unit cells than doubles hold whole numbers: refused at once, not line by line.
+        Refused{"ColumnsBeyondWholeDoubles",
+                {"1", "20000000000000000", "-o", kept},
+                "--box: '0,0,20000000000000000,1' is too narrow for 20000000000000000 columns: "
+                "the cells would be too small to represent"},
         Refused{"BoxTooNarrowForItsRows",
                 {"3", "1", "--box", "0,1,1,1.0000000000000002", "-o", kept},
                 "--box: '0,1,1,1.0000000000000002' is too narrow for 3 rows: the cells would be "
@@ -494,6 +509,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"PvtuNameXmlCannotHold",
                 {"2", "3", "-o", "DIR/set\x01.pvtu"},
                 "-o DIR/set\x01.pvtu: the .pvtu names its pieces in XML, which cannot hold this "
+                "name"},
+        // Latin-1's e acute: a lead byte of three, then a plain one.
+        Refused{"PvtuNameOfLatinOne",
+                {"2", "3", "--parts", "2", "-o", "DIR/caf\xE9.pvtu"},
+                "-o DIR/caf\xE9.pvtu: the .pvtu names its pieces in XML, which cannot hold this "
                 "name"},
         Refused{
             "BinaryWithoutVtuVtkOrMsh",
@@ -858,6 +878,24 @@ TEST(GridCommandLine, ACubeOfOneElementHasTheProfileOfItsEightCorners) {
   EXPECT_EQ(run.out,
             "elements: 1\nnodes: 8\nx: 1 cell over 0 .. 1\ny: 1 cell over 0 .. 1\nz: 1 cell over 0 "
             ".. 1\nrule: xyz\nbandwidth: 7\nprofile: 28\n");
+}
+
+// Profiles beyond 64 bits are shown exactly: the row rule's closed form above, and a cube's of n
+// cells along each axis, whose node off the lowest line along x, y, z reaches back 1, n + 1,
+// (n + 1)^2, in 128 bits.
+TEST(GridCommandLine, ShowsAProfileBeyondSixtyFourBitsExactly) {
+  const WideCount side = 3'000'000'000;
+  const WideCount rows = side * ((side + 1) + side * (side + 2)) + side;
+  const Finished rectangle = runGrid({"3000000000", "3000000000"});
+  EXPECT_EQ(rectangle.exitCode, 0) << rectangle.err;
+  EXPECT_NE(rectangle.out.find("\nprofile: " + decimal(rows) + "\n"), std::string::npos)
+      << rectangle.out;
+  const WideCount n = 10'000;
+  const WideCount offLowestLine = n * (n + 1) * (n + 1);
+  const WideCount cube = offLowestLine * (1 + (n + 1) + (n + 1) * (n + 1));
+  const Finished box = runGrid({"10000", "10000", "10000"});
+  EXPECT_EQ(box.exitCode, 0) << box.err;
+  EXPECT_NE(box.out.find("\nprofile: " + decimal(cube) + "\n"), std::string::npos) << box.out;
 }
 
 // A box is written to every output as a rectangle is, the summary naming each file once all are

@@ -372,8 +372,16 @@ TEST(BoxPiece, TheVtuArraysHoldTheGlobalNumbers) {
 
 TEST(BoxPiece, RefusesABlockOutsideTheBox) {
   const StructuredBox box = gradedBox(AxisOrder::Xyz, 2, 3, 4);
+  // A block made without values is the empty block at the lowest corner: every member 0.
+  const io::BoxBlock unset;
+  EXPECT_EQ(unset.firstLayer, 0);
+  EXPECT_EQ(unset.layers, 0);
+  EXPECT_EQ(unset.firstRow, 0);
+  EXPECT_EQ(unset.rows, 0);
+  EXPECT_EQ(unset.firstColumn, 0);
+  EXPECT_EQ(unset.columns, 0);
   for (const io::BoxBlock& block :
-       {io::BoxBlock{0, 2, 0, 3, 1, 4}, io::BoxBlock{0, 2, 1, 3, 0, 4},
+       {unset, io::BoxBlock{0, 2, 0, 3, 1, 4}, io::BoxBlock{0, 2, 1, 3, 0, 4},
         io::BoxBlock{1, 2, 0, 3, 0, 4}, io::BoxBlock{-1, 2, 0, 3, 0, 4},
         io::BoxBlock{0, 0, 0, 3, 0, 4}, io::BoxBlock{0, 2, 0, 0, 0, 4},
         io::BoxBlock{0, 2, 0, 3, 0, 0}, io::BoxBlock{2, 1, 0, 1, 0, 1}}) {

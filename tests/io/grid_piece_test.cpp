@@ -296,8 +296,14 @@ TEST(GridPiece, TheVtuArraysHoldTheGlobalNumbers) {
 
 TEST(GridPiece, RefusesABlockOutsideTheGrid) {
   const StructuredGrid grid = gradedGrid(3, 4, NumberingRule::Rows);
+  // A block made without values is the empty block at the lower left: every member 0.
+  const io::GridBlock unset;
+  EXPECT_EQ(unset.firstRow, 0);
+  EXPECT_EQ(unset.rows, 0);
+  EXPECT_EQ(unset.firstColumn, 0);
+  EXPECT_EQ(unset.columns, 0);
   for (const io::GridBlock& block :
-       {io::GridBlock{0, 4, 0, 4}, io::GridBlock{0, 3, 1, 4}, io::GridBlock{-1, 2, 0, 4},
+       {unset, io::GridBlock{0, 4, 0, 4}, io::GridBlock{0, 3, 1, 4}, io::GridBlock{-1, 2, 0, 4},
         io::GridBlock{0, 0, 0, 4}, io::GridBlock{0, 3, 0, 0}, io::GridBlock{3, 1, 0, 1}}) {
     EXPECT_THROW(io::GridPiece(grid, block), std::out_of_range)
         << block.firstRow << " + " << block.rows << ", " << block.firstColumn << " + "

@@ -148,6 +148,38 @@ Owned spoiledLarge(const std::function<void(Owned&)>& spoil) {
   return owned;
 }
 
+// The sides as the elements' places give them, whatever the elements hold: counter-clockwise,
+// the bottom edges of the lowest row's places left to right, the right edges of the last
+// column's upwards, the top edges of the highest row's right to left, the left edges of the
+// first column's downwards; each side's nodes its edges' starts and its last edge's end.
+BoundarySets sidesByPlace(const Mesh& mesh) {
+  const std::int32_t rows = mesh.rows();
+  const std::int32_t columns = mesh.columns();
+  struct Walk {
+    std::int32_t first;
+    std::int32_t step;
+    std::int32_t edges;
+    std::size_t from;
+    std::size_t to;
+  };
+  const std::array<Walk, 4> walks{{{0, 1, columns, 0, 1},
+                                   {columns - 1, columns, rows, 1, 2},
+                                   {rows * columns - 1, -1, columns, 2, 3},
+                                   {(rows - 1) * columns, -columns, rows, 3, 0}}};
+  BoundarySets sets;
+  for (std::size_t side = 0; side < walks.size(); ++side) {
+    const Walk& walk = walks.at(side);
+    BoundarySide& set = sets.sides.at(side);
+    for (std::int32_t k = 0; k < walk.edges; ++k) {
+      const auto& nodes = mesh.at(walk.first + k * walk.step).nodes;
+      set.edges.push_back({nodes.at(walk.from), nodes.at(walk.to)});
+      set.nodes.push_back(nodes.at(walk.from));
+    }
+    set.nodes.push_back(set.edges.back().second);
+  }
+  return sets;
+}
+
 BoundarySide& sideOf(Owned& owned, Side side) {
   return owned.boundary->sides.at(static_cast<std::size_t>(side));
 }
@@ -230,6 +262,40 @@ const std::vector<Broken>& brokenData() {
       {"SideMissingAnEdge",
        [] { return spoiled([](Owned& o) { sideOf(o, Side::Left).edges.pop_back(); }); },
        "the left side holds 4 nodes and 2 edges, but the mesh's has 4 nodes and 3 edges"},
+      // The corner element and the middle one of 3 x 3 swapped, with the sides their places give:
+      // the bottom and left sides would run through the middle of the mesh.
+      {"ElementsSwappedWithTheirSides",
+       [] {
+         Owned owned = whole(3, 3);
+         std::swap(owned.mesh.at(0).nodes, owned.mesh.at(4).nodes);
+         owned.boundary = sidesByPlace(owned.mesh);
+         return owned;
+       },
+       "element 2 corner 0: node 2 is not node 7, which element 1's corner 1 has at that grid "
+       "point: elements must be in element order, along a row first, each sharing its corners with "
+       "its neighbours"},
+      // Element 4's corners turned a quarter: its sides on other sides.
+      {"ElementTurned",
+       [] {
+         return spoiled([](Owned& o) {
+           std::rotate(o.mesh.at(3).nodes.begin(), o.mesh.at(3).nodes.begin() + 1,
+                       o.mesh.at(3).nodes.end());
+         });
+       },
+       "element 4 corner 0: node 6 is not node 5, which element 1's corner 2 has at that grid "
+       "point: elements must be in element order, along a row first, each sharing its corners with "
+       "its neighbours"},
+      // One row of 2 elements, nodes 1 .. 3 below 4 .. 6: element 2 folded back onto element 1's
+      // left edge, its right corners at nodes 1 and 4.
+      {"ElementFoldedOntoAnother",
+       [] {
+         Owned owned = whole(1, 2);
+         owned.mesh.at(1).nodes = {2, 1, 4, 5};
+         return owned;
+       },
+       "element 2 corner 1: node 1 is at another grid point too, element 1's corner 0: "
+       "elements must be in element order, along a row first, each sharing its corners with "
+       "its neighbours"},
       {"LastElementOfALargeMesh",
        [] { return spoiledLarge([](Owned& o) { o.mesh.at(4899).nodes[2] = 5042; }); },
        "element 4900 corner 2: node 5042 is outside 1 .. 5041"},

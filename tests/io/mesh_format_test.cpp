@@ -148,6 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
              "vtu: a 2097151 x 2097151 x 2097151 mesh has more nodes than 64 bits count, more "
              "than 9223372036854775807: VTU files number nodes and elements with 64-bit "
              "integers"},
+        // An axis of the most cells: its node count alone is past 64 bits.
+        Size{"vtu_nodes_of_the_longest_axis", Format::Vtu, 0, 9'223'372'036'854'775'807, 1,
+             "vtu: a 9223372036854775807 x 1 mesh has more nodes than 64 bits count, more than "
+             "9223372036854775807: VTU files number nodes and elements with 64-bit integers"},
+        Size{"msh_box_nodes_of_the_longest_axis", Format::Msh, 1, 1, 9'223'372'036'854'775'807,
+             "msh: a 1 x 1 x 9223372036854775807 mesh has more nodes than 64 bits count, more "
+             "than 9223372036854775807: Gmsh 4.1 files tag nodes and elements with 64-bit "
+             "integers"},
         Size{"msh_faces_past_64_bits", Format::Msh, 1, 2'000'000'000'000'000'000, 1,
              "msh: a 1 x 2000000000000000000 x 1 mesh has more elements than 64 bits count, "
              "more than 9223372036854775807: Gmsh 4.1 files tag nodes and elements with 64-bit "

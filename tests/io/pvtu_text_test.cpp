@@ -55,6 +55,7 @@ TEST(PvtuText, RefusesNamesXmlCannotHold) {
         Refused{"delete is allowed, escape is not", "\x7f\x1b.vtu"},
         Refused{"a lone continuation byte", "a\x80.vtu"},
         Refused{"a byte no UTF-8 has", "a\xFF.vtu"}, Refused{"a sequence cut short", "a\xC3"},
+        Refused{"a lead byte before a plain one", "caf\xE9.vtu"},
         Refused{"an overlong slash", "a\xC0\xAF.vtu"}, Refused{"a surrogate", "a\xED\xA0\x80.vtu"},
         Refused{"U+FFFE", "a\xEF\xBF\xBE.vtu"},
         Refused{"beyond U+10FFFF", "a\xF4\x90\x80\x80.vtu"}}) {

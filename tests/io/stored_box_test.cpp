@@ -229,6 +229,38 @@ HexNodeNumbers& cornersOf(StoredBox& stored, std::size_t element) {
   return stored.cells.at(element - 1).nodes;
 }
 
+// Four sound cells of one row and layer around a square hole, the last closing the ring on the
+// first: x along the ring counter-clockwise, y inwards, z up. Grid point (i, j, k) is node
+// 1 + i + 5 j + 10 k; the points of i = 4 are the nodes of i = 0, and nodes 5, 10, 15 and 20 are
+// left over, off to one side.
+StoredBox ringOfCells() {
+  StoredBox ring;
+  ring.layers = 1;
+  ring.rows = 1;
+  ring.columns = 4;
+  const std::array<std::array<double, 2>, 4> spokes{{{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}};
+  ring.positions.assign(20, Point3{10.0, 10.0, 0.0});
+  const auto node = [](std::int32_t i, std::int32_t j, std::int32_t k) {
+    return 1 + i % 4 + 5 * j + 10 * k;
+  };
+  for (std::int32_t k = 0; k < 2; ++k) {
+    for (std::int32_t j = 0; j < 2; ++j) {
+      for (std::int32_t i = 0; i < 4; ++i) {
+        const double radius = j == 0 ? 2.0 : 1.0;
+        const auto& spoke = spokes.at(static_cast<std::size_t>(i));
+        ring.positions.at(static_cast<std::size_t>(node(i, j, k) - 1)) =
+            Point3{radius * spoke[0], radius * spoke[1], static_cast<double>(k)};
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < 4; ++i) {
+    ring.cells.push_back(
+        HexCell{{node(i, 0, 0), node(i + 1, 0, 0), node(i + 1, 1, 0), node(i, 1, 0), node(i, 0, 1),
+                 node(i + 1, 0, 1), node(i + 1, 1, 1), node(i, 1, 1)}});
+  }
+  return ring;
+}
+
 struct Broken {
   const char* name;
   std::function<StoredBox()> make;
@@ -251,6 +283,17 @@ const std::vector<Broken>& brokenData() {
        },
        "a box of 2000 x 1000 x 1073 elements has more nodes than 32-bit node numbers hold "
        "(2147483647)"},
+      // (2^31)^3 nodes: beyond 64 bits too.
+      {"NodesBeyondSixtyFourBits",
+       [] {
+         return spoiled([](StoredBox& s) {
+           s.layers = std::numeric_limits<std::int32_t>::max();
+           s.rows = std::numeric_limits<std::int32_t>::max();
+           s.columns = std::numeric_limits<std::int32_t>::max();
+         });
+       },
+       "a box of 2147483647 x 2147483647 x 2147483647 elements has more nodes than 32-bit node "
+       "numbers hold (2147483647)"},
       {"CellMissing", [] { return spoiled([](StoredBox& s) { s.cells.pop_back(); }); },
        "11 cells for a box of 2 x 2 x 3 elements"},
       {"SizesOfAnotherBox", [] { return spoiled([](StoredBox& s) { s.layers = 1; }); },
@@ -304,6 +347,40 @@ const std::vector<Broken>& brokenData() {
          });
        },
        "element 7 is inverted, flat or folded: its Jacobian at corner 0 is 0, not positive"},
+      // Sound cells out of element order: the faces taken from the order would lie inside.
+      {"CellsSwapped",
+       [] { return spoiled([](StoredBox& s) { std::swap(s.cells.at(0), s.cells.at(1)); }); },
+       "element 2 corner 0: node 1 is not node 3, which element 1's corner 1 has at that grid "
+       "point: cells must be in element order, x fastest, then y, then z, each sharing its corners "
+       "with "
+       "its neighbours"},
+      {"LayersSwapped",
+       [] {
+         return spoiled([](StoredBox& s) {
+           std::swap_ranges(s.cells.begin(), s.cells.begin() + 6, s.cells.begin() + 6);
+         });
+       },
+       "element 7 corner 0: node 1 is not node 25, which element 1's corner 4 has at that grid "
+       "point: cells must be in element order, x fastest, then y, then z, each sharing its corners "
+       "with "
+       "its neighbours"},
+      {"BoxClosedOnItself", ringOfCells,
+       "element 4 corner 1: node 1 is at another grid point too, element 1's corner 0: "
+       "cells must be in element order, x fastest, then y, then z, each sharing its corners with "
+       "its neighbours"},
+      // Element 5's corners turned a quarter about z: a sound cell, its faces on other sides.
+      {"CellTurned",
+       [] {
+         return spoiled([](StoredBox& s) {
+           HexNodeNumbers& corners = cornersOf(s, 5);
+           std::rotate(corners.begin(), corners.begin() + 1, corners.begin() + 4);
+           std::rotate(corners.begin() + 4, corners.begin() + 5, corners.end());
+         });
+       },
+       "element 5 corner 0: node 7 is not node 6, which element 1's corner 2 has at that grid "
+       "point: cells must be in element order, x fastest, then y, then z, each sharing its corners "
+       "with "
+       "its neighbours"},
       // Element 1's bottom as a bow tie, corners 3 and 4 (from 1) swapped: its volume is not
       // negative, but the cell folds through itself at its third corner.
       {"FoldedCell",

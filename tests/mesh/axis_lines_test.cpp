@@ -280,6 +280,28 @@ std::vector<Refusal> refusals() {
        "narrow"},
       {"graded cells round away at the narrow end",
        [] { return AxisLines::graded(60, 1.0, 2.0, 0.5); }, "line 60 = 2 is not above line 59 = 2"},
+      // Longer axes than a pass over the lines would allow: equal lines are found at the end
+      // where the doubles are widest apart, however many cells there are.
+      {"uniform cells of the largest count",
+       [] { return AxisLines::uniform(std::numeric_limits<std::int64_t>::max(), 0.0, 1.0); },
+       "line 9223372036854775807 = 1 is not above line 9223372036854775806 = 1: "
+       "9223372036854775807 cells uniform from 0 to 1 are too narrow for double precision"},
+      {"uniform cells below precision at the top only",
+       [] { return AxisLines::uniform(20'000'000'000'000'000, 0.0, 1.0); },
+       "line 20000000000000000 = 1 is not above line 19999999999999999 = 1"},
+      {"uniform cells half an ulp wide beyond a pass",
+       [] { return AxisLines::uniform(std::int64_t{1} << 21, 1.0, 1.0 + 0x1p20 * epsilon); },
+       "line 1 = 1 is not above line 0 = 1: 2097152 cells uniform"},
+      // Distinct lines, but too many to pass over and too narrow for the closed form: refused,
+      // the width and the bound (epsilon and two ulps of an extent of 2^-31) named.
+      {"uniform cells one ulp wide beyond a pass",
+       [] { return AxisLines::uniform(std::int64_t{1} << 21, 1.0, 1.0 + 0x1p21 * epsilon); },
+       "2097152 cells uniform from 1 to 1.0000000004656613 are too narrow for double precision: "
+       "cells as narrow as 2.2204460492503131e-16 are refused beyond 1048576 cells unless at "
+       "least 2.2204460513182651e-16 wide"},
+      {"graded cells below precision beyond a pass",
+       [] { return AxisLines::graded(std::int64_t{1} << 40, 0.0, 1.0, 1.0 + 0x1p-30); },
+       "cells graded by 1.0000000009313226 from 0 to 1 are too narrow for double precision"},
   };
 }
 
@@ -294,6 +316,32 @@ TEST(AxisLines, KeepsCellsOfOneUnitInTheLastPlace) {
   const AxisLines graded = AxisLines::graded(3, 1.0, 1.0 + 7 * epsilon, 2.0);
   EXPECT_EQ(graded.at(1), 1.0 + epsilon);
   EXPECT_EQ(graded.at(2), 1.0 + 3 * epsilon);
+}
+
+// The closed form's threshold, on both sides, for axes too long for a pass over the lines: at
+// coordinates in [1, 2) doubles are epsilon apart, and the offsets' error is 2^-52 of an extent
+// of about 2^-30, so cells a millionth of an ulp wider than epsilon are kept, epsilon refused.
+TEST(AxisLines, DecidesLongAxesAtTheGapBetweenDoubles) {
+  constexpr std::int64_t cells = std::int64_t{1} << 22;
+  const double wide = epsilon * (1.0 + 0x1p-20);
+  const AxisLines kept = AxisLines::uniform(cells, 1.0, 1.0 + static_cast<double>(cells) * wide);
+  // Every line of both ends and of the middle is above the one before.
+  for (const std::int64_t from : {std::int64_t{1}, cells / 2, cells - 10000}) {
+    for (std::int64_t k = from; k < from + 10000; ++k) {
+      ASSERT_LT(kept.at(k - 1), kept.at(k)) << "line " << k;
+    }
+  }
+  EXPECT_THROW(static_cast<void>(AxisLines::uniform(cells, 1.0, 1.0 + 0x1p22 * epsilon)),
+               std::invalid_argument);
+  // At the top end of [0, 1] the gap is 2^-52 and so is the offsets' error: cells are kept
+  // from three of them on, a millionth either side.
+  constexpr std::int64_t threeGaps = (std::int64_t{1} << 52) / 3;
+  const AxisLines unit = AxisLines::uniform(threeGaps - (threeGaps >> 20), 0.0, 1.0);
+  for (std::int64_t k = unit.cells() - 10000; k <= unit.cells(); ++k) {
+    ASSERT_LT(unit.at(k - 1), unit.at(k)) << "line " << k;
+  }
+  EXPECT_THROW(static_cast<void>(AxisLines::uniform(threeGaps + (threeGaps >> 20), 0.0, 1.0)),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "wide_count.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -211,7 +214,20 @@ TEST_P(WideBox, GivesBothFiguresInClosedForm) {
   } else {
     ASSERT_TRUE(fits);
     EXPECT_EQ(structured.profile(), sum);
+    EXPECT_EQ(structured.profileDigits(), std::to_string(sum));
   }
+  // Exactly at any size: per axis, the stride times all nodes less those of the axis's lowest
+  // plane, in 128 bits.
+  WideCount nodes = 1;
+  for (const std::int64_t along : n) {
+    nodes *= static_cast<WideCount>(along + 1);
+  }
+  WideCount wide = 0;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    wide += static_cast<WideCount>(stride.at(axis)) *
+            (nodes - nodes / static_cast<WideCount>(n.at(axis) + 1));
+  }
+  EXPECT_EQ(structured.profileDigits(), decimal(wide));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WideBox,
@@ -222,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WideBox,
                                            Wide{2000, 2000, 2000, AxisOrder::Yzx},
                                            Wide{2000, 2000, 2000, AxisOrder::Zxy},
                                            Wide{1, 70000, 70000, AxisOrder::Xzy},
-                                           Wide{1'500'000, 2, 1500, AxisOrder::Yzx}));
+                                           Wide{1'500'000, 2, 1500, AxisOrder::Yzx},
+                                           Wide{10000, 10000, 10000, AxisOrder::Xyz},
+                                           Wide{2'097'150, 2'097'150, 2'097'150, AxisOrder::Zxy}));
 
 TEST(StructuredBox, RefusesAProfileBeyondSixtyFourBits) {
   const std::int64_t cells = std::int64_t{1} << 20;

@@ -20,6 +20,8 @@
 #include <rectmesh/mesh/numbering_quality.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
 
+#include "wide_count.hpp"
+
 namespace rectmesh::test {
 namespace {
 
@@ -290,6 +292,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"negative columns", 2, -3, 3, 2,
                               "columns must be at least 1, got -3"}));
 
+// Values of no enumerator are refused, named, as the writers refuse a value that is no format;
+// the counts, which cannot throw, are 0 for them.
+TEST(StructuredGrid, RefusesARuleOrSideOfNoValue) {
+  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
+  for (const int value : {-1, 2}) {
+    try {
+      static_cast<void>(StructuredGrid(static_cast<NumberingRule>(value), lines(), lines()));
+      ADD_FAILURE() << "rule " << value << " taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "StructuredGrid: no numbering rule has the value " + std::to_string(value));
+    }
+  }
+  const StructuredGrid grid(NumberingRule::Columns, lines(), lines());
+  for (const int value : {-1, 4}) {
+    const auto side = static_cast<Side>(value);
+    EXPECT_EQ(grid.sideNodeCount(side), 0) << value;
+    EXPECT_EQ(grid.sideEdgeCount(side), 0) << value;
+    std::vector<GlobalNumber> nodes(1, -7);
+    std::vector<SideEdge> edges(1);
+    const std::string named = ": no side has the value " + std::to_string(value);
+    try {
+      grid.sideNodes(side, 0, nodes);
+      ADD_FAILURE() << "sideNodes took side " << value;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideNodes" + named);
+    }
+    try {
+      grid.sideEdges(side, 0, edges);
+      ADD_FAILURE() << "sideEdges took side " << value;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideEdges" + named);
+    }
+    EXPECT_EQ(nodes[0], -7);
+    EXPECT_EQ(edges[0], SideEdge{});
+  }
+}
+
 TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
   const std::int64_t cells = std::int64_t{1} << 32;
   try {
@@ -499,7 +539,15 @@ TEST_P(WideGrid, GivesBothFiguresInClosedForm) {
     EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
   } else {
     EXPECT_EQ(grid.profile(), strideX * columns * (rows + 1) + strideY * rows * (columns + 1));
+    EXPECT_EQ(grid.profileDigits(), std::to_string(grid.profile()));
   }
+  // Exactly at any size: per axis, the stride times all nodes less those of the axis's first
+  // line, in 128 bits.
+  const WideCount nodes = static_cast<WideCount>(rows + 1) * static_cast<WideCount>(columns + 1);
+  const WideCount wide =
+      static_cast<WideCount>(strideX) * (nodes - nodes / static_cast<WideCount>(columns + 1)) +
+      static_cast<WideCount>(strideY) * (nodes - nodes / static_cast<WideCount>(rows + 1));
+  EXPECT_EQ(grid.profileDigits(), decimal(wide));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
@@ -508,7 +556,10 @@ INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
                                            Wide{3'000'000'000, 2, NumberingRule::Rows},
                                            Wide{70000, 70000, NumberingRule::Rows},
                                            Wide{70000, 70000, NumberingRule::Columns},
-                                           Wide{65536, 65537, NumberingRule::Columns}));
+                                           Wide{65536, 65537, NumberingRule::Columns},
+                                           Wide{3'000'000'000, 3'000'000'000, NumberingRule::Rows},
+                                           Wide{3'037'000'498, 3'037'000'498,
+                                                NumberingRule::Columns}));
 
 TEST(StructuredGrid, RefusesAProfileBeyondSixtyFourBits) {
   const StructuredGrid grid = unitGrid(1, std::int64_t{1} << 32, NumberingRule::Rows);
