@@ -314,7 +314,8 @@ TEST(StructuredBox, RefusesAnAxisOrderOrFaceOfNoValue) {
         call();
         ADD_FAILURE() << name << " took face " << value;
       } catch (const std::invalid_argument& error) {
-        EXPECT_EQ(std::string(error.what()), "StructuredBox::" + name + named);
+        EXPECT_EQ(std::string(error.what()),
+                  std::string("StructuredBox::").append(name).append(named));
       }
     }
     EXPECT_EQ(nodes[0], -7);
