@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 
 namespace rectmesh::grid {
@@ -40,10 +42,22 @@ TEST(ThreadBudget, TheCoresAsFarAsHalfTheRoomHoldsTheirReservations) {
   }
 }
 
+// The bytes the test maps now, as /proc gives them.
+std::uint64_t mappedNow() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 TEST(ThreadBudget, TheRoomIsWhatTheLimitLeavesAndTheReservationAStackAndAnArena) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  const rlim_t limit = std::uint64_t{1} << 40;  // far above what the test maps
+  // A tebibyte beyond what is mapped (terabytes of shadow under AddressSanitizer).
+  const std::uint64_t beyond = std::uint64_t{1} << 40;
+  const std::uint64_t mapped = mappedNow();
+  ASSERT_GT(mapped, 0U);
+  const rlim_t limit = mapped + beyond;
   ASSERT_TRUE(saved.rlim_max >= limit) << "run the test without ulimit -v";
   rlimit lowered = saved;
   lowered.rlim_cur = limit;
@@ -51,8 +65,9 @@ TEST(ThreadBudget, TheRoomIsWhatTheLimitLeavesAndTheReservationAStackAndAnArena)
   const std::optional<std::uint64_t> room = addressSpaceRoom();
   ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
   ASSERT_TRUE(room.has_value());
-  EXPECT_LT(*room, limit);  // what is mapped now is not room
-  EXPECT_GT(*room, limit - std::uint64_t{64} * 1024 * mebibyte);
+  // What is mapped is not room; a few MiB may have come and gone between the two readings.
+  EXPECT_LE(*room, beyond + 64 * mebibyte);
+  EXPECT_GE(*room, beyond - 64 * mebibyte);
   if (saved.rlim_cur == RLIM_INFINITY) {
     EXPECT_FALSE(addressSpaceRoom().has_value());
   }
