@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <span>
+#include <utility>
 
 #include <rectmesh/io/number_chars.hpp>
 
@@ -34,9 +35,14 @@ Levels levelsOf(const NumberLattice& lattice) noexcept {
       levels.each.at(levels.count++) = {lattice.strides.at(axis), lattice.counts.at(axis), 1};
     }
   }
+  // At most three: sorted by insertion, where std::sort's unrolled form makes g++ -O3 see a
+  // read past the array.
   const std::span<Level> used(levels.each.data(), levels.count);
-  std::sort(used.begin(), used.end(),
-            [](const Level& a, const Level& b) { return a.stride < b.stride; });
+  for (std::size_t next = 1; next < used.size(); ++next) {
+    for (std::size_t k = next; k > 0 && used[k].stride < used[k - 1].stride; --k) {
+      std::swap(used[k], used[k - 1]);
+    }
+  }
   std::uint64_t below = 1;
   [[maybe_unused]] std::uint64_t span = 0;
   for (Level& level : used) {
