@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -281,6 +282,113 @@ INSTANTIATE_TEST_SUITE_P(BothSides, BoxLabelThresholds,
                                                      8,
                                                      0,
                                                      640}));
+
+// A thin or flat box: cells along x, y and z, and whether every face it shows holds its numbers
+// on a canvas within the largest.
+struct ThinBox {
+  std::int64_t x;
+  std::int64_t y;
+  std::int64_t z;
+  bool everyFace;
+};
+
+void PrintTo(const ThinBox& box, std::ostream* out) {
+  *out << box.x << " x " << box.y << " x " << box.z;
+}
+
+using Quad = std::array<std::array<double, 2>, 4>;
+
+// The polygons of the group of class name.
+std::vector<Quad> polygonsOf(const std::string& svg, const std::string& name) {
+  std::vector<Quad> quads;
+  const std::string group = groupText(svg, name);
+  const std::string number = "([-0-9.]+),([-0-9.]+)";
+  const std::regex polygon("<polygon points=\"" + number + " " + number + " " + number + " " +
+                           number + "\"/>");
+  for (auto match = std::sregex_iterator(group.begin(), group.end(), polygon);
+       match != std::sregex_iterator(); ++match) {
+    Quad quad{};
+    for (std::size_t corner = 0; corner < 4; ++corner) {
+      quad.at(corner) = {std::stod((*match)[static_cast<int>(2 * corner + 1)]),
+                         std::stod((*match)[static_cast<int>(2 * corner + 2)])};
+    }
+    quads.push_back(quad);
+  }
+  return quads;
+}
+
+// Whether the point lies in the convex quadrilateral, its sides counting as inside.
+bool insideQuad(const Quad& quad, double x, double y) {
+  double lowest = 0;
+  double highest = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto& from = quad.at(k);
+    const auto& to = quad.at((k + 1) % 4);
+    const double side = (to[0] - from[0]) * (y - from[1]) - (to[1] - from[1]) * (x - from[0]);
+    lowest = std::min(lowest, side);
+    highest = std::max(highest, side);
+  }
+  return lowest >= -1e-6 || highest <= 1e-6;
+}
+
+class ThinBoxes : public ::testing::TestWithParam<ThinBox> {};
+
+// Each face's cells are numbered all or none, each number inside its cell (the box of its digits,
+// 7.2 pixels each by 12, its middle a third of the font above the baseline), and the nodes all
+// or none; the canvas grows no further than the largest.
+TEST_P(ThinBoxes, NumberEachFaceAndTheNodesWhollyOrNotAtAll) {
+  const ThinBox& c = GetParam();
+  const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(c.x, 0, static_cast<double>(c.x)),
+                          AxisLines::uniform(c.y, 0, static_cast<double>(c.y)),
+                          AxisLines::uniform(c.z, 0, static_cast<double>(c.z)));
+  const std::string svg = pictureOf(box);
+  EXPECT_LE(std::max(attribute(svg, "width"), attribute(svg, "height")), 4096.0);
+  const std::array<std::string, 3> faces{"top", "right", "front"};
+  std::array<std::vector<Quad>, 3> cells;
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    cells.at(face) = polygonsOf(svg, faces.at(face));
+  }
+  std::array<std::size_t, 3> numbered{};
+  const std::string group = groupText(svg, "element-numbers");
+  const std::regex text(R"re(<text x="([-0-9.]+)" y="([-0-9.]+)">([0-9]+)</text>)re");
+  for (auto match = std::sregex_iterator(group.begin(), group.end(), text);
+       match != std::sregex_iterator(); ++match) {
+    const double x = std::stod((*match)[1]);
+    const double y = std::stod((*match)[2]) - 12 * 0.35;
+    const double half = 3.6 * static_cast<double>((*match)[3].length());
+    std::size_t holding = 0;
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+      for (const Quad& cell : cells.at(face)) {
+        if (insideQuad(cell, x - half, y - 6) && insideQuad(cell, x + half, y - 6) &&
+            insideQuad(cell, x - half, y + 6) && insideQuad(cell, x + half, y + 6)) {
+          ++numbered.at(face);
+          ++holding;
+        }
+      }
+    }
+    EXPECT_EQ(holding, 1U) << "number " << (*match)[3] << " at (" << x << ", " << y << ")";
+  }
+  bool every = true;
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    EXPECT_TRUE(numbered.at(face) == 0 || numbered.at(face) == cells.at(face).size())
+        << faces.at(face) << ": " << numbered.at(face) << " of " << cells.at(face).size();
+    every = every && numbered.at(face) == cells.at(face).size();
+  }
+  EXPECT_EQ(every, c.everyFace);
+  // The nodes shown: all but those behind the top, the right and the front.
+  const auto shown =
+      static_cast<std::size_t>(((c.x + 1) * (c.y + 1) * (c.z + 1)) - (c.x * c.y * c.z));
+  const std::size_t nodes = numbersIn(svg, "node-numbers").size();
+  EXPECT_TRUE(nodes == 0 || nodes == shown) << nodes << " of " << shown << " nodes numbered";
+}
+
+// Strips of 40 along each axis hold two-digit numbers once the canvas grows; strips of 200 cannot
+// on any canvas, so their long faces have none (the 1-cell face keeps its own); a flat box grows
+// for its thin right face's three-digit numbers.
+INSTANTIATE_TEST_SUITE_P(Shapes, ThinBoxes,
+                         ::testing::Values(ThinBox{40, 1, 1, true}, ThinBox{1, 1, 40, true},
+                                           ThinBox{1, 40, 1, true}, ThinBox{1, 1, 200, false},
+                                           ThinBox{200, 1, 1, false}, ThinBox{30, 30, 1, true}));
 
 // Every number of a box of large cells, each element's on each of its faces shown.
 TEST(BoxLabels, ALargeCelledBoxShowsEveryNumberOnEveryFaceShown) {
