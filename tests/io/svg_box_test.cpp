@@ -309,8 +309,8 @@ std::vector<Quad> polygonsOf(const std::string& svg, const std::string& name) {
        match != std::sregex_iterator(); ++match) {
     Quad quad{};
     for (std::size_t corner = 0; corner < 4; ++corner) {
-      quad.at(corner) = {std::stod((*match)[static_cast<int>(2 * corner + 1)]),
-                         std::stod((*match)[static_cast<int>(2 * corner + 2)])};
+      quad.at(corner) = {std::stod((*match)[(2 * corner) + 1]),
+                         std::stod((*match)[(2 * corner) + 2])};
     }
     quads.push_back(quad);
   }
