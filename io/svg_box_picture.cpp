@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/mesh/structured_box.hpp>
@@ -113,9 +114,69 @@ bool elementFits(const Quadrilateral& pixels, std::int64_t number) noexcept {
   return insideQuadrilateral(pixels, paddedAround(elementBoxIn(pixels, number)));
 }
 
+using FaceFlags = std::array<bool, ShownFaces.size()>;
+
+// Which faces hold every one of their elements' numbers in the pixels of frame: a face is
+// numbered wholly or not at all.
+FaceFlags facesNumbered(const MeshSource& source, const Frame& frame) {
+  FaceFlags numbered{};
+  if (!frame.elementLabelsMayFit()) {
+    return numbered;
+  }
+  for (std::size_t face = 0; face < ShownFaces.size(); ++face) {
+    bool all = true;
+    forFaceCells(source, ShownFaces.at(face), 0, cellCountOf(source, ShownFaces.at(face)),
+                 [&](const FaceCell& cell) {
+                   all = all && elementFits(pixelsOf(frame, cell), cell.element);
+                 });
+    numbered.at(face) = all;
+  }
+  return numbered;
+}
+
+// Whether every face numbered in wanted is numbered in faces.
+bool holds(const FaceFlags& faces, const FaceFlags& wanted) noexcept {
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    if (wanted.at(face) && !faces.at(face)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The frame grown, in whole pixels, until every face whose numbers would all fit on the largest
+// canvas holds them all: a face's cells grow with the drawing about their middles, so that a
+// number that fits keeps fitting.
+Frame grownForNumbers(const MeshSource& source, const Frame& usual) {
+  const double largest = largestSide - 2 * usual.border();
+  if (source.elementCount() == 0 || usual.drawing() >= largest) {
+    return usual;
+  }
+  const FaceFlags wanted = facesNumbered(source, usual.drawnAcross(largest));
+  if (holds(facesNumbered(source, usual), wanted)) {
+    return usual;
+  }
+  // low never holds them, high always does; largest is whole pixels, so each middle lies
+  // strictly between.
+  double low = usual.drawing();
+  double high = largest;
+  while (high - low > 1) {
+    const double middle = std::floor((low + high) / 2);
+    if (holds(facesNumbered(source, usual.drawnAcross(middle)), wanted)) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  return usual.drawnAcross(high);
+}
+
 class BoxPicture final : public Picture {
  public:
-  explicit BoxPicture(const MeshSource& box) : source(box), layout(frameOf(box)) {
+  explicit BoxPicture(const MeshSource& box)
+      : source(box),
+        layout(grownForNumbers(box, frameOf(box))),
+        numberedFaces(facesNumbered(box, layout)) {
     for (std::size_t face = 0; face < ShownFaces.size(); ++face) {
       all.at(face) = {nameOf(ShownFaces.at(face)), fills.at(face),
                       static_cast<std::uint64_t>(cellCountOf(box, ShownFaces.at(face)))};
@@ -129,13 +190,13 @@ class BoxPicture final : public Picture {
   void forCells(std::size_t group, std::uint64_t first, std::uint64_t count,
                 const CellUse& use) const override {
     forFaceCells(source, ShownFaces.at(group), static_cast<std::int64_t>(first),
-                 static_cast<std::int64_t>(count), [this, &use](const FaceCell& cell) {
-                   use(DrawnCell{cell.element, pixelsOf(layout, cell)});
+                 static_cast<std::int64_t>(count), [this, &use, group](const FaceCell& cell) {
+                   use(DrawnCell{cell.element, pixelsOf(layout, cell), group});
                  });
   }
 
   [[nodiscard]] std::optional<Point> elementLabel(const DrawnCell& cell) const override {
-    if (!elementFits(cell.corners, cell.element)) {
+    if (!numberedFaces.at(cell.group)) {
       return std::nullopt;
     }
     const PixelBox bounds = boundsOf(cell.corners);
@@ -144,7 +205,9 @@ class BoxPicture final : public Picture {
                  (bounds.top + bounds.bottom) / 2 + elementFont * 0.35};
   }
 
-  [[nodiscard]] bool anyElementLabel() const noexcept override { return anyElement; }
+  [[nodiscard]] bool anyElementLabel() const noexcept override {
+    return std::ranges::any_of(numberedFaces, [](bool numbered) { return numbered; });
+  }
   [[nodiscard]] const std::vector<NodeLabel>& nodeLabels() const noexcept override { return nodes; }
 
  private:
@@ -152,25 +215,21 @@ class BoxPicture final : public Picture {
   // most once and no two numbers meet: on the front and the right faces the cell whose lower
   // left corner it is, on the top the cell whose lower right corner it is (at its lower left
   // the top's cell is too sharp a wedge for a number); the nodes left over lie on the outline's
-  // upper left, upper and right sides, whose rooms are strips of the border beyond them.
+  // upper left, upper and right sides, whose rooms are strips of the border beyond them. The
+  // nodes are numbered wholly or not at all: a room too small for its number leaves every node
+  // without one.
   void survey() {
-    // An empty box has no cells whose rooms to survey, not even along the border.
-    if (source.elementCount() == 0) {
+    // An empty box has no cells whose rooms to survey; where no cell has room for a number, the
+    // nodes at their lower left have none.
+    if (source.elementCount() == 0 || !layout.nodeLabelsMayFitInside()) {
       return;
     }
-    const std::int64_t columns = source.columns();
-    if (layout.elementLabelsMayFit() || layout.nodeLabelsMayFitInside()) {
-      for (const ShownFace face : ShownFaces) {
-        surveyCells(face, 0, cellCountOf(source, face));
-      }
-    } else {
-      // Only the border may hold numbers: the back row and the left column of the top, the
-      // back column of the right, each face's cells numbered x fastest, then y, then z.
-      surveyCells(ShownFace::Top, 0, columns);
-      for (std::int64_t layer = 1; layer < source.layers(); ++layer) {
-        surveyCells(ShownFace::Top, layer * columns, 1);
-      }
-      surveyCells(ShownFace::Right, 0, source.rows());
+    for (const ShownFace face : ShownFaces) {
+      surveyCells(face, 0, cellCountOf(source, face));
+    }
+    if (std::cmp_not_equal(nodes.size(), shown)) {
+      nodes.clear();
+      return;
     }
     std::sort(nodes.begin(), nodes.end());
   }
@@ -186,13 +245,12 @@ class BoxPicture final : public Picture {
     const std::int64_t column = element % columns;
     const bool back = element / (columns * source.rows()) == 0;
     const Quadrilateral pixels = pixelsOf(layout, cell);
-    const bool numbered = layout.elementLabelsMayFit() && elementFits(pixels, cell.element);
-    anyElement = anyElement || numbered;
+    const bool numbered = numberedFaces.at(static_cast<std::size_t>(face));
     const PixelBox elementBox = elementBoxIn(pixels, cell.element);
     const double border = layout.border();
-    const bool inside = layout.nodeLabelsMayFitInside();
     const auto consider = [&](std::size_t corner, const Quadrilateral& room, double rise,
                               bool shared) {
+      ++shown;
       const Point& node = pixels.at(corner);
       const PixelBox label = nodeLabelBox(node.x, node.y, cell.nodes.at(corner), rise);
       if (insideQuadrilateral(room, paddedFarSides(label)) &&
@@ -213,22 +271,16 @@ class BoxPicture final : public Picture {
     const Point& upperLeft = pixels[3];
     switch (face) {
       case ShownFace::Front:
-        if (inside) {
-          consider(0, pixels, 0.0, true);
-        }
+        consider(0, pixels, 0.0, true);
         break;
       case ShownFace::Right:
-        if (inside) {
-          consider(0, pixels, depthRise, true);
-        }
+        consider(0, pixels, depthRise, true);
         if (back) {
           consider(1, rightOf(lowerRight, upperRight), 0.0, false);
         }
         break;
       case ShownFace::Top:
-        if (inside) {
-          consider(1, pixels, depthRise, true);
-        }
+        consider(1, pixels, depthRise, true);
         if (back) {
           consider(3, above(upperLeft, upperRight), 0.0, false);
           if (column == columns - 1) {
@@ -244,8 +296,10 @@ class BoxPicture final : public Picture {
 
   const MeshSource& source;
   Frame layout;
+  FaceFlags numberedFaces;
   std::array<CellGroup, 3> all{};
-  bool anyElement = false;
+  // The nodes shown, each considered once, and the numbers of those whose rooms hold them.
+  std::size_t shown = 0;
   std::vector<NodeLabel> nodes;
 };
 

@@ -126,8 +126,8 @@ void Frame::fit(const HalfExtent& extent, const CellSurvey& survey, double label
                 LabelGrowth growth) {
   halfMinX = extent.minX;
   halfMaxY = extent.maxY;
-  const double halfWidth = extent.maxX - extent.minX;
-  const double halfHeight = extent.maxY - extent.minY;
+  halfWidth = extent.maxX - extent.minX;
+  halfHeight = extent.maxY - extent.minY;
   // All points at one place are drawn at the canvas' corner.
   unit = std::max(halfWidth, halfHeight) > 0 ? std::max(halfWidth, halfHeight) : 1.0;
 
@@ -152,10 +152,24 @@ void Frame::fit(const HalfExtent& extent, const CellSurvey& survey, double label
   }
   widest = sizes.widest * drawn / base;
   tallest = sizes.tallest * drawn / base;
+  fitCanvas();
+}
+
+void Frame::fitCanvas() noexcept {
   // Whole pixels, not one more for the rounding of a drawing that should fill them exactly.
   constexpr double rounding = 1e-6;
   canvasWidth = std::ceil(halfWidth / unit * drawn + 2 * margin - rounding);
   canvasHeight = std::ceil(halfHeight / unit * drawn + 2 * margin - rounding);
+}
+
+Frame Frame::drawnAcross(double pixels) const noexcept {
+  Frame frame = *this;
+  const double scale = pixels / drawn;
+  frame.drawn = pixels;
+  frame.widest = widest * scale;
+  frame.tallest = tallest * scale;
+  frame.fitCanvas();
+  return frame;
 }
 
 void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNodeArray> corners,

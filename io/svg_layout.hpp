@@ -116,11 +116,17 @@ class Frame {
   [[nodiscard]] bool elementLabelsMayFit() const noexcept;
   /// As elementLabelsMayFit, for node numbers inside the mesh (the border may still hold some).
   [[nodiscard]] bool nodeLabelsMayFitInside() const noexcept;
+  /// The pixels the drawing spans along its longer side.
+  [[nodiscard]] double drawing() const noexcept { return drawn; }
+  /// The same frame with its drawing pixels long along its longer side: cells and canvas scaled
+  /// with it, the border as it was.
+  [[nodiscard]] Frame drawnAcross(double pixels) const noexcept;
 
  private:
   explicit Frame(std::int64_t nodes) noexcept;
   void fit(const HalfExtent& extent, const CellSurvey& survey, double labelSide,
            LabelGrowth growth);
+  void fitCanvas() noexcept;
 
   double margin;
   double halfMinX = 0.0;
@@ -130,6 +136,9 @@ class Frame {
   double drawn;
   double canvasWidth;
   double canvasHeight;
+  // Half the domain's width and height.
+  double halfWidth = 0.0;
+  double halfHeight = 0.0;
   // The largest cell's width and height, in pixels.
   double widest = 0.0;
   double tallest = 0.0;

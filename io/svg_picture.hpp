@@ -26,6 +26,8 @@ namespace rectmesh::io::svg {
 struct DrawnCell {
   std::int64_t element = 0;
   std::array<Point, 4> corners{};
+  /// The group it is drawn in.
+  std::size_t group = 0;
 };
 
 /// What is done with each cell read.

@@ -56,16 +56,27 @@ TEST_P(BoxThreads, WriteWhatOneThreadWrites) {
   }
 }
 
-// 60 × 70 × 80: faces of 4200 to 5600 cells, each more than a block, their numbers among them.
+// 60 × 70 × 80: faces of 4200 to 5600 cells, each more than a block; 30 × 32 × 34: faces of
+// 960 to 1088 cells, more than a block, each cell with its element's number on the grown canvas.
 TEST(BoxPictureThreads, DrawWhatOneThreadDraws) {
-  const rectmesh::StructuredBox box(AxisOrder::Yzx, AxisLines::graded(80, 0.0, 8.0, 1.02),
-                                    AxisLines::uniform(70, 0.0, 7.0),
-                                    AxisLines::graded(60, 0.0, 9.0, 0.97));
-  const io::BoxSource source(box);
+  const rectmesh::StructuredBox fine(AxisOrder::Yzx, AxisLines::graded(80, 0.0, 8.0, 1.02),
+                                     AxisLines::uniform(70, 0.0, 7.0),
+                                     AxisLines::graded(60, 0.0, 9.0, 0.97));
+  const rectmesh::StructuredBox numbered(AxisOrder::Yzx, AxisLines::graded(34, 0.0, 34.0, 1.02),
+                                         AxisLines::uniform(32, 0.0, 32.0),
+                                         AxisLines::graded(30, 0.0, 30.0, 0.97));
   const Encoded svg{io::Format::Svg, false};
+  {
+    const io::BoxSource source(fine);
+    const std::string one = written(svg, source, 1);
+    ASSERT_GT(one.size(), std::size_t{1} << 20U);
+    for (const unsigned threads : {2U, 3U, 8U}) {
+      EXPECT_TRUE(written(svg, source, threads) == one) << threads << " threads";
+    }
+  }
+  const io::BoxSource source(numbered);
   const std::string one = written(svg, source, 1);
-  ASSERT_GT(one.size(), std::size_t{1} << 20U);
-  ASSERT_NE(one.find("node-numbers"), std::string::npos);
+  ASSERT_NE(one.find("element-numbers"), std::string::npos);
   for (const unsigned threads : {2U, 3U, 8U}) {
     EXPECT_TRUE(written(svg, source, threads) == one) << threads << " threads";
   }

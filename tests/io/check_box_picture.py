@@ -5,8 +5,9 @@ up and to the right, and checks: the top, right and front faces in that order, o
 hexahedron face on each, every corner where the projection puts its node, counter-clockwise as
 seen from the lower left; one scale for the whole picture, a border round it, cells of 8 pixels
 unless the canvas is at its largest; every coordinate finite; each element's number inside a face
-of that element, each node's beside a node that shows, none leaving the canvas, covering another
-or crossing a line of the picture.
+of that element, each face's cells numbered all or none, every node shown numbered or none, each
+node's number beside its node, none leaving the canvas, covering another or crossing a line of
+the picture.
 
     /usr/bin/python3 check_box_picture.py --fixture WRITE_BOX_FIXTURE --work-dir DIR
 
@@ -35,18 +36,19 @@ SMALLEST_CELL = 8.0
 LARGEST_SIDE = 4096
 DIGIT = 0.6
 NODE_OFFSET = 3.0
-# Which numbers each picture shows: "all" (every face cell's element, every node shown), "some"
-# or None.
+# Which numbers each picture shows: of the elements "all" (every face cell's), "some" (every cell's
+# of some faces, none of the others) or None; of the nodes "all" (every node shown) or None. A
+# face's numbers are never drawn in part, nor the nodes'.
 LABELS = {
     "1x1x1": ("all", "all"),
     "2x2x3": ("all", "all"),
-    "graded-zyx": ("some", "some"),
-    "explicit-yzx": ("some", "some"),
-    "strip-xzy": ("all", "some"),
+    "graded-zyx": ("all", None),
+    "explicit-yzx": ("some", None),
+    "strip-xzy": ("all", None),
     "tower-zxy": ("all", "all"),
     "slab-yxz": ("all", "all"),
-    "blocks-xyz": ("some", "some"),
-    "blocks-zyx": ("some", "some"),
+    "blocks-xyz": (None, None),
+    "blocks-zyx": (None, None),
 }
 
 
@@ -131,6 +133,7 @@ def check_picture(path, box, name):
 
     smallest = math.inf
     cells_of = {}
+    face_of = {}
     for face in SHOWN:
         for polygon, element, quad in zip(polygons[face], box.face_elements[face],
                                           box.face_quads[face]):
@@ -149,6 +152,7 @@ def check_picture(path, box, name):
             smallest = min([smallest] + [math.dist(a, b)
                                          for a, b in zip(polygon, polygon[1:] + polygon[:1])])
             cells_of.setdefault(element, []).append(polygon)
+            face_of[id(polygon)] = face
     expect(smallest >= SMALLEST_CELL - PIXEL or max(width, height) == LARGEST_SIDE,
            f"a cell side of {smallest} pixels in a canvas of {width} x {height}")
 
@@ -160,13 +164,18 @@ def check_picture(path, box, name):
         texts = list(group["element-numbers"].iter(SVG + "text"))
         expect_equal(len(texts) == len(drawn) // 4, element_labels == "all",
                      "every face cell numbered")
+        numbered = dict.fromkeys(SHOWN, 0)
         for text in texts:
             element = int(text.text)
             label = text_box(text, 12.0, True)
-            expect(any(all(inside(cell, c) for c in box_corners(label))
-                       for cell in cells_of.get(element, [])),
-                   f"element number {element} at {label} lies in none of its faces")
+            holding = [cell for cell in cells_of.get(element, [])
+                       if all(inside(cell, c) for c in box_corners(label))]
+            expect(holding, f"element number {element} at {label} lies in none of its faces")
+            numbered[face_of[id(holding[0])]] += 1
             boxes.append((f"element {element}", label))
+        for face in SHOWN:
+            expect(numbered[face] in (0, len(polygons[face])),
+                   f"{face}: {numbered[face]} of its {len(polygons[face])} cells numbered")
     outline = [pixel(n) for n in shown_nodes]
     every_cell = [cell for cells in cells_of.values() for cell in cells]
     if node_labels:

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <regex>
@@ -171,9 +173,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BoxFaces,
                                            Sizes{1, 6, 1}, Sizes{1, 1, 5}, Sizes{70, 2, 65},
                                            Sizes{3, 80, 60}));
 
-// A case: node lines along each axis, drawn a pixel a unit (the picture's long side is 592
-// units: the x extent and the depth's part of it across, or the y extent and its quarter of the
-// depth), the number looked for and how many times it is drawn.
+// A case: node lines along each axis, drawn a pixel a unit on the usual canvas (the picture's
+// long side is 592 units: the x extent and the depth's part of it across, or the y extent and
+// its quarter of the depth), the number looked for, how many times it is drawn and the canvas's
+// long side.
 struct Threshold {
   const char* what;
   std::vector<double> xs;
@@ -182,6 +185,7 @@ struct Threshold {
   const char* group;
   std::int64_t number;
   int drawn;
+  double canvas;
 };
 
 void PrintTo(const Threshold& threshold, std::ostream* out) { *out << threshold.what; }
@@ -191,148 +195,200 @@ class BoxLabelThresholds : public ::testing::TestWithParam<Threshold> {};
 TEST_P(BoxLabelThresholds, DrawANumberOnlyWhereItFits) {
   const Threshold& c = GetParam();
   const std::string svg = pictureOf(explicitBox(c.xs, c.ys, c.zs));
-  ASSERT_NEAR(std::max(attribute(svg, "width"), attribute(svg, "height")), 640.0, 1.0)
-      << "a unit is no longer a pixel";
+  EXPECT_EQ(std::max(attribute(svg, "width"), attribute(svg, "height")), c.canvas);
   const std::map<std::int64_t, int> numbers = numbersIn(svg, c.group);
   EXPECT_EQ(numbers.contains(c.number) ? numbers.at(c.number) : 0, c.drawn) << svg;
 }
 
+// The drawing (a 24-pixel border around it) grows, in whole pixels, until the cell of size
+// pixels holds a number that needs need: 592 need / size rounded up.
+double grownTo(double need, double size) { return std::ceil(592 * need / size) + 48; }
+
 // An element's number of one digit is 7.2 + 2 × 2 pixels across and 12 + 2 × 2 up, centred in
-// the face: a front cell must be that large; a top cell (sides across and at 30 degrees) 16 up
-// and 11.2 + 16 / tan 30° = 38.91 across; a right cell (upright sides) 11.2 across and
-// 16 + 11.2 tan 30° = 22.47 up. A node's number of one digit, 3 + 6 + 2 pixels across and
-// 3 + 10 + 2 up, sits 3 pixels above a side that rises from its node by 9 tan 30° = 5.20 pixels
-// under it: in a right cell it needs 15 + 6 tan 30° = 18.46 up; in a top cell, right of its node
-// at the cell's lower right corner, 15 + 9 tan 30° = 20.20 up; in the border beyond the top's
-// upper left side, 11 across; beyond the right face's back side (upright), 15 up.
-INSTANTIATE_TEST_SUITE_P(
-    BothSides, BoxLabelThresholds,
-    ::testing::Values(Threshold{"front element 1 in 11.25 px across",
-                                {0, 11.25, widthWith(100)},
-                                {0, 100},
-                                {0, 100},
-                                "element-numbers",
-                                1,
-                                1},
-                      Threshold{"front element 1 in 11.15 px across",
-                                {0, 11.15, widthWith(100)},
-                                {0, 100},
-                                {0, 100},
-                                "element-numbers",
-                                1,
-                                0},
-                      Threshold{"top element 1 in 38.95 px across",
-                                {0, 38.95, widthWith(100)},
-                                {0, 15},
-                                {0, 100},
-                                "element-numbers",
-                                1,
-                                1},
-                      Threshold{"top element 1 in 38.87 px across",
-                                {0, 38.87, widthWith(100)},
-                                {0, 15},
-                                {0, 100},
-                                "element-numbers",
-                                1,
-                                0},
-                      Threshold{"top element 1 in 16.05 px up",
-                                {0, 100, widthWith(64.2)},
-                                {0, 15},
-                                {0, 64.2},
-                                "element-numbers",
-                                1,
-                                1},
-                      Threshold{"top element 1 in 15.95 px up",
-                                {0, 100, widthWith(63.8)},
-                                {0, 15},
-                                {0, 63.8},
-                                "element-numbers",
-                                1,
-                                0},
-                      Threshold{"right element 1 in 22.5 px up",
-                                {0, 10},
-                                {0, 22.5, 567},
-                                {0, 100},
-                                "element-numbers",
-                                1,
-                                1},
-                      Threshold{"right element 1 in 22.43 px up",
-                                {0, 10},
-                                {0, 22.43, 567},
-                                {0, 100},
-                                "element-numbers",
-                                1,
-                                0},
-                      Threshold{"front node 7 in 11.05 px across",
-                                {0, 11.05, widthWith(100)},
-                                {0, 100},
-                                {0, 100},
-                                "node-numbers",
-                                7,
-                                1},
-                      Threshold{"front node 7 in 10.95 px across",
-                                {0, 10.95, widthWith(100)},
-                                {0, 100},
-                                {0, 100},
-                                "node-numbers",
-                                7,
-                                0},
-                      Threshold{"right node 6 in 18.5 px up",
-                                {0, widthWith(12 / across)},
-                                {0, 18.5},
-                                {0, 12 / across},
-                                "node-numbers",
-                                6,
-                                1},
-                      Threshold{"right node 6 in 18.42 px up",
-                                {0, widthWith(12 / across)},
-                                {0, 18.42},
-                                {0, 12 / across},
-                                "node-numbers",
-                                6,
-                                0},
-                      Threshold{"top node 8 in 20.25 px up",
-                                {0, widthWith(81)},
-                                {0, 40},
-                                {0, 81},
-                                "node-numbers",
-                                8,
-                                1},
-                      Threshold{"top node 8 in 20.15 px up",
-                                {0, widthWith(80.6)},
-                                {0, 40},
-                                {0, 80.6},
-                                "node-numbers",
-                                8,
-                                0},
-                      Threshold{"node 7 beyond the top's upper left side 11.05 px across",
-                                {0, widthWith(11.05 / across)},
-                                {0, 40},
-                                {0, 11.05 / across},
-                                "node-numbers",
-                                7,
-                                1},
-                      Threshold{"node 7 beyond the top's upper left side 10.95 px across",
-                                {0, widthWith(10.95 / across)},
-                                {0, 40},
-                                {0, 10.95 / across},
-                                "node-numbers",
-                                7,
-                                0},
-                      Threshold{"node 2 beyond the right's back side 15.05 px up",
-                                {0, widthWith(100)},
-                                {0, 15.05, 30},
-                                {0, 100},
-                                "node-numbers",
-                                2,
-                                1},
-                      Threshold{"node 2 beyond the right's back side 14.95 px up",
-                                {0, widthWith(100)},
-                                {0, 14.95, 30},
-                                {0, 100},
-                                "node-numbers",
-                                2,
-                                0}));
+// the face: a top cell (sides across and at 30 degrees) needs 16 up and 11.2 + 16 / tan 30° =
+// 38.91 across; a right cell (upright sides) 11.2 across and 16 + 11.2 tan 30° = 22.47 up. A face
+// is numbered wholly or not at all, and where its cells are just too small the picture grows
+// just enough for them; the other faces' cells are large enough at the usual size. A front cell
+// (11.2 across, 16 up) shares its width with a top cell and its height with a right cell, whose
+// numbers need more, so that the front grows nothing of its own. A node's number, 3 + 6 per digit
+// + 2 pixels across and 3 + 10 + 2 up, sits 3 pixels above a side that rises from its node by
+// tan 30° a pixel across: in a top cell, right of its node at the cell's lower right corner, one
+// digit needs 15 + 9 tan 30° = 20.20 up, more than the 16 of the cell's element number. The
+// other rooms (a front or right cell, the border) need less than the element numbers beside
+// them. Nodes are numbered all or none: a room too small leaves every node unnumbered, and grows
+// nothing.
+INSTANTIATE_TEST_SUITE_P(BothSides, BoxLabelThresholds,
+                         ::testing::Values(Threshold{"top element 1 in 38.95 px across",
+                                                     {0, 38.95, widthWith(100)},
+                                                     {0, 100},
+                                                     {0, 100},
+                                                     "element-numbers",
+                                                     1,
+                                                     2,
+                                                     640},
+                                           Threshold{"top element 1 in 38.87 px across",
+                                                     {0, 38.87, widthWith(100)},
+                                                     {0, 100},
+                                                     {0, 100},
+                                                     "element-numbers",
+                                                     1,
+                                                     2,
+                                                     grownTo(11.2 + 16 * std::sqrt(3.0), 38.87)},
+                                           Threshold{"top element 1 in 16.05 px up",
+                                                     {0, 100, widthWith(64.2)},
+                                                     {0, 100},
+                                                     {0, 64.2},
+                                                     "element-numbers",
+                                                     1,
+                                                     2,
+                                                     640},
+                                           Threshold{"top element 1 in 15.95 px up",
+                                                     {0, 100, widthWith(63.8)},
+                                                     {0, 100},
+                                                     {0, 63.8},
+                                                     "element-numbers",
+                                                     1,
+                                                     2,
+                                                     grownTo(16, 15.95)},
+                                           Threshold{"right element 1 in 22.5 px up",
+                                                     {0, 100},
+                                                     {0, 22.5, 567},
+                                                     {0, 100},
+                                                     "element-numbers",
+                                                     1,
+                                                     2,
+                                                     640},
+                                           Threshold{"right element 1 in 22.43 px up",
+                                                     {0, 100},
+                                                     {0, 22.43, 567},
+                                                     {0, 100},
+                                                     "element-numbers",
+                                                     1,
+                                                     2,
+                                                     grownTo(16 + 11.2 / std::sqrt(3.0), 22.43)},
+                                           Threshold{"top node 8 in 20.25 px up",
+                                                     {0, widthWith(81)},
+                                                     {0, 40},
+                                                     {0, 81},
+                                                     "node-numbers",
+                                                     8,
+                                                     1,
+                                                     640},
+                                           Threshold{"top node 8 in 20.15 px up",
+                                                     {0, widthWith(80.6)},
+                                                     {0, 40},
+                                                     {0, 80.6},
+                                                     "node-numbers",
+                                                     8,
+                                                     0,
+                                                     640}));
+
+// A thin or flat box: cells along x, y and z, and whether every face it shows holds its numbers
+// on a canvas within the largest.
+struct ThinBox {
+  std::int64_t x;
+  std::int64_t y;
+  std::int64_t z;
+  bool everyFace;
+};
+
+void PrintTo(const ThinBox& box, std::ostream* out) {
+  *out << box.x << " x " << box.y << " x " << box.z;
+}
+
+using Quad = std::array<std::array<double, 2>, 4>;
+
+// The polygons of the group of class name.
+std::vector<Quad> polygonsOf(const std::string& svg, const std::string& name) {
+  std::vector<Quad> quads;
+  const std::string group = groupText(svg, name);
+  const std::string number = "([-0-9.]+),([-0-9.]+)";
+  const std::regex polygon("<polygon points=\"" + number + " " + number + " " + number + " " +
+                           number + "\"/>");
+  for (auto match = std::sregex_iterator(group.begin(), group.end(), polygon);
+       match != std::sregex_iterator(); ++match) {
+    Quad quad{};
+    for (std::size_t corner = 0; corner < 4; ++corner) {
+      quad.at(corner) = {std::stod((*match)[(2 * corner) + 1]),
+                         std::stod((*match)[(2 * corner) + 2])};
+    }
+    quads.push_back(quad);
+  }
+  return quads;
+}
+
+// Whether the point lies in the convex quadrilateral, its sides counting as inside.
+bool insideQuad(const Quad& quad, double x, double y) {
+  double lowest = 0;
+  double highest = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto& from = quad.at(k);
+    const auto& to = quad.at((k + 1) % 4);
+    const double side = (to[0] - from[0]) * (y - from[1]) - (to[1] - from[1]) * (x - from[0]);
+    lowest = std::min(lowest, side);
+    highest = std::max(highest, side);
+  }
+  return lowest >= -1e-6 || highest <= 1e-6;
+}
+
+class ThinBoxes : public ::testing::TestWithParam<ThinBox> {};
+
+// Each face's cells are numbered all or none, each number inside its cell (the box of its digits,
+// 7.2 pixels each by 12, its middle a third of the font above the baseline), and the nodes all
+// or none; the canvas grows no further than the largest.
+TEST_P(ThinBoxes, NumberEachFaceAndTheNodesWhollyOrNotAtAll) {
+  const ThinBox& c = GetParam();
+  const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(c.x, 0, static_cast<double>(c.x)),
+                          AxisLines::uniform(c.y, 0, static_cast<double>(c.y)),
+                          AxisLines::uniform(c.z, 0, static_cast<double>(c.z)));
+  const std::string svg = pictureOf(box);
+  EXPECT_LE(std::max(attribute(svg, "width"), attribute(svg, "height")), 4096.0);
+  const std::array<std::string, 3> faces{"top", "right", "front"};
+  std::array<std::vector<Quad>, 3> cells;
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    cells.at(face) = polygonsOf(svg, faces.at(face));
+  }
+  std::array<std::size_t, 3> numbered{};
+  const std::string group = groupText(svg, "element-numbers");
+  const std::regex text(R"re(<text x="([-0-9.]+)" y="([-0-9.]+)">([0-9]+)</text>)re");
+  for (auto match = std::sregex_iterator(group.begin(), group.end(), text);
+       match != std::sregex_iterator(); ++match) {
+    const double x = std::stod((*match)[1]);
+    const double y = std::stod((*match)[2]) - 12 * 0.35;
+    const double half = 3.6 * static_cast<double>((*match)[3].length());
+    std::size_t holding = 0;
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+      for (const Quad& cell : cells.at(face)) {
+        if (insideQuad(cell, x - half, y - 6) && insideQuad(cell, x + half, y - 6) &&
+            insideQuad(cell, x - half, y + 6) && insideQuad(cell, x + half, y + 6)) {
+          ++numbered.at(face);
+          ++holding;
+        }
+      }
+    }
+    EXPECT_EQ(holding, 1U) << "number " << (*match)[3] << " at (" << x << ", " << y << ")";
+  }
+  bool every = true;
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    EXPECT_TRUE(numbered.at(face) == 0 || numbered.at(face) == cells.at(face).size())
+        << faces.at(face) << ": " << numbered.at(face) << " of " << cells.at(face).size();
+    every = every && numbered.at(face) == cells.at(face).size();
+  }
+  EXPECT_EQ(every, c.everyFace);
+  // The nodes shown: all but those behind the top, the right and the front.
+  const auto shown =
+      static_cast<std::size_t>(((c.x + 1) * (c.y + 1) * (c.z + 1)) - (c.x * c.y * c.z));
+  const std::size_t nodes = numbersIn(svg, "node-numbers").size();
+  EXPECT_TRUE(nodes == 0 || nodes == shown) << nodes << " of " << shown << " nodes numbered";
+}
+
+// Strips of 40 along each axis hold two-digit numbers once the canvas grows; strips of 200 cannot
+// on any canvas, so their long faces have none (the 1-cell face keeps its own); a flat box grows
+// for its thin right face's three-digit numbers.
+INSTANTIATE_TEST_SUITE_P(Shapes, ThinBoxes,
+                         ::testing::Values(ThinBox{40, 1, 1, true}, ThinBox{1, 1, 40, true},
+                                           ThinBox{1, 40, 1, true}, ThinBox{1, 1, 200, false},
+                                           ThinBox{200, 1, 1, false}, ThinBox{30, 30, 1, true}));
 
 // Every number of a box of large cells, each element's on each of its faces shown.
 TEST(BoxLabels, ALargeCelledBoxShowsEveryNumberOnEveryFaceShown) {
@@ -354,50 +410,53 @@ TEST(BoxLabels, ALargeCelledBoxShowsEveryNumberOnEveryFaceShown) {
   EXPECT_EQ(numbersIn(svg, "node-numbers"), nodes);
 }
 
-// Cells of 8 pixels hold no number; the border beyond the outline's right and upper sides
-// still holds those of the nodes along them where they lie far enough apart.
-TEST(BoxLabels, CellsTooSmallForNumbersLeaveTheBorderItsNodes) {
+// Cells of 8 pixels hold no number, and growing the canvas up to its largest would not make room
+// for them: no element is numbered, and no node either, though the border beyond the outline's
+// right and upper sides has room for some (61, 122, 183 and 244): nodes are numbered all or none.
+TEST(BoxLabels, CellsTooSmallForNumbersLeaveEveryNodeUnnumbered) {
   // Cells 8 pixels across and deep, 160 high.
   const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(60, 0, 60),
                           AxisLines::uniform(3, 0, 60), AxisLines::uniform(60, 0, 120));
   const std::string svg = pictureOf(box);
   EXPECT_TRUE(groupText(svg, "element-numbers").empty());
-  // The nodes x = 60, z = 0 below the top's back corner, 61, 122 and 183, and that corner, 244.
-  EXPECT_EQ(numbersIn(svg, "node-numbers"),
-            (std::map<std::int64_t, int>{{61, 1}, {122, 1}, {183, 1}, {244, 1}}));
+  EXPECT_TRUE(groupText(svg, "node-numbers").empty());
 }
 
 // Cells 7 pixels across and 3 deep on a canvas at its largest: no number fits in any cell, so
-// only the outline's border is looked at; rows 700 pixels high leave the nodes beyond the right
-// face's back side their numbers, x = 400, z = 0: 401, 802, 1203 and the top's corner 1604.
-TEST(BoxLabels, ABoxTooFineForNumbersInItsCellsShowsThoseBeyondItsRightSide) {
+// none is drawn, not even those of the nodes beyond the right face's back side (401, 802, 1203
+// and the top's corner 1604), whose rows 700 pixels high would hold them.
+TEST(BoxLabels, ABoxTooFineForNumbersInItsCellsHasNoNumberAtAll) {
   const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(400, 0, 400),
                           AxisLines::uniform(3, 0, 300), AxisLines::uniform(400, 0, 400));
   const std::string svg = pictureOf(box);
   EXPECT_EQ(attribute(svg, "width"), 4096.0);
   EXPECT_TRUE(groupText(svg, "element-numbers").empty());
-  EXPECT_EQ(numbersIn(svg, "node-numbers"),
-            (std::map<std::int64_t, int>{{401, 1}, {802, 1}, {1203, 1}, {1604, 1}}));
+  EXPECT_TRUE(groupText(svg, "node-numbers").empty());
 }
 
-// A flat box whose cells are at most 14.7 pixels high: no number fits in any of them, but the
-// border above the top's upper left side, 11.26 pixels across a cell, holds the one-digit
-// numbers of the nodes (x, y) = (0, 1) along it, and the border above its back side, 22.33 pixels
-// a cell, those of up to two digits. Nodes numbered z fastest, then y, then x: 1 + z + 4 y + 8 x.
-TEST(BoxLabels, AFlatBoxShowsTheNumbersBeyondItsTopsUpperSides) {
+// A flat box whose cells are 8.2 pixels high on the usual canvas: the right face's cells, 11.26
+// pixels across, need 16 + 18.4 tan 30° = 26.62 up for the two-digit numbers of its elements (25,
+// 50 and 75), the most of any face, so the picture grows until its drawing is
+// 592 × 26.62 / 8.2 pixels long, rounded up, and every element's number is drawn on each face
+// it shows (the top's 75, the right's 3, the front's 25). Its top's cells are then
+// 6.5 × 1923 / 592 = 21.11 pixels up, too low for the three-digit numbers of the nodes at their
+// lower right corners (15 + 21 tan 30° = 27.12 up): no node is numbered, not even the one-digit
+// ones along the top's upper left side that the border would hold.
+TEST(BoxLabels, AFlatBoxGrowsUntilItsRightFacesNumbersFit) {
   const double depth = 78;  // three layers drawn 13 pixels deep, at 30 degrees
   const StructuredBox box(AxisOrder::Zyx, AxisLines::uniform(25, 0, widthWith(depth)),
                           AxisLines::uniform(1, 0, 8.2), AxisLines::uniform(3, 0, depth));
   const std::string svg = pictureOf(box);
-  ASSERT_NEAR(attribute(svg, "width"), 640.0, 1.0) << "a unit is no longer a pixel";
-  EXPECT_TRUE(groupText(svg, "element-numbers").empty());
-  // Along the upper left side 6, 7 and 8; along the back 5 + 8 x for x = 0 .. 11 (from x = 12
-  // the numbers have three digits), and the back corner 205, in the border's corner.
-  std::map<std::int64_t, int> nodes{{6, 1}, {7, 1}, {8, 1}, {205, 1}};
-  for (std::int64_t x = 0; x <= 11; ++x) {
-    nodes[5 + 8 * x] = 1;
+  EXPECT_EQ(attribute(svg, "width"), std::ceil(592 * (16 + 18.4 / std::sqrt(3.0)) / 8.2) + 48);
+  std::map<std::int64_t, int> elements;
+  for (std::int64_t element = 1; element <= 75; ++element) {
+    // Every element is on the top (one row); those of x = 24 on the right, of z = 2 in front.
+    const std::int64_t x = (element - 1) % 25;
+    const std::int64_t z = (element - 1) / 25;
+    elements[element] = 1 + (x == 24 ? 1 : 0) + (z == 2 ? 1 : 0);
   }
-  EXPECT_EQ(numbersIn(svg, "node-numbers"), nodes);
+  EXPECT_EQ(numbersIn(svg, "element-numbers"), elements);
+  EXPECT_TRUE(groupText(svg, "node-numbers").empty());
 }
 
 // A box described or read node by node: the same picture, the outline from its corners or from
