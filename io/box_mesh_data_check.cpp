@@ -12,6 +12,8 @@
 
 #include <rectmesh/io/box_mesh_data.hpp>
 
+#include "grid_order_check.hpp"
+
 namespace rectmesh::io {
 
 namespace {
@@ -197,44 +199,17 @@ void checkElementOrder(const BoxMeshData& data, std::int64_t nodes) {
   const char* const order =
       ": cells must be in element order, x fastest, then y, then z, each sharing its corners "
       "with its neighbours";
-  const auto size = static_cast<std::size_t>(nodes);
-  std::vector<NodeNumber> nodeAt(size, 0);
-  std::size_t index = 0;
-  for (std::int64_t k = 0; k < data.layers; ++k) {
-    for (std::int64_t j = 0; j < rows; ++j) {
-      for (std::int64_t i = 0; i < columns; ++i, ++index) {
-        const HexNodeNumbers& corners = data.cells[index].nodes;
-        const std::int64_t lowest = i + j * alongX + k * plane;
-        for (std::size_t corner = 0; corner < corners.size(); ++corner) {
-          NodeNumber& atPoint = nodeAt[static_cast<std::size_t>(lowest + step.at(corner))];
-          if (atPoint == 0) {
-            atPoint = corners.at(corner);
-          } else if (atPoint != corners.at(corner)) [[unlikely]] {
-            const auto [first, itsCorner] =
-                firstAt(static_cast<std::size_t>(lowest + step.at(corner)));
-            refuse(elementName(index) + " corner " + std::to_string(corner) + ": node " +
-                   number(corners.at(corner)) + " is not node " + number(atPoint) + ", which " +
-                   elementName(first) + "'s corner " + std::to_string(itsCorner) +
-                   " has at that grid point" + order);
-          }
-        }
-      }
-    }
-  }
-  std::vector<bool> placed(size, false);
-  for (std::size_t point = 0; point < size; ++point) {
-    const auto node = static_cast<std::size_t>(nodeAt[point]) - 1;
-    if (!placed[node]) [[likely]] {
-      placed[node] = true;
-      continue;
-    }
-    const auto earlier = static_cast<std::size_t>(
-        std::find(nodeAt.begin(), nodeAt.end(), nodeAt[point]) - nodeAt.begin());
-    const auto [element, corner] = firstAt(point);
-    const auto [first, itsCorner] = firstAt(earlier);
-    refuse(elementName(element) + " corner " + std::to_string(corner) + ": node " +
-           number(nodeAt[point]) + " is at another grid point too, " + elementName(first) +
-           "'s corner " + std::to_string(itsCorner) + order);
+  const auto lowestOf = [&](std::int64_t cell) {
+    return cell % columns + cell / columns % rows * alongX + cell / (columns * rows) * plane;
+  };
+  const auto cornersOf = [&](std::int64_t cell) {
+    return data.cells[static_cast<std::size_t>(cell)].nodes;
+  };
+  const auto name = [](auto cell) { return elementName(static_cast<std::size_t>(cell)); };
+  if (const auto fault =
+          detail::misplacedCorner(static_cast<std::size_t>(nodes), columns * rows * data.layers,
+                                  step, cornersOf, lowestOf, firstAt, name, order)) {
+    refuse(*fault);
   }
 }
 

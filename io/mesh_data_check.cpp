@@ -15,6 +15,8 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/element_node_check.hpp>
 
+#include "grid_order_check.hpp"
+
 namespace rectmesh::io {
 
 bool holdsSides(Format format) noexcept {
@@ -217,42 +219,16 @@ void checkElementOrder(ConnectivityView mesh) {
   const char* const order =
       ": elements must be in element order, along a row first, each sharing its corners with "
       "its neighbours";
-  const auto size = static_cast<std::size_t>(mesh.nodeCount());
-  std::vector<NodeNumber> nodeAt(size, 0);
-  std::int32_t index = 0;
-  for (std::int64_t j = 0; j < mesh.rows(); ++j) {
-    for (std::int64_t i = 0; i < columns; ++i, ++index) {
-      const NodeArray corners = mesh.nodes(index);
-      const std::int64_t lowest = i + j * alongX;
-      for (std::size_t corner = 0; corner < corners.size(); ++corner) {
-        const auto point = static_cast<std::size_t>(lowest + step.at(corner));
-        NodeNumber& atPoint = nodeAt[point];
-        if (atPoint == 0) {
-          atPoint = corners.at(corner);
-        } else if (atPoint != corners.at(corner)) [[unlikely]] {
-          const auto [first, itsCorner] = firstAt(point);
-          refuse(element(index) + " corner " + std::to_string(corner) + ": node " +
-                 number(corners.at(corner)) + " is not node " + number(atPoint) + ", which " +
-                 element(first) + "'s corner " + std::to_string(itsCorner) +
-                 " has at that grid point" + order);
-        }
-      }
-    }
-  }
-  std::vector<bool> placed(size, false);
-  for (std::size_t point = 0; point < size; ++point) {
-    const auto node = static_cast<std::size_t>(nodeAt[point]) - 1;
-    if (!placed[node]) [[likely]] {
-      placed[node] = true;
-      continue;
-    }
-    const auto earlier = static_cast<std::size_t>(
-        std::find(nodeAt.begin(), nodeAt.end(), nodeAt[point]) - nodeAt.begin());
-    const auto [at, corner] = firstAt(point);
-    const auto [first, itsCorner] = firstAt(earlier);
-    refuse(element(at) + " corner " + std::to_string(corner) + ": node " + number(nodeAt[point]) +
-           " is at another grid point too, " + element(first) + "'s corner " +
-           std::to_string(itsCorner) + order);
+  const auto lowestOf = [&](std::int64_t index) {
+    return index % columns + index / columns * alongX;
+  };
+  const auto cornersOf = [&](std::int64_t index) {
+    return mesh.nodes(static_cast<std::int32_t>(index));
+  };
+  if (const auto fault =
+          detail::misplacedCorner(static_cast<std::size_t>(mesh.nodeCount()), mesh.rows() * columns,
+                                  step, cornersOf, lowestOf, firstAt, element, order)) {
+    refuse(*fault);
   }
 }
 
