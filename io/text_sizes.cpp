@@ -214,21 +214,32 @@ std::optional<std::uint64_t> fileNumberDigits(const MeshSource& source, bool nod
   return digitsOf(numbers);
 }
 
+namespace {
+
+// The digits of the numbers of lattice on side (its axis across the side held at that end), or
+// nothing when they are not the side's count of them.
+std::optional<std::uint64_t> sideDigits(NumberLattice lattice, std::size_t side,
+                                        std::int64_t count) {
+  const std::size_t axis = across.at(side);
+  if (upper.at(side)) {
+    lattice.base +=
+        static_cast<GlobalNumber>((lattice.counts.at(axis) - 1) * lattice.strides.at(axis));
+  }
+  lattice.counts.at(axis) = 1;
+  if (numbersIn(lattice) != unsignedOf(count)) {
+    return std::nullopt;
+  }
+  return digitsOf(lattice);
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> sideNodeDigits(const MeshSource& source, std::size_t side) {
   const std::optional<StructuredLayout> layout = source.layout();
   if (!layout || source.isPiece() || side >= source.sideCount()) {
     return std::nullopt;
   }
-  const std::size_t axis = across.at(side);
-  NumberLattice nodes = layout->nodes;
-  if (upper.at(side)) {
-    nodes.base += static_cast<GlobalNumber>((nodes.counts.at(axis) - 1) * nodes.strides.at(axis));
-  }
-  nodes.counts.at(axis) = 1;
-  if (numbersIn(nodes) != unsignedOf(source.sideNodeCount(side))) {
-    return std::nullopt;
-  }
-  return digitsOf(nodes);
+  return sideDigits(layout->nodes, side, source.sideNodeCount(side));
 }
 
 std::optional<std::uint64_t> sideElementDigits(const MeshSource& source, std::size_t side) {
@@ -236,17 +247,7 @@ std::optional<std::uint64_t> sideElementDigits(const MeshSource& source, std::si
   if (!layout || source.isPiece() || side >= source.sideCount()) {
     return std::nullopt;
   }
-  const std::size_t axis = across.at(side);
-  NumberLattice elements = layout->fileElements;
-  if (upper.at(side)) {
-    elements.base +=
-        static_cast<GlobalNumber>((elements.counts.at(axis) - 1) * elements.strides.at(axis));
-  }
-  elements.counts.at(axis) = 1;
-  if (numbersIn(elements) != unsignedOf(source.sideFaceCount(side))) {
-    return std::nullopt;
-  }
-  return digitsOf(elements);
+  return sideDigits(layout->fileElements, side, source.sideFaceCount(side));
 }
 
 std::optional<std::uint64_t> sideCornerDigits(const MeshSource& source, std::size_t side) {
