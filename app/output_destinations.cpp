@@ -20,11 +20,6 @@ constexpr int mostLinks = 40;
 
 std::string reason(int error) { return std::strerror(error); }  // NOLINT(concurrency-mt-unsafe)
 
-std::string folderOf(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return folder.empty() ? std::string(".") : folder.string();
-}
-
 // What the link current names, spelled from current and the link's own text; nullopt when
 // current is no link. Sets error to the errno of a link that cannot be read.
 std::optional<std::string> linkTarget(const std::string& current, int& error) {
@@ -253,6 +248,11 @@ std::vector<OutputDestination> checkedOutputs(const std::vector<RequestedOutput>
     identities.push_back(std::move(id));
   }
   return outputs;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
 }
 
 std::string linkedFile(const std::string& path) {

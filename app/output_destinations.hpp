@@ -66,6 +66,9 @@ struct OutputDestination {
 /// cannot be followed (a loop, a link that cannot be read), which checking path then tells.
 [[nodiscard]] std::string linkedFile(const std::string& path);
 
+/// The folder path is in, "." for a bare name.
+[[nodiscard]] std::string folderOf(const std::string& path);
+
 /// A name for the temporary of destination in its own folder (so that renaming it stays within
 /// one filesystem), ending in the six X that mkstemp replaces, that fits however long the file's
 /// name is.

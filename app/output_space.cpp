@@ -6,7 +6,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <filesystem>
 #include <string_view>
 
 namespace rectmesh::grid {
@@ -20,11 +19,6 @@ struct FileSystem {
   io::FileSize needed;
   std::vector<std::string> names;
 };
-
-std::string folderOf(const std::string& destination) {
-  const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
-  return folder.empty() ? std::string(".") : folder.string();
-}
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
