@@ -180,6 +180,11 @@ class ShownProgress {
   bool shown;
 };
 
+// How messages and the progress line name output.
+std::string messageName(const OutputTarget& output) {
+  return output.path == "-" ? "standard output" : output.path;
+}
+
 // What the files of output take (a .pvtu's pieces, then itself), as writeOutputs writes them;
 // nothing for those a writer will refuse.
 std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
@@ -212,7 +217,7 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
   std::vector<PlannedFile> planned;
   std::vector<std::optional<io::FileSize>> sizes;
   for (const OutputTarget& output : options.outputs) {
-    const std::string name = output.path == "-" ? "standard output" : output.path;
+    const std::string name = messageName(output);
     io::FileSize all;
     bool known = true;
     for (const std::optional<io::FileSize>& size :
@@ -233,7 +238,7 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
       !options.quiet && ::isatty(STDERR_FILENO) == 1 && source.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
   for (const OutputTarget& output : options.outputs) {
-    const std::string name = output.path == "-" ? "standard output" : output.path;
+    const std::string name = messageName(output);
     io::WriteOptions writeOptions;
     writeOptions.binary = options.binary && takesBinary(output.format);
     writeOptions.threads = options.threads;
