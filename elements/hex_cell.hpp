@@ -23,9 +23,18 @@ using HexNodesOut = std::span<NodeNumber, HexNodesPerElement>;
 ///
 /// Node order: the four bottom corners (z low) counter-clockwise seen from +z, starting at the
 /// lowest x and y, then the four top corners in the same order; as (x, y, z) offsets from the
-/// lowest corner (0,0,0) (1,0,0) (1,1,0) (0,1,0) (0,0,1) (1,0,1) (1,1,1) (0,1,1). VTK's
-/// hexahedron, Gmsh's element type 5 and Abaqus's C3D8 all take this order, so writers copy the
-/// numbers as they are, and the cell's volume is positive.
+/// lowest corner (0,0,0) (1,0,0) (1,1,0) (0,1,0) (0,0,1) (1,0,1) (1,1,1) (0,1,1), 1-based:
+///
+///            8 ------- 7          z
+///           /|        /|          |  y
+///          5 ------- 6 |          | /
+///          | |       | |          |/
+///          | 4 ------|-3          +---- x
+///          |/        |/
+///          1 ------- 2
+///
+/// VTK's hexahedron, Gmsh's element type 5 and Abaqus's C3D8 all take this order, so writers copy
+/// the numbers as they are, and the cell's volume is positive.
 struct HexCell {
   HexNodeNumbers nodes{};
 
