@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string_view>
 
@@ -62,9 +63,7 @@ namespace detail {
 // The identity permutation, for the types whose nodes Gmsh lists in VTK's order.
 [[nodiscard]] constexpr std::array<std::uint8_t, MaxCellNodes> sameOrder() noexcept {
   std::array<std::uint8_t, MaxCellNodes> order{};
-  for (std::size_t k = 0; k < MaxCellNodes; ++k) {
-    order[k] = static_cast<std::uint8_t>(k);
-  }
+  std::iota(order.begin(), order.end(), std::uint8_t{0});
   return order;
 }
 }  // namespace detail
