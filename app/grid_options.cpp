@@ -137,7 +137,7 @@ std::string binaryFiles() {
   for (const io::FormatInfo& row : io::formatTable()) {
     std::string file(row.extension);
     std::transform(file.begin(), file.end(), file.begin(), [](char letter) {
-      return letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
+      return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
     });
     if (!row.binaryForm.empty() && std::find(files.begin(), files.end(), file) == files.end()) {
       files.push_back(std::move(file));
