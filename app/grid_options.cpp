@@ -11,10 +11,15 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/box_partition.hpp>
 #include <rectmesh/io/grid_partition.hpp>
+#include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
 #include <rectmesh/version.hpp>
 
@@ -30,17 +35,116 @@ namespace {
 
 constexpr std::string_view programName = "rectmesh-grid";
 
-constexpr std::string_view usageLines =
-    "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...\n"
-    "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
-    "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
-    "                     [--grade GX,GY] [--binary] [--threads N] [--parts N]\n"
-    "                     [--quiet] [--help] [--version]\n"
-    "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
-    "                     [--format vtu|vtk|msh|msh2|inp|svg]\n"
-    "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
-    "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
-    "                     [--binary] [--threads N] [--parts N] [--quiet]\n";
+// Every list of formats and extensions below is read from the formats' table, in its order.
+
+// items as a sentence lists them: "a, b or c".
+std::string listed(const std::vector<std::string>& items, std::string_view last = " or ") {
+  std::string text;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    text.append(k == 0 ? "" : (k + 1 == items.size() ? last : ", ")).append(items[k]);
+  }
+  return text;
+}
+
+// Whether row's extension is an earlier format's, whose files it names.
+bool extensionOfAnother(const io::FormatInfo& row) {
+  return io::formatFromPath("mesh." + std::string(row.extension)) != row.format;
+}
+
+// The names --format takes.
+std::vector<std::string> formatNames() {
+  std::vector<std::string> names;
+  for (const io::FormatInfo& row : io::formatTable()) {
+    names.emplace_back(row.name);
+  }
+  return names;
+}
+
+// The extensions that name a format, a .pvtu (a set of VTU pieces) after the VTU's.
+std::string extensionList() {
+  std::vector<std::string> extensions;
+  for (const io::FormatInfo& row : io::formatTable()) {
+    if (!extensionOfAnother(row)) {
+      extensions.push_back("." + std::string(row.extension));
+    }
+    if (row.format == io::Format::Vtu) {
+      extensions.emplace_back(".pvtu");
+    }
+  }
+  return listed(extensions, ", ");
+}
+
+std::string usageLines() {
+  std::string formats;
+  for (const std::string& name : formatNames()) {
+    formats.append(formats.empty() ? "" : "|").append(name);
+  }
+  return "Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...\n"
+         "                     [--format " +
+         formats +
+         "]\n"
+         "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
+         "                     [--grade GX,GY] [--binary] [--threads N] [--parts N]\n"
+         "                     [--quiet] [--help] [--version]\n"
+         "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
+         "                     [--format " +
+         formats +
+         "]\n"
+         "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
+         "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
+         "                     [--binary] [--threads N] [--parts N] [--quiet]\n";
+}
+
+// --format's help: the names, a format whose extension another shares with its title, and
+// which files the later of them makes its own.
+std::string formatHelp() {
+  std::vector<std::string> names;
+  std::string claims;
+  for (const io::FormatInfo& row : io::formatTable()) {
+    const bool shared = std::any_of(
+        io::formatTable().begin(), io::formatTable().end(), [&row](const io::FormatInfo& other) {
+          return other.format != row.format && other.extension == row.extension;
+        });
+    names.push_back(std::string(row.name) +
+                    (shared ? " (" + std::string(row.title) + ")" : std::string()));
+    if (extensionOfAnother(row)) {
+      claims.append("; ")
+          .append(row.name)
+          .append(" also makes every .")
+          .append(row.extension)
+          .append(" FILE ")
+          .append(row.title);
+    }
+  }
+  return "Format of -o - and of a FILE whose extension names none: " + listed(names) +
+         ", in any case" + claims;
+}
+
+// --binary's help: what it makes of each format that has a binary form.
+std::string binaryHelp() {
+  std::vector<std::string> forms;
+  for (const io::FormatInfo& row : io::formatTable()) {
+    if (!row.binaryForm.empty()) {
+      forms.emplace_back(row.binaryForm);
+    }
+  }
+  return "Binary data: " + listed(forms, ", ") + "; the other formats stay text";
+}
+
+// The files --binary changes, by their extensions in capitals: "VTU, VTK or MSH".
+std::string binaryFiles() {
+  std::vector<std::string> files;
+  for (const io::FormatInfo& row : io::formatTable()) {
+    std::string file(row.extension);
+    std::transform(file.begin(), file.end(), file.begin(), [](char letter) {
+      return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    });
+    if (!row.binaryForm.empty() && std::find(files.begin(), files.end(), file) == files.end()) {
+      files.push_back(std::move(file));
+    }
+  }
+  return listed(files);
+}
 
 constexpr std::string_view exitStatuses =
     "Exit status:\n"
@@ -49,8 +153,6 @@ constexpr std::string_view exitStatuses =
     "  2  the command line refused; nothing built, no file touched";
 
 constexpr std::string_view hint = "Try 'rectmesh-grid --help' for more information.\n";
-
-constexpr std::string_view formatNames = "vtu, vtk, msh, msh2, inp, svg";
 
 constexpr std::string_view rectangleRules = "rows, columns, narrowest";
 constexpr std::string_view boxRules = "xyz, xzy, yxz, yzx, zxy, zyx, narrowest";
@@ -108,7 +210,7 @@ std::string helpEntry(const std::string& name, std::string_view description) {
 class GridFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App* /*app*/, std::string /*name*/) const override {
-    return std::string(usageLines);
+    return usageLines();
   }
   std::string make_option(const CLI::Option* option, bool positional) const override {
     return helpEntry(make_option_name(option, positional) + make_option_opts(option),
@@ -121,6 +223,7 @@ class Refusal : public std::exception {
  public:
   Refusal(std::string_view argument, std::string_view reason)
       : text(std::string(argument) + ": " + std::string(reason)) {}
+  explicit Refusal(std::string whole) : text(std::move(whole)) {}
   [[nodiscard]] const char* what() const noexcept override { return text.c_str(); }
 
  private:
@@ -159,10 +262,6 @@ unsigned parseThreads(const std::string& text) {
                   std::to_string(value) + " is more than " + std::to_string(mostThreads));
   }
   return static_cast<unsigned>(value);
-}
-
-bool takesBinary(io::Format format) {
-  return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;
 }
 
 // The forms of an option's value: a rectangle's and a box's, of different counts.
@@ -258,14 +357,15 @@ Outputs parseOutputs(const std::vector<std::string>& paths, std::optional<io::Fo
     }
     std::optional<io::Format> format = path == "-" ? std::nullopt : io::formatFromPath(path);
     // Both Gmsh versions are .msh files: --format msh2 says which one a .msh output gets.
-    if (!format || (format == io::Format::Msh && given == io::Format::Msh2)) {
+    if (!format || (given && *given != *format &&
+                    io::formatExtension(*given) == io::formatExtension(*format))) {
       format = given;
       parsed.givenUsed = parsed.givenUsed || given.has_value();
     }
     if (!format) {
       throw Refusal(argument, path == "-" ? "standard output needs --format"
-                                          : "the extension names no format (.vtu, .pvtu, .vtk, "
-                                            ".msh, .inp, .svg); give --format");
+                                          : "the extension names no format (" + extensionList() +
+                                                "); give --format");
     }
     outputs.push_back({path, *format});
   }
@@ -551,13 +651,17 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
     given = io::formatFromName(raw.format);
     if (!given) {
       throw Refusal("--format",
-                    inQuotes(raw.format) + " is not one of " + std::string(formatNames));
+                    inQuotes(raw.format) + " is not one of " + listed(formatNames(), ", "));
     }
   }
   Outputs outputs = parseOutputs(raw.outputs, given);
   options.outputs = std::move(outputs.targets);
   withPieces(options, app.count("--parts") > 0 ? std::optional(raw.parts) : std::nullopt, given,
              outputs.givenUsed);
+  if (std::optional<std::string> refusal =
+          cellTypeRefusal(options.outputs, hexahedra ? CellType::Hexahedron : CellType::Quad)) {
+    throw Refusal(std::move(*refusal));
+  }
   // Each file's numbers are as wide as its format has them.
   for (const OutputTarget& output : options.outputs) {
     try {
@@ -603,8 +707,8 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   options.quiet = raw.quiet;
   if (options.binary &&
       std::none_of(options.outputs.begin(), options.outputs.end(),
-                   [](const OutputTarget& output) { return takesBinary(output.format); })) {
-    throw Refusal("--binary", "no output is a VTU, VTK or MSH file");
+                   [](const OutputTarget& output) { return io::hasBinaryForm(output.format); })) {
+    throw Refusal("--binary", "no output is a " + binaryFiles() + " file");
   }
   // Neither a summary nor a file: a run that does nothing is a mistake in its command line.
   if (options.quiet && options.outputs.empty()) {
@@ -615,6 +719,16 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
 }
 
 }  // namespace
+
+std::optional<std::string> cellTypeRefusal(std::span<const OutputTarget> outputs, CellType type) {
+  for (const OutputTarget& output : outputs) {
+    if (!io::holdsCellType(output.format, type)) {
+      return "-o " + output.path + ": " + std::string(io::formatName(output.format)) +
+             " files cannot hold " + std::string(cellInfo(type).name) + " cells";
+    }
+  }
+  return std::nullopt;
+}
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CLI::App app(
@@ -637,16 +751,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "hexahedra")
       ->type_name("");
   app.add_option("-o,--output", raw.outputs,
-                 "Write the mesh to FILE, in the format its extension names (.vtu, .pvtu, .vtk, "
-                 ".msh, .inp, .svg, in any case); - is standard output; repeatable. Without -o "
-                 "only the summary is printed")
+                 "Write the mesh to FILE, in the format its extension names (" + extensionList() +
+                     ", in any case); - is standard output; repeatable. Without -o only the "
+                     "summary is printed")
       ->type_name("FILE")
       ->allow_extra_args(false);
-  app.add_option("--format", raw.format,
-                 "Format of -o - and of a FILE whose extension names none: vtu, vtk, msh "
-                 "(Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg, in any case; msh2 "
-                 "also makes every .msh FILE Gmsh 2.2")
-      ->type_name("NAME");
+  app.add_option("--format", raw.format, formatHelp())->type_name("NAME");
   app.add_option("--rule", raw.rule,
                  "Node numbering: rows (the default), columns, or narrowest (the smaller "
                  "bandwidth). A box's: the order of its axes, xyz (the default), xzy, yxz, yzx, "
@@ -662,9 +772,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "GY times as high as the one before; default 1,1. A box's, in x, y, z order: "
                  "GX,GY,GZ, each layer GZ times as thick as the one below; default 1,1,1")
       ->type_name("GX,GY");
-  app.add_flag("--binary", raw.binary,
-               "Binary data: VTU raw appended, legacy VTK big-endian, MSH binary; the other "
-               "formats stay text");
+  app.add_flag("--binary", raw.binary, binaryHelp());
   app.add_option("--threads", raw.threads,
                  "Threads that format each file (a .pvtu's pieces share them), at least 1; "
                  "default: the machine's cores. The files are the same whatever their number")

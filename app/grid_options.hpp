@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
@@ -69,6 +71,12 @@ struct EarlyExit {
 
 /// The command line, read: options for a run, or what to print and the exit status.
 using CommandLine = std::variant<GridOptions, EarlyExit>;
+
+/// The refusal, "-o FILE: FORMAT files cannot hold NAME cells", of the first of outputs whose
+/// format's files cannot hold cells of type (io::holdsCellType); nothing when each one's can. The
+/// command line asks it of the type its mesh is made of before anything is built.
+[[nodiscard]] std::optional<std::string> cellTypeRefusal(std::span<const OutputTarget> outputs,
+                                                         CellType type);
 
 /// Reads the program's arguments (arguments[0] is the program); refusals exit with status 2 and
 /// a message naming the argument, before anything is built or any file is touched.

@@ -20,6 +20,7 @@
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/file_size.hpp>
+#include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/number_chars.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -157,10 +158,6 @@ std::vector<RequestedOutput> requestedOutputs(const GridOptions& options) {
   return requests;
 }
 
-bool takesBinary(io::Format format) {
-  return format == io::Format::Vtu || format == io::Format::Vtk || format == io::Format::Msh;
-}
-
 // Erases the progress line when its output is done or has failed, before any message.
 class ShownProgress {
  public:
@@ -221,7 +218,7 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
     io::FileSize all;
     bool known = true;
     for (const std::optional<io::FileSize>& size :
-         sizesOf(output, source, options.binary && takesBinary(output.format))) {
+         sizesOf(output, source, options.binary && io::hasBinaryForm(output.format))) {
       planned.push_back({destinations.at(planned.size()), name, size});
       known = known && size.has_value();
       all += size.value_or(io::FileSize{});
@@ -240,7 +237,7 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
   for (const OutputTarget& output : options.outputs) {
     const std::string name = messageName(output);
     io::WriteOptions writeOptions;
-    writeOptions.binary = options.binary && takesBinary(output.format);
+    writeOptions.binary = options.binary && io::hasBinaryForm(output.format);
     writeOptions.threads = options.threads;
     if (showProgress) {
       writeOptions.progress = progress.forOutput(name);

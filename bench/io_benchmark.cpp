@@ -44,6 +44,7 @@
 #include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
+#include "discarding_sink.hpp"
 #include "run_recorder.hpp"
 
 namespace {
@@ -213,7 +214,7 @@ void writeSource(benchmark::State& state) {
   const io::MeshSource& source = *sources.at(kind);
   std::uint64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    io::DiscardingSink sink;
+    rectmesh::bench::DiscardingSink sink;
     c.write(sink, source, {.binary = c.binary, .progress = {}, .threads = threads});
     bytes = sink.bytes();
   }

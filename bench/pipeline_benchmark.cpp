@@ -27,6 +27,7 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/ordered_blocks.hpp>
 
+#include "discarding_sink.hpp"
 #include "run_recorder.hpp"
 
 namespace {
@@ -86,7 +87,7 @@ void formatBlocks(benchmark::State& state) {
   state.SetLabel(kinds.at(static_cast<std::size_t>(kind)));
   std::uint64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    io::DiscardingSink sink;
+    rectmesh::bench::DiscardingSink sink;
     io::writeOrderedBlocks(
         sink, blockCount,
         [kind](std::uint64_t index, io::BlockBuffer& buffer) { formatBlock(kind, index, buffer); },
@@ -103,7 +104,7 @@ void copyFloor(benchmark::State& state) {
   state.SetLabel(kinds.at(static_cast<std::size_t>(kind)));
   const Ready& text = ready(kind);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
-    io::DiscardingSink sink;
+    rectmesh::bench::DiscardingSink sink;
     io::BlockBuffer buffer;
     std::size_t start = 0;
     for (const std::size_t end : text.ends) {

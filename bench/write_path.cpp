@@ -35,6 +35,8 @@
 #include <rectmesh/mesh/structured_box.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
+#include "discarding_sink.hpp"
+
 namespace {
 
 namespace io = rectmesh::io;
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
       write(sink, side, *format, options);
       bytes = sink.bytesWritten();
     } else {
-      io::DiscardingSink sink;
+      rectmesh::bench::DiscardingSink sink;
       write(sink, side, *format, options);
       bytes = sink.bytes();
     }

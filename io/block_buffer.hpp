@@ -9,13 +9,13 @@
 #include <string_view>
 #include <utility>
 
-#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/byte_order.hpp>
 #include <rectmesh/io/number_chars.hpp>
 
 namespace rectmesh::io {
 
-/// One block of a file's bytes, filled with the same calls as a BlockWriter's but growing instead
-/// of draining, so that a block is handed on whole. clear() keeps the capacity: a buffer reused
+/// One block of a file's bytes: text, numbers and binary values appended to a buffer that grows,
+/// so that a block is handed on whole. clear() keeps the capacity: a buffer reused
 /// block after block allocates only while it grows to the largest block it has held.
 ///
 /// Not thread-safe: one thread fills a buffer at a time. A growth that cannot allocate throws
@@ -66,7 +66,7 @@ class BlockBuffer {
   template <typename T>
   requires std::integral<T> || std::floating_point<T>
   void littleEndian(T value) {
-    BlockWriter::storeLittleEndian(reserve(sizeof(T)), value);
+    storeLittleEndian(reserve(sizeof(T)), value);
     used += sizeof(T);
   }
 

@@ -113,21 +113,4 @@ class StreamSink final : public BlockSink {
   bool failed = false;
 };
 
-/// Takes every block and keeps only the count of its bytes: a file written nowhere, for measuring
-/// the making of a file without any device's speed.
-class DiscardingSink final : public BlockSink {
- public:
-  /// Counts block's bytes.
-  void write(std::span<const char> block) noexcept override { count += block.size(); }
-
-  /// Does nothing: there is nothing to complete.
-  void finish() noexcept override {}
-
-  /// Bytes taken so far.
-  [[nodiscard]] std::uint64_t bytes() const noexcept { return count; }
-
- private:
-  std::uint64_t count = 0;
-};
-
 }  // namespace rectmesh::io

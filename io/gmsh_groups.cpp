@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <rectmesh/io/block_lines.hpp>
-#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/byte_order.hpp>
 
 #include "text_sizes.hpp"
 
@@ -29,7 +29,7 @@ void putRecords(BlockBuffer& out, std::uint64_t count, std::size_t fields, Fill 
 }
 
 void storeTag(char* out, GlobalNumber tag) noexcept {
-  BlockWriter::storeLittleEndian(out, static_cast<SizeT>(tag));
+  storeLittleEndian(out, static_cast<SizeT>(tag));
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ std::string physicalNames(CellShape shape) {
 void putNodeTags(std::uint64_t first, std::uint64_t count, Encoding encoding, BlockBuffer& out) {
   if (encoding == Encoding::Binary) {
     putRecords(out, count, 1, [first](std::uint64_t k, char* record) {
-      BlockWriter::storeLittleEndian(record, SizeT{first + k + 1});
+      storeLittleEndian(record, SizeT{first + k + 1});
     });
     return;
   }
@@ -87,9 +87,9 @@ void putNodeCoordinates(const MeshSource& source, std::uint64_t first, std::uint
   readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [records](auto points) {
     char* at = records;
     for (const auto& point : points) {
-      BlockWriter::storeLittleEndian(at, point.x);
-      BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
-      BlockWriter::storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+      storeLittleEndian(at, point.x);
+      storeLittleEndian(at + sizeof(double), point.y);
+      storeLittleEndian(at + 2 * sizeof(double), zOf(point));
       at += record;
     }
   });

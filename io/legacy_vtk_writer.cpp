@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/big_endian.hpp>
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_plan.hpp>
+#include <rectmesh/io/byte_order.hpp>
 
 #include "text_sizes.hpp"
 #include "writer_sizes.hpp"

@@ -19,21 +19,6 @@
 
 namespace rectmesh::io {
 
-bool holdsSides(Format format) noexcept {
-  // No default: a new format must say here whether its files hold the sides.
-  switch (format) {
-    case Format::Msh:
-    case Format::Msh2:
-    case Format::Inp:
-      return true;
-    case Format::Vtu:
-    case Format::Vtk:
-    case Format::Svg:
-      return false;
-  }
-  return true;
-}
-
 namespace {
 
 [[noreturn]] void refuse(const std::string& what) {

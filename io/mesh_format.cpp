@@ -7,34 +7,85 @@
 #include <stdexcept>
 #include <string>
 
+#include <rectmesh/io/abaqus_writer.hpp>
+#include <rectmesh/io/file_size.hpp>
+#include <rectmesh/io/gmsh2_writer.hpp>
+#include <rectmesh/io/gmsh_writer.hpp>
+#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/vtu_writer.hpp>
+
+#include "writer_sizes.hpp"
+
 namespace rectmesh::io {
 
 namespace {
 
-struct Known {
-  Format format;
-  std::string_view name;
-  std::string_view extension;
-};
+constexpr std::int64_t any = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int32 = std::numeric_limits<std::int32_t>::max();
 
-// An extension shared by several formats belongs to the first of them.
-constexpr std::array<Known, 6> known{{
-    {Format::Vtu, "vtu", "vtu"},
-    {Format::Vtk, "vtk", "vtk"},
-    {Format::Msh, "msh", "msh"},
-    {Format::Msh2, "msh2", "msh"},
-    {Format::Inp, "inp", "inp"},
-    {Format::Svg, "svg", "svg"},
+// The same limits for a mesh of either dimension.
+constexpr std::array<FormatLimits, 2> both(const FormatLimits& limits) noexcept {
+  return {limits, limits};
+}
+
+constexpr std::array everyMeshCell = MeshCellTypes;
+// Abaqus has an element type for the linear cells only (CellInfo::abaqusType).
+constexpr std::array abaqusCells{CellType::Quad, CellType::Hexahedron, CellType::Triangle,
+                                 CellType::Tetra};
+// The picture draws quadrilaterals and, seen at a slant, hexahedra.
+constexpr std::array svgCells{CellType::Quad, CellType::Hexahedron};
+
+constexpr std::string_view vtkWhy = "legacy VTK files hold 32-bit integers";
+
+// The writers whose files have no binary form, called as the others are.
+FileSize gmsh2Size(const MeshSource& source, bool /*binary*/) { return detail::gmsh2Size(source); }
+FileSize abaqusSize(const MeshSource& source, bool /*binary*/) {
+  return detail::abaqusSize(source);
+}
+FileSize svgSize(const MeshSource& source, bool /*binary*/) { return detail::svgSize(source); }
+
+// A row a format, in the order of Format's enumerators.
+constexpr std::array<FormatInfo, 6> table{{
+    {Format::Vtu, "vtu", "VTU", "vtu", "VTU raw appended", false, false,
+     both({any, any, any, "VTU files number nodes and elements with 64-bit integers"}),
+     everyMeshCell, writeVtu, detail::vtuSize},
+    // CELLS gives its size, five numbers a quad and nine a hexahedron, as a 32-bit integer too.
+    {Format::Vtk,
+     "vtk",
+     "legacy VTK",
+     "vtk",
+     "legacy VTK big-endian",
+     false,
+     false,
+     {{{int32, int32 / 5, any, vtkWhy}, {int32, int32 / 9, any, vtkWhy}}},
+     everyMeshCell,
+     writeLegacyVtk,
+     detail::legacyVtkSize},
+    {Format::Msh, "msh", "Gmsh 4.1", "msh", "MSH binary", true, true,
+     both({any, any, any, "Gmsh 4.1 files tag nodes and elements with 64-bit integers"}),
+     everyMeshCell, writeGmsh, detail::gmshSize},
+    {Format::Msh2, "msh2", "Gmsh 2.2", "msh", "", true, true,
+     both({int32, int32, any, "Gmsh 2.2 readers take 32-bit tags"}), everyMeshCell, writeGmsh2,
+     gmsh2Size},
+    {Format::Inp, "inp", "Abaqus", "inp", "", true, false,
+     both({999'999'999, 999'999'999, any, "Abaqus labels have at most nine digits"}), abaqusCells,
+     writeAbaqus, abaqusSize},
+    {Format::Svg, "svg", "SVG", "svg", "", false, false,
+     both({any, any, 4096, "a picture of more than 4096 cells along a side draws none of them"}),
+     svgCells, writeSvg, svgSize},
 }};
 
-constexpr const Known* find(Format format) noexcept {
-  for (const Known& each : known) {
-    if (each.format == format) {
-      return &each;
+// findFormat finds a row at its enumerator's place.
+constexpr bool inEnumeratorOrder() noexcept {
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (table.at(row).format != static_cast<Format>(row)) {
+      return false;
     }
   }
-  return nullptr;
+  return true;
 }
+static_assert(inEnumeratorOrder(), "the formats' rows are out of Format's order");
 
 // Names and extensions are matched as users type them: "VTU" and "mesh.VTU" are VTU too.
 bool sameLetters(std::string_view text, std::string_view name) noexcept {
@@ -48,20 +99,27 @@ bool sameLetters(std::string_view text, std::string_view name) noexcept {
 
 }  // namespace
 
+std::span<const FormatInfo> formatTable() noexcept { return table; }
+
+const FormatInfo* findFormat(Format format) noexcept {
+  const auto row = static_cast<std::size_t>(format);
+  return row < table.size() ? &table.at(row) : nullptr;
+}
+
 std::string_view formatName(Format format) noexcept {
-  const Known* each = find(format);
-  return each != nullptr ? each->name : "unknown";
+  const FormatInfo* row = findFormat(format);
+  return row != nullptr ? row->name : "unknown";
 }
 
 std::string_view formatExtension(Format format) noexcept {
-  const Known* each = find(format);
-  return each != nullptr ? each->extension : "";
+  const FormatInfo* row = findFormat(format);
+  return row != nullptr ? row->extension : "";
 }
 
 std::optional<Format> formatFromName(std::string_view name) noexcept {
-  for (const Known& each : known) {
-    if (sameLetters(name, each.name)) {
-      return each.format;
+  for (const FormatInfo& row : table) {
+    if (sameLetters(name, row.name)) {
+      return row.format;
     }
   }
   return std::nullopt;
@@ -72,12 +130,29 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
   if (extension.size() < 2) {
     return std::nullopt;
   }
-  for (const Known& each : known) {
-    if (sameLetters(std::string_view(extension).substr(1), each.extension)) {
-      return each.format;
+  for (const FormatInfo& row : table) {
+    if (sameLetters(std::string_view(extension).substr(1), row.extension)) {
+      return row.format;
     }
   }
   return std::nullopt;
+}
+
+bool holdsSides(Format format) noexcept {
+  // A value of no format is taken to hold them, so that its data is checked in full.
+  const FormatInfo* row = findFormat(format);
+  return row == nullptr || row->sides;
+}
+
+bool hasBinaryForm(Format format) noexcept {
+  const FormatInfo* row = findFormat(format);
+  return row != nullptr && !row->binaryForm.empty();
+}
+
+bool holdsCellType(Format format, CellType type) noexcept {
+  const FormatInfo* row = findFormat(format);
+  return row != nullptr &&
+         std::find(row->cells.begin(), row->cells.end(), type) != row->cells.end();
 }
 
 }  // namespace rectmesh::io
@@ -85,25 +160,11 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
 namespace rectmesh::io {
 
 FormatLimits formatLimits(Format format, int dimension) noexcept {
-  constexpr std::int64_t any = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t int32 = std::numeric_limits<std::int32_t>::max();
-  switch (format) {
-    case Format::Vtu:
-      return {any, any, any, "VTU files number nodes and elements with 64-bit integers"};
-    case Format::Msh:
-      return {any, any, any, "Gmsh 4.1 files tag nodes and elements with 64-bit integers"};
-    case Format::Vtk:
-      // CELLS gives its size, five numbers a quad and nine a hexahedron, as a 32-bit integer too.
-      return {int32, int32 / (dimension == 3 ? 9 : 5), any,
-              "legacy VTK files hold 32-bit integers"};
-    case Format::Msh2:
-      return {int32, int32, any, "Gmsh 2.2 readers take 32-bit tags"};
-    case Format::Inp:
-      return {999'999'999, 999'999'999, any, "Abaqus labels have at most nine digits"};
-    case Format::Svg:
-      return {any, any, 4096, "a picture of more than 4096 cells along a side draws none of them"};
+  const FormatInfo* row = findFormat(format);
+  if (row == nullptr) {
+    return {any, any, any, ""};
   }
-  return {any, any, any, ""};
+  return row->limits.at(dimension == 3 ? 1 : 0);
 }
 
 // Each axis, the nodes (the product of the axes' node counts) and the elements with, in Gmsh, the
@@ -143,13 +204,14 @@ void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxe
            limits.nodes);
   }
   // Gmsh numbers the sides' faces after the elements.
-  const bool gmsh = format == Format::Msh || format == Format::Msh2;
+  const FormatInfo* row = findFormat(format);
+  const bool withFaces = row != nullptr && row->facesNumberedWithElements;
   std::int64_t elements = 1;
   bool elementsOverflow = false;
   for (const NamedAxis& axis : axes) {
     elementsOverflow = elementsOverflow || __builtin_mul_overflow(elements, axis.cells, &elements);
   }
-  for (std::size_t across = 0; gmsh && across < axes.size(); ++across) {
+  for (std::size_t across = 0; withFaces && across < axes.size(); ++across) {
     std::int64_t faces = 2;
     for (std::size_t axis = 0; axis < axes.size(); ++axis) {
       elementsOverflow =
@@ -161,7 +223,7 @@ void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxe
   if (elementsOverflow || elements > limits.elements) {
     const char* faces = axes.size() == 3 ? " elements and faces" : " elements and edges";
     refuse(elementsOverflow ? "more elements than 64 bits count"
-                            : std::to_string(elements) + (gmsh ? faces : " elements"),
+                            : std::to_string(elements) + (withFaces ? faces : " elements"),
            limits.elements);
   }
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include <rectmesh/elements/cell_type.hpp>
+
 namespace rectmesh::io {
 
-/// The file formats the library writes.
+/// The file formats the library writes, in the order of formatTable's rows.
 enum class Format {
   Vtu,   ///< VTK XML unstructured grid
   Vtk,   ///< VTK legacy unstructured grid, ASCII
@@ -17,6 +20,62 @@ enum class Format {
   Inp,   ///< Abaqus input
   Svg,   ///< a picture of the numbered mesh
 };
+
+/// The largest mesh a format's files hold (their numbers' width) or, for SVG, that a picture
+/// draws usefully (a pixel a cell on the largest canvas).
+struct FormatLimits {
+  std::int64_t nodes = 0;           ///< largest node count
+  std::int64_t elements = 0;        ///< largest element count, sides' faces included where the
+                                    ///< format numbers them with the elements
+  std::int64_t cellsAlongAxis = 0;  ///< largest layers, rows or columns
+  std::string_view why;             ///< what sets the limits, for messages
+};
+
+class BlockSink;
+class MeshSource;
+struct WriteOptions;
+struct FileSize;
+
+/// A format's writer: source to sink, a block at a time (what writeMesh calls).
+using FormatWriter = void (*)(BlockSink& sink, const MeshSource& source,
+                              const WriteOptions& options);
+/// The bytes a format's writer writes for source, in its binary form or not (what fileSize
+/// calls).
+using FormatSize = FileSize (*)(const MeshSource& source, bool binary);
+
+/// Everything the library and the program know of one format: a row of formatTable. Every
+/// function of this header, writeMesh, fileSize and rectmesh-grid's format names, help and checks
+/// read it, so that a format is added by its row and its writer.
+struct FormatInfo {
+  Format format = Format::Vtu;
+  /// What --format and messages call it: "vtu", "vtk", "msh", "msh2", "inp" or "svg".
+  std::string_view name;
+  /// What a user knows it as ("Gmsh 4.1"), to tell apart formats that share an extension.
+  std::string_view title;
+  /// Its files' extension, without the dot. An extension shared by several formats is the
+  /// first's of them (".msh" is MSH 4.1).
+  std::string_view extension;
+  /// What WriteOptions::binary makes of its files ("legacy VTK big-endian"); empty for a format
+  /// that has no binary form.
+  std::string_view binaryForm;
+  /// Whether its files hold the mesh's sides, and so the writer needs MeshData::boundary.
+  bool sides = false;
+  /// Whether its files number the sides' faces on from the elements, so that the faces count
+  /// against the element limit.
+  bool facesNumberedWithElements = false;
+  /// Its limits for a mesh of dimension 2 and 3.
+  std::array<FormatLimits, 2> limits{};
+  /// The cell types its files hold, whether or not the library writes them yet.
+  std::span<const CellType> cells;
+  FormatWriter write = nullptr;
+  FormatSize size = nullptr;
+};
+
+/// Every format the library writes, a row each, in the order of Format's enumerators.
+[[nodiscard]] std::span<const FormatInfo> formatTable() noexcept;
+
+/// format's row of formatTable; null for a value that names no format.
+[[nodiscard]] const FormatInfo* findFormat(Format format) noexcept;
 
 /// "vtu", "vtk", "msh", "msh2", "inp" or "svg".
 [[nodiscard]] std::string_view formatName(Format format) noexcept;
@@ -32,19 +91,21 @@ enum class Format {
 /// another or no extension.
 [[nodiscard]] std::optional<Format> formatFromPath(const std::filesystem::path& path);
 
+/// True for the formats whose files hold the mesh's sides, and so need MeshData::boundary.
+[[nodiscard]] bool holdsSides(Format format) noexcept;
+
+/// True for the formats that have a binary form (VTU, legacy VTK, MSH 4.1), which
+/// WriteOptions::binary chooses; the others are written as text whatever it says.
+[[nodiscard]] bool hasBinaryForm(Format format) noexcept;
+
+/// True when format's files hold cells of type: VTU, legacy VTK and both Gmsh versions hold
+/// every mesh cell type, Abaqus the linear ones (quadrilaterals, hexahedra, triangles,
+/// tetrahedra), SVG quadrilaterals and hexahedra.
+[[nodiscard]] bool holdsCellType(Format format, CellType type) noexcept;
+
 }  // namespace rectmesh::io
 
 namespace rectmesh::io {
-
-/// The largest mesh a format's files hold (their numbers' width) or, for SVG, that a picture
-/// draws usefully (a pixel a cell on the largest canvas).
-struct FormatLimits {
-  std::int64_t nodes = 0;           ///< largest node count
-  std::int64_t elements = 0;        ///< largest element count, sides' faces included where the
-                                    ///< format numbers them with the elements
-  std::int64_t cellsAlongAxis = 0;  ///< largest layers, rows or columns
-  std::string_view why;             ///< what sets the limits, for messages
-};
 
 /// format's limits for a mesh of quadrilaterals (dimension 2) or of hexahedra (3): VTU and Gmsh
 /// 4.1 take 64-bit numbers; legacy VTK and Gmsh 2.2 32-bit ones (legacy VTK's cell list, five

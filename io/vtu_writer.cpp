@@ -11,7 +11,7 @@
 
 #include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_plan.hpp>
-#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/byte_order.hpp>
 #include <rectmesh/io/vtu_arrays.hpp>
 
 #include "text_sizes.hpp"
@@ -168,7 +168,7 @@ class Vtu {
   // The appended data's UInt64 header of an array: its size in bytes, little-endian.
   static std::string sizeHeader(std::uint64_t bytes) {
     std::string header(sizeof(bytes), '\0');
-    BlockWriter::storeLittleEndian(header.data(), bytes);
+    storeLittleEndian(header.data(), bytes);
     return header;
   }
 
@@ -291,7 +291,7 @@ class Vtu {
     forEachChunk(array, first, count, [&to](std::span<const GlobalNumber> numbers) {
       char* next = to;
       for (const GlobalNumber number : numbers) {
-        BlockWriter::storeLittleEndian(next, static_cast<Index>(number));
+        storeLittleEndian(next, static_cast<Index>(number));
         next += sizeof(Index);
       }
       to = next;
@@ -307,8 +307,7 @@ class Vtu {
       case Array::Element:
         if (!source.isPiece()) {
           for (std::uint64_t k = 0; k < count; ++k) {
-            BlockWriter::storeLittleEndian(record + k * sizeof(Index),
-                                           static_cast<Index>(first + k + 1));
+            storeLittleEndian(record + k * sizeof(Index), static_cast<Index>(first + k + 1));
           }
           break;
         }
@@ -318,9 +317,9 @@ class Vtu {
         readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto points) {
           char* at = record;
           for (const auto& point : points) {
-            BlockWriter::storeLittleEndian(at, point.x);
-            BlockWriter::storeLittleEndian(at + sizeof(double), point.y);
-            BlockWriter::storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+            storeLittleEndian(at, point.x);
+            storeLittleEndian(at + sizeof(double), point.y);
+            storeLittleEndian(at + 2 * sizeof(double), zOf(point));
             at += 3 * sizeof(double);
           }
         });
@@ -331,7 +330,7 @@ class Vtu {
           char* at = record;
           for (const auto& cell : cells) {
             for (const GlobalNumber node : cell) {
-              BlockWriter::storeLittleEndian(at, static_cast<Index>(node - 1));
+              storeLittleEndian(at, static_cast<Index>(node - 1));
               at += sizeof(Index);
             }
           }
@@ -339,8 +338,8 @@ class Vtu {
         break;
       case Array::Offsets:
         for (std::uint64_t k = 0; k < count; ++k) {
-          BlockWriter::storeLittleEndian(record + k * sizeof(Index),
-                                         static_cast<Index>(corners * (first + k + 1)));
+          storeLittleEndian(record + k * sizeof(Index),
+                            static_cast<Index>(corners * (first + k + 1)));
         }
         break;
       case Array::Types:

@@ -37,9 +37,6 @@ struct WriteOptions {
   unsigned threads = 1;
 };
 
-/// True for the formats whose files hold the mesh's sides, and so need MeshData::boundary.
-[[nodiscard]] bool holdsSides(Format format) noexcept;
-
 /// Throws std::invalid_argument, saying what is wrong and where, unless data fits together well
 /// enough for any writer to write it in format without reading outside it:
 /// - a position for every node, each finite (no NaN or infinity);

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include <rectmesh/elements/cell_type.hpp>
+#include <rectmesh/io/mesh_format.hpp>
 
 #include "grid_options.hpp"
 
@@ -104,6 +111,78 @@ TEST(GridOptions, ThreadsDefaultToTheMachinesCoresAndTakeAnyCountGiven) {
     EXPECT_EQ(options.threads, count) << text;
   }
   EXPECT_EQ(std::get<grid::GridOptions>(parsed({"2", "3", "--threads=2"})).threads, 2U);
+}
+
+// The formats the command line takes are the library's table's: each row's name (in any case)
+// for -o - and its extension for a file, in --help's usage, its -o list and its --format list;
+// --binary takes the rows that have a binary form and refuses a command line of the others.
+TEST(GridOptions, EveryFormatOfTheTableIsTakenAndTold) {
+  const grid::CommandLine helpLine = parsed({"--help"});
+  ASSERT_TRUE(std::holds_alternative<grid::EarlyExit>(helpLine));
+  const std::string help = std::get<grid::EarlyExit>(helpLine).standardOutput;
+  // The usage's --format NAME list, name by name.
+  const std::string usage = "[--format ";
+  const std::size_t start = help.find(usage) + usage.size();
+  ASSERT_NE(start, std::string::npos + usage.size()) << help;
+  std::string listedNames = help.substr(start, help.find(']', start) - start) + "|";
+  std::vector<std::string> usageNames;
+  for (std::size_t bar = listedNames.find('|'); bar != std::string::npos;
+       bar = listedNames.find('|')) {
+    usageNames.push_back(listedNames.substr(0, bar));
+    listedNames.erase(0, bar + 1);
+  }
+  ASSERT_EQ(usageNames.size(), io::formatTable().size()) << help;
+  std::size_t rowIndex = 0;
+  for (const io::FormatInfo& row : io::formatTable()) {
+    const std::string name(row.name);
+    SCOPED_TRACE(name);
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char letter) { return static_cast<char>(std::toupper(letter)); });
+    for (const std::string& typed : {name, upper}) {
+      const grid::CommandLine line = parsed({"2", "3", "-o", "-", "--format", typed.c_str()});
+      ASSERT_TRUE(std::holds_alternative<grid::GridOptions>(line))
+          << std::get<grid::EarlyExit>(line).standardError;
+      EXPECT_EQ(std::get<grid::GridOptions>(line).outputs.at(0).format, row.format);
+    }
+    const std::string file = "mesh." + std::string(row.extension);
+    const grid::CommandLine byExtension = parsed({"2", "3", "4", "-o", file.c_str()});
+    ASSERT_TRUE(std::holds_alternative<grid::GridOptions>(byExtension))
+        << std::get<grid::EarlyExit>(byExtension).standardError;
+    EXPECT_EQ(std::get<grid::GridOptions>(byExtension).outputs.at(0).format,
+              io::formatFromPath(file));
+    EXPECT_EQ(usageNames.at(rowIndex++), name);
+    EXPECT_NE(help.find("." + std::string(row.extension) + ","), std::string::npos) << help;
+    const grid::CommandLine binary =
+        parsed({"2", "3", "-o", "-", "--format", name.c_str(), "--binary"});
+    EXPECT_EQ(std::holds_alternative<grid::GridOptions>(binary), io::hasBinaryForm(row.format));
+    if (!row.binaryForm.empty()) {
+      EXPECT_NE(help.find(std::string(row.binaryForm)), std::string::npos) << help;
+    }
+  }
+}
+
+// Before anything is built, the first output whose format cannot hold the mesh's cells is
+// refused, naming it and its format; every format holds today's quadrilaterals and hexahedra.
+TEST(GridOptions, AFormatThatCannotHoldTheCellsIsRefused) {
+  const std::vector<grid::OutputTarget> outputs{
+      {"a.vtu", io::Format::Vtu}, {"b.inp", io::Format::Inp}, {"c.svg", io::Format::Svg}};
+  EXPECT_EQ(grid::cellTypeRefusal(outputs, CellType::Quad), std::nullopt);
+  EXPECT_EQ(grid::cellTypeRefusal(outputs, CellType::Hexahedron), std::nullopt);
+  EXPECT_EQ(grid::cellTypeRefusal(outputs, CellType::Tetra),
+            "-o c.svg: svg files cannot hold tetra cells");
+  EXPECT_EQ(grid::cellTypeRefusal(outputs, CellType::Quad9),
+            "-o b.inp: inp files cannot hold quad9 cells");
+  EXPECT_EQ(grid::cellTypeRefusal(std::span(outputs).first(1), CellType::Hexahedron27),
+            std::nullopt);
+  for (const io::FormatInfo& row : io::formatTable()) {
+    const grid::OutputTarget one{"mesh", row.format};
+    for (const CellType type : MeshCellTypes) {
+      EXPECT_EQ(grid::cellTypeRefusal(std::span(&one, 1), type).has_value(),
+                !io::holdsCellType(row.format, type))
+          << row.name << " " << cellInfo(type).name;
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 
+#include "discarding_sink.hpp"
 #include "grid_meshes.hpp"
 
 namespace {
@@ -239,7 +240,7 @@ TEST_P(BeyondTheFormat, IsRefusedBeforeAByteIsWritten) {
                             AxisLines::uniform(refused.columns, 0, 1),
                             AxisLines::uniform(refused.rows, 0, 1));
   const io::GridSource source(grid);
-  io::DiscardingSink sink;
+  rectmesh::bench::DiscardingSink sink;
   const SinkWriter write = refused.format == io::Format::Inp
                                ? static_cast<SinkWriter>(io::writeAbaqus)
                                : static_cast<SinkWriter>(io::writeSvg);

@@ -21,6 +21,7 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 
+#include "discarding_sink.hpp"
 #include "grid_meshes.hpp"
 
 namespace {
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(OneToEight, OnThreads,
 TEST(OnThreadsFiles, AreLargerThanTheWritebackChunks) {
   for (const std::size_t k : {std::size_t{0}, std::size_t{2}}) {
     const StructuredGrid grid = gridOf(cases().at(k));
-    io::DiscardingSink sink;
+    rectmesh::bench::DiscardingSink sink;
     io::WriteOptions options;
     options.threads = 8;
     cases().at(k).write(sink, io::GridSource(grid), options);

@@ -35,6 +35,8 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/ordered_blocks.hpp>
 
+#include "discarding_sink.hpp"
+
 namespace {
 
 namespace io = rectmesh::io;
@@ -490,6 +492,18 @@ TEST(StreamSink, FailuresNameTheFileAndWhatFailed) {
               "writing the msh file failed after 200 bytes: the stream refused a write");
   }
   {
+    // A stream with room for exactly the file takes all of it.
+    FailingBuffer buffer(300);
+    std::ostream out(&buffer);
+    io::StreamSink sink(out, "msh");
+    EXPECT_EQ(runtimeErrorOf([&] {
+                writeInBlocks(sink, data, 100);
+                sink.finish();
+              }),
+              "");
+    EXPECT_EQ(sink.bytesWritten(), 300U);
+  }
+  {
     FailingBuffer buffer(1000, true);
     std::ostream out(&buffer);
     io::StreamSink sink(out, "inp");
@@ -505,7 +519,7 @@ TEST(StreamSink, FailuresNameTheFileAndWhatFailed) {
 }
 
 TEST(DiscardingSink, CountsTheBytes) {
-  io::DiscardingSink sink;
+  rectmesh::bench::DiscardingSink sink;
   writeInBlocks(sink, patterned(2 * block + 7), block);
   sink.finish();
   EXPECT_EQ(sink.bytes(), 2 * block + 7);

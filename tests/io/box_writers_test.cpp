@@ -27,6 +27,7 @@
 #include <rectmesh/mesh/box_faces.hpp>
 #include <rectmesh/mesh/structured_box.hpp>
 
+#include "discarding_sink.hpp"
 #include "sample_boxes.hpp"
 
 namespace {
@@ -262,7 +263,7 @@ TEST_P(BoxBeyondTheFormat, IsRefusedBeforeAByteIsWritten) {
   const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(refused.columns, 0, 1),
                           AxisLines::uniform(refused.rows, 0, 1),
                           AxisLines::uniform(refused.layers, 0, 1));
-  io::DiscardingSink sink;
+  rectmesh::bench::DiscardingSink sink;
   try {
     io::writeMesh(sink, refused.format, io::BoxSource(box),
                   {.binary = refused.binary, .progress = {}});

@@ -1,5 +1,6 @@
-// Files larger than the writers' block, byte for byte: every size around a block's end, and
-// several mebibytes mixing every way a piece reaches the buffer.
+// Blocks larger than the room a buffer started with, byte for byte, as a stream gets them: every
+// size around the buffer's first room, and several mebibytes mixing every way a piece reaches
+// the buffer.
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,25 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/block_sink.hpp>
 
 #include "same_bytes.hpp"
 
 namespace {
 
-using rectmesh::io::BlockWriter;
-constexpr std::size_t block = BlockWriter::BlockSize;
+using rectmesh::io::BlockBuffer;
+// The room each buffer starts with: a block of the writers' size.
+constexpr std::size_t block = std::size_t{1} << 17;
+
+// buffer's bytes as the writers hand them on: to a stream, through its sink.
+std::string streamed(const BlockBuffer& buffer) {
+  std::ostringstream out;
+  rectmesh::io::StreamSink sink(out, "test");
+  sink.write(buffer.bytes());
+  sink.finish();
+  return out.str();
+}
 
 // A byte of text that differs from its neighbours, so that a lost, doubled or moved byte shows.
 char byteAt(std::size_t k) { return static_cast<char>('!' + (k * 7 + k / 251) % 90); }
@@ -42,15 +54,14 @@ struct Sized {
 
 void PrintTo(const Sized& sized, std::ostream* out) { *out << sized.name; }
 
-class BlockWriterSizes : public ::testing::TestWithParam<Sized> {};
+class BlockBufferSizes : public ::testing::TestWithParam<Sized> {};
 
 // A file of exactly size bytes, given a character at a time, as texts of uneven lengths (some
 // longer than a block) or as reserved records, arrives whole.
-TEST_P(BlockWriterSizes, EveryByteArrivesInOrder) {
+TEST_P(BlockBufferSizes, EveryByteArrivesInOrder) {
   const Sized& sized = GetParam();
   const std::string expected = expectedBytes(sized.size);
-  std::ostringstream out;
-  BlockWriter w(out, "test");
+  BlockBuffer w(block);
   std::size_t k = 0;
   std::size_t length = 1;
   while (k < sized.size) {
@@ -76,13 +87,12 @@ TEST_P(BlockWriterSizes, EveryByteArrivesInOrder) {
       }
     }
   }
-  EXPECT_EQ(w.bytesWritten(), sized.size);
-  w.finish();
-  EXPECT_TRUE(sameBytes(out.str(), expected));
+  EXPECT_EQ(w.size(), sized.size);
+  EXPECT_TRUE(sameBytes(streamed(w), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AroundTheBlock, BlockWriterSizes,
+    AroundTheBlock, BlockBufferSizes,
     ::testing::Values(Sized{"OneBlockLessOne", block - 1, Pieces::Characters},
                       Sized{"OneBlock", block, Pieces::Characters},
                       Sized{"OneBlockAndOne", block + 1, Pieces::Characters},
@@ -95,10 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Sized{"FourMebibytesReserved", 4 * 1024 * 1024 + 1, Pieces::Reserved}),
     [](const ::testing::TestParamInfo<Sized>& param) { return std::string(param.param.name); });
 
-// Numbers and bytes mixed over several blocks, against the same text made without the writer.
-TEST(BlockWriterSizes, NumbersAndLittleEndianBytesOverManyBlocks) {
-  std::ostringstream out;
-  BlockWriter w(out, "test");
+// Numbers and bytes mixed over several blocks, against the same text made without the buffer.
+TEST(BlockBufferSizes, NumbersAndLittleEndianBytesOverManyBlocks) {
+  BlockBuffer w(block);
   std::string expected;
   for (std::int64_t k = 0; k < 400'000; ++k) {
     w.integer(k * 37 - 5'000'000);
@@ -114,9 +123,8 @@ TEST(BlockWriterSizes, NumbersAndLittleEndianBytesOverManyBlocks) {
     expected += '\n';
   }
   ASSERT_GT(expected.size(), 8 * block);
-  EXPECT_EQ(w.bytesWritten(), expected.size());
-  w.finish();
-  EXPECT_TRUE(sameBytes(out.str(), expected));
+  EXPECT_EQ(w.size(), expected.size());
+  EXPECT_TRUE(sameBytes(streamed(w), expected));
 }
 
 }  // namespace

@@ -2,43 +2,181 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <rectmesh/elements/cell_type.hpp>
 
 namespace {
 
+using rectmesh::CellType;
 using rectmesh::io::Format;
 
+constexpr std::int64_t any = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int32 = std::numeric_limits<std::int32_t>::max();
+
+struct Limits {
+  std::int64_t nodes;
+  std::int64_t elements;
+  std::int64_t cellsAlongAxis;
+};
+
+// What each format is, written out here apart from the library's table: a row each.
 struct Known {
   Format format;
   const char* name;
   const char* extension;
   Format ofExtension;  // what a path with the extension is written as
+  bool binary;
+  bool sides;
+  Limits plane;  // of a mesh of quadrilaterals
+  Limits box;    // of hexahedra
+  std::vector<CellType> cells;
 };
 
 // Both Gmsh versions are .msh files; a .msh path is the current version, 4.1.
-constexpr std::array<Known, 6> formats{{
-    {Format::Vtu, "vtu", "vtu", Format::Vtu},
-    {Format::Vtk, "vtk", "vtk", Format::Vtk},
-    {Format::Msh, "msh", "msh", Format::Msh},
-    {Format::Msh2, "msh2", "msh", Format::Msh},
-    {Format::Inp, "inp", "inp", Format::Inp},
-    {Format::Svg, "svg", "svg", Format::Svg},
-}};
+const std::vector<Known> formats{
+    {Format::Vtu,
+     "vtu",
+     "vtu",
+     Format::Vtu,
+     true,
+     false,
+     {any, any, any},
+     {any, any, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra, CellType::Quad9,
+      CellType::Hexahedron27}},
+    // A legacy VTK cell list holds five numbers a quadrilateral and nine a hexahedron.
+    {Format::Vtk,
+     "vtk",
+     "vtk",
+     Format::Vtk,
+     true,
+     false,
+     {int32, int32 / 5, any},
+     {int32, int32 / 9, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra, CellType::Quad9,
+      CellType::Hexahedron27}},
+    {Format::Msh,
+     "msh",
+     "msh",
+     Format::Msh,
+     true,
+     true,
+     {any, any, any},
+     {any, any, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra, CellType::Quad9,
+      CellType::Hexahedron27}},
+    {Format::Msh2,
+     "msh2",
+     "msh",
+     Format::Msh,
+     false,
+     true,
+     {int32, int32, any},
+     {int32, int32, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra, CellType::Quad9,
+      CellType::Hexahedron27}},
+    {Format::Inp,
+     "inp",
+     "inp",
+     Format::Inp,
+     false,
+     true,
+     {999'999'999, 999'999'999, any},
+     {999'999'999, 999'999'999, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra}},
+    {Format::Svg,
+     "svg",
+     "svg",
+     Format::Svg,
+     false,
+     false,
+     {any, any, 4096},
+     {any, any, 4096},
+     {CellType::Quad, CellType::Hexahedron}},
+};
 
-TEST(MeshFormat, NamesAndExtensionsReadBackToTheirFormats) {
-  for (const Known& known : formats) {
-    EXPECT_EQ(rectmesh::io::formatName(known.format), known.name);
-    EXPECT_EQ(rectmesh::io::formatFromName(known.name), known.format) << known.name;
-    EXPECT_EQ(rectmesh::io::formatExtension(known.format), known.extension) << known.name;
-    EXPECT_EQ(rectmesh::io::formatFromPath(std::string("out/mesh.") + known.extension),
-              known.ofExtension)
-        << known.name;
+const Known& knownAs(Format format) {
+  const auto found = std::find_if(formats.begin(), formats.end(),
+                                  [format](const Known& known) { return known.format == format; });
+  if (found == formats.end()) {
+    throw std::out_of_range("no expected facts for format " +
+                            std::to_string(static_cast<int>(format)));
   }
+  return *found;
+}
+
+void expectLimits(Format format, int dimension, const Limits& expected) {
+  const rectmesh::io::FormatLimits limits = rectmesh::io::formatLimits(format, dimension);
+  EXPECT_EQ(limits.nodes, expected.nodes) << dimension;
+  EXPECT_EQ(limits.elements, expected.elements) << dimension;
+  EXPECT_EQ(limits.cellsAlongAxis, expected.cellsAlongAxis) << dimension;
+  EXPECT_FALSE(limits.why.empty()) << dimension;
+}
+
+// Every row of the table, and every fact the library derives from it, against the facts above;
+// a row the facts do not know of fails, as does a known format without its row.
+TEST(MeshFormat, EveryRowOfTheTableIsTheKnownFormat) {
+  const std::span<const rectmesh::io::FormatInfo> table = rectmesh::io::formatTable();
+  ASSERT_EQ(table.size(), formats.size());
+  for (const rectmesh::io::FormatInfo& row : table) {
+    const Known& known = knownAs(row.format);
+    SCOPED_TRACE(known.name);
+    EXPECT_EQ(rectmesh::io::findFormat(row.format), &row);
+    EXPECT_EQ(row.name, known.name);
+    EXPECT_NE(row.write, nullptr);
+    EXPECT_NE(row.size, nullptr);
+    EXPECT_EQ(rectmesh::io::formatName(known.format), known.name);
+    EXPECT_EQ(rectmesh::io::formatFromName(known.name), known.format);
+    EXPECT_EQ(rectmesh::io::formatExtension(known.format), known.extension);
+    EXPECT_EQ(rectmesh::io::formatFromPath(std::string("out/mesh.") + known.extension),
+              known.ofExtension);
+    EXPECT_EQ(rectmesh::io::hasBinaryForm(known.format), known.binary);
+    EXPECT_EQ(rectmesh::io::holdsSides(known.format), known.sides);
+    expectLimits(known.format, 2, known.plane);
+    expectLimits(known.format, 3, known.box);
+    for (const CellType type : rectmesh::MeshCellTypes) {
+      const bool held =
+          std::find(known.cells.begin(), known.cells.end(), type) != known.cells.end();
+      EXPECT_EQ(rectmesh::io::holdsCellType(known.format, type), held)
+          << rectmesh::cellInfo(type).name;
+    }
+  }
+}
+
+// Abaqus holds what it has an element type for; every format holds today's quadrilaterals and
+// hexahedra; a face type makes no mesh of any format.
+TEST(MeshFormat, CellTypesHeldAgreeWithTheCellTable) {
+  for (const CellType type : rectmesh::MeshCellTypes) {
+    EXPECT_EQ(rectmesh::io::holdsCellType(Format::Inp, type),
+              !rectmesh::cellInfo(type).abaqusType.empty())
+        << rectmesh::cellInfo(type).name;
+  }
+  for (const rectmesh::io::FormatInfo& row : rectmesh::io::formatTable()) {
+    EXPECT_TRUE(rectmesh::io::holdsCellType(row.format, CellType::Quad)) << row.name;
+    EXPECT_TRUE(rectmesh::io::holdsCellType(row.format, CellType::Hexahedron)) << row.name;
+    EXPECT_FALSE(rectmesh::io::holdsCellType(row.format, CellType::Line)) << row.name;
+    EXPECT_FALSE(rectmesh::io::holdsCellType(row.format, CellType::Line3)) << row.name;
+  }
+}
+
+// A value of no format has no name, extension, binary form or cells.
+TEST(MeshFormat, AValueOfNoFormatHasNoRow) {
+  const auto none = static_cast<Format>(formats.size());
+  EXPECT_EQ(rectmesh::io::findFormat(none), nullptr);
+  EXPECT_EQ(rectmesh::io::formatName(none), "unknown");
+  EXPECT_EQ(rectmesh::io::formatExtension(none), "");
+  EXPECT_FALSE(rectmesh::io::hasBinaryForm(none));
+  EXPECT_FALSE(rectmesh::io::holdsCellType(none, CellType::Quad));
 }
 
 // Users type names and extensions in either case; the file keeps the name they typed.

@@ -22,6 +22,7 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/ordered_blocks.hpp>
 
+#include "discarding_sink.hpp"
 #include "process_threads.hpp"
 #include "refused_starts.hpp"
 
@@ -166,7 +167,7 @@ class OrderedBlocksTest : public testing::Test {
     testThread = std::this_thread::get_id();
     // A first run of threads, so that a thread a runtime starts along with the first one
     // (ThreadSanitizer's) is in the baseline; then the count once the run's threads are reaped.
-    io::DiscardingSink warmUp;
+    rectmesh::bench::DiscardingSink warmUp;
     io::writeOrderedBlocks(warmUp, 4, formatBlock, {.threads = 2, .progress = {}});
     baselineThreads = processThreads();
     for (int steady = 0; steady < 5; ++steady) {

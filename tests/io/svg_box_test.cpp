@@ -26,6 +26,7 @@
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_box.hpp>
 
+#include "discarding_sink.hpp"
 #include "sample_boxes.hpp"
 
 namespace {
@@ -474,7 +475,7 @@ TEST(BoxPicture, IsTheSameFromTheLinesAsFromTheNodes) {
 TEST(BoxPicture, OfABoxWithoutItsFacesIsRefusedBeforeWriting) {
   const StructuredBox box = rectmesh::testing::makeSampleBox("1x1x1");
   const io::BoxSource source(box);
-  io::DiscardingSink sink;
+  rectmesh::bench::DiscardingSink sink;
   EXPECT_THROW(io::writeSvg(sink, NodesOnly(source, false)), std::invalid_argument);
   EXPECT_EQ(sink.bytes(), 0U);
 }
@@ -515,7 +516,7 @@ TEST_P(BoxPictureLimit, RefusesMoreThan4096CellsAlongAnAxis) {
   const Refused& c = GetParam();
   const StructuredBox box(AxisOrder::Xyz, AxisLines::uniform(c.columns, 0, 1),
                           AxisLines::uniform(c.rows, 0, 1), AxisLines::uniform(c.layers, 0, 1));
-  io::DiscardingSink sink;
+  rectmesh::bench::DiscardingSink sink;
   try {
     io::writeSvg(sink, io::BoxSource(box));
     FAIL() << c.name << " was drawn";

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
+#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/block_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
@@ -27,7 +27,7 @@ namespace {
 
 namespace io = rectmesh::io;
 
-void putLines(io::BlockWriter& w, const rectmesh::AxisLines& lines) {
+void putLines(io::BlockBuffer& w, const rectmesh::AxisLines& lines) {
   w.character('[');
   for (std::int64_t k = 0; k <= lines.cells(); ++k) {
     if (k > 0) {
@@ -40,7 +40,7 @@ void putLines(io::BlockWriter& w, const rectmesh::AxisLines& lines) {
 
 void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box,
                    std::span<const rectmesh::NodeNumber> numbers) {
-  io::BlockWriter w(out, "json");
+  io::BlockBuffer w;
   w.text("{\"layers\":");
   w.integer(box.layers());
   w.text(",\"rows\":");
@@ -67,7 +67,9 @@ void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box,
     w.character(']');
   }
   w.text("}\n");
-  w.finish();
+  io::StreamSink sink(out, "json");
+  sink.write(w.bytes());
+  sink.finish();
 }
 
 void writeSample(const rectmesh::testing::FixtureArguments& arguments) {

@@ -19,6 +19,7 @@
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 
+#include "discarding_sink.hpp"
 #include "sample_meshes.hpp"
 
 namespace {
@@ -208,7 +209,7 @@ TEST(WriteMesh, RefusesAnUnknownFormat) {
   EXPECT_TRUE(out.str().empty());
 
   const rectmesh::io::MeshDataSource source(sample.data(), Format::Vtu);
-  rectmesh::io::DiscardingSink sink;
+  rectmesh::bench::DiscardingSink sink;
   EXPECT_EQ(invalidArgumentOf([&] {
               rectmesh::io::writeMesh(sink, static_cast<Format>(98), source, WriteOptions{});
             }),

@@ -10,7 +10,8 @@
 #include <ostream>
 #include <span>
 
-#include <rectmesh/io/block_writer.hpp>
+#include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 #include "fixture_program.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 namespace io = rectmesh::io;
 
-void putNumbers(io::BlockWriter& w, std::span<const rectmesh::NodeNumber> numbers) {
+void putNumbers(io::BlockBuffer& w, std::span<const rectmesh::NodeNumber> numbers) {
   w.character('[');
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     if (k > 0) {
@@ -34,7 +35,7 @@ void putNumbers(io::BlockWriter& w, std::span<const rectmesh::NodeNumber> number
 // Positions, cells (1-based node numbers in corner order) and sides, with every double in its
 // shortest exact form.
 void writeExpected(std::ostream& out, const rectmesh::testing::SampleMesh& sample) {
-  io::BlockWriter w(out, "json");
+  io::BlockBuffer w;
   w.text("{\"rows\":");
   w.integer(sample.mesh.rows());
   w.text(",\"columns\":");
@@ -72,7 +73,9 @@ void writeExpected(std::ostream& out, const rectmesh::testing::SampleMesh& sampl
     w.text("]}");
   }
   w.text("}}\n");
-  w.finish();
+  io::StreamSink sink(out, "json");
+  sink.write(w.bytes());
+  sink.finish();
 }
 
 void writeSample(const rectmesh::testing::FixtureArguments& arguments) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace rectmesh::io {
+
+namespace detail {
+// The unsigned integer as wide as T, whose bits a value is stored by.
+template <typename T>
+using SameWidthBits = std::conditional_t<
+    sizeof(T) == 8, std::uint64_t,
+    std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                       std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
+}  // namespace detail
+
+/// Stores value's bytes at out, most significant first, whatever the machine's order: the order
+/// of legacy VTK's binary data.
+template <typename T>
+requires std::integral<T> || std::floating_point<T>
+void storeBigEndian(char* out, T value) noexcept {
+  auto bits = std::bit_cast<detail::SameWidthBits<T>>(value);
+  for (std::size_t i = sizeof(T); i-- > 0;) {
+    out[i] = static_cast<char>(bits & 0xffU);
+    bits = static_cast<detail::SameWidthBits<T>>(bits >> 8U);
+  }
+}
+
+/// Stores value's bytes at out, least significant first, whatever the machine's order: the order
+/// of VTU's raw appended data and of binary Gmsh files.
+template <typename T>
+requires std::integral<T> || std::floating_point<T>
+void storeLittleEndian(char* out, T value) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &value, sizeof(T));
+  } else {
+    auto bits = std::bit_cast<detail::SameWidthBits<T>>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      out[i] = static_cast<char>(bits & 0xffU);
+      bits = static_cast<detail::SameWidthBits<T>>(bits >> 8U);
+    }
+  }
+}
+
+}  // namespace rectmesh::io
