@@ -8,15 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include <rectmesh/io/atomic_file_set.hpp>
+#include <rectmesh/io/piece_set.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_grid.hpp>
 
-#include "atomic_output.hpp"
-#include "grid_harness.hpp"
-#include "grid_options.hpp"
-#include "piece_names.hpp"
-#include "piece_set.hpp"
+#include "scratch_folder.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -25,10 +23,8 @@ TEST(PieceSetProgress, RisesWithinEachPieceToTheWholeSet) {
   ScratchFolder scratch;
   const StructuredGrid grid(NumberingRule::Rows, AxisLines::uniform(600, 0.0, 1.0),
                             AxisLines::uniform(600, 0.0, 1.0));
-  grid::OutputTarget output{scratch / "set.pvtu", io::Format::Vtu, 4};
-  std::vector<std::string> paths = grid::piecePaths(output.path, output.pieces);
-  paths.push_back(output.path);
-  grid::AtomicOutputs files(paths);
+  const std::string path = scratch / "set.pvtu";
+  io::AtomicFileSet files;
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
   io::WriteOptions options;
@@ -36,7 +32,7 @@ TEST(PieceSetProgress, RisesWithinEachPieceToTheWholeSet) {
   options.progress = [&told](std::uint64_t done, std::uint64_t total) {
     told.emplace_back(done, total);
   };
-  grid::writePieceSet(output, grid, files, options);
+  io::writePieceSet(path, grid, 4, options, files);
   files.commit();
 
   ASSERT_FALSE(told.empty());
