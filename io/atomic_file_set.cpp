@@ -263,7 +263,7 @@ bool AtomicFileSet::unplace(File& file) {
 
 // Puts the placed files back, last first; allocates nothing.
 void AtomicFileSet::putBack() noexcept {
-  std::for_each(files.rbegin(), files.rend(), [this](File& file) {
+  std::for_each(files.rbegin(), files.rend(), [](File& file) {
     // One that cannot go back stays placed: under its temporary's name is then the old file,
     // which must stay.
     if (file.placement != Placement::None) {
