@@ -12,8 +12,8 @@ namespace rectmesh::io {
 /// mode a new file gets from the umask), synced, and put in place by commit, once every file of
 /// the set is complete. A regular file at the target is replaced, and so is a symbolic link
 /// there: the target becomes the new file. An existing target that is another kind of file (a
-/// device, a pipe, or a link to one) has nothing to replace: it is written in place, and is no
-/// temporary.
+/// device, a pipe, or a link to one) has nothing to replace: it is written in place (a pipe's
+/// open waiting for a reader, as any writer's does), and is no temporary.
 ///
 /// commit renames each temporary in the order begun. Should one fail, those already renamed are
 /// put back as they were (the old files stay under the temporaries' names until the whole set is

@@ -164,7 +164,7 @@ void writePieceSet(const std::string& path, const StructuredBox& box, std::int64
 
 std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredGrid& grid,
                                     std::int64_t pieces, bool binary) {
-  const OutputTarget output{path, pieces, {}};
+  const OutputTarget output{path, pieces, path};
   const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
   return sizesOf(output, binary,
                  [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
@@ -172,7 +172,7 @@ std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredGri
 
 std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredBox& box,
                                     std::int64_t pieces, bool binary) {
-  const OutputTarget output{path, pieces, {}};
+  const OutputTarget output{path, pieces, path};
   const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
   return sizesOf(output, binary,
                  [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });

@@ -289,8 +289,11 @@ TEST(WriteFile, AFailedWriteKeepsTheOldFile) {
   const std::string path = scratch / "mesh.vtu";
   put(path, "an old file");
   const io::GridSource source(sampleGrid());
-  const FileSizeLimit limit(4096);
-  const io::FileError error = fileErrorOf([&] { io::writeFile(path, io::Format::Vtu, source); });
+  // Only the write under the limit: what the test prints may go to a file.
+  const io::FileError error = fileErrorOf([&] {
+    const FileSizeLimit limit(4096);
+    io::writeFile(path, io::Format::Vtu, source);
+  });
   EXPECT_EQ(error.what(), path + ": cannot write: File too large");
   EXPECT_EQ(error.code(), std::errc::file_too_large);
   EXPECT_EQ(contentOf(path), "an old file");

@@ -138,18 +138,22 @@ TEST(PieceSet, AFailingPieceLeavesTheOldSet) {
                              AxisLines::uniform(60, 0.0, 1.0));
   io::WriteOptions options;
   options.threads = 3;
+  std::string message = "nothing thrown";
+  std::string named;
   {
-    const FileSizeLimit limit(8192);
     io::AtomicFileSet files;
     try {
+      // Only the write under the limit: what the test prints may go to a file.
+      const FileSizeLimit limit(8192);
       io::writePieceSet(path, large, 3, options, files);
-      ADD_FAILURE() << "nothing thrown";
     } catch (const io::FileError& error) {
-      const std::string first = io::piecePaths(path, 3).front();
-      EXPECT_EQ(error.what(), first + ": cannot write: File too large");
-      EXPECT_EQ(error.path(), first);
+      message = error.what();
+      named = error.path();
     }
   }
+  const std::string first = io::piecePaths(path, 3).front();
+  EXPECT_EQ(message, first + ": cannot write: File too large");
+  EXPECT_EQ(named, first);
   EXPECT_EQ(scratch.names(), before);
   EXPECT_EQ(setFiles(path, 3), old);
 }
