@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <rectmesh/io/output_file_set.hpp>
+
 #include "descriptor_stream.hpp"
 #include "file_operations.hpp"
 #include "output_destinations.hpp"
@@ -24,7 +26,9 @@ namespace rectmesh::grid {
 /// A .pvtu whose pieces are among the outputs is one run's at a time: from the check until the
 /// outputs are destroyed, an advisory lock (flock) is held on its old file and on its new one, so
 /// that another run cannot put in place pieces that this one's .pvtu does not name.
-class AtomicOutputs {
+///
+/// It is the program's io::OutputFileSet, the one the library's writePieceSet writes a set into.
+class AtomicOutputs : public io::OutputFileSet {
  public:
   /// Checks every output before anything is written (see checkedOutputs), locks each existing
   /// .pvtu that names pieces, and installs the signal handlers that remove temporaries. Throws
@@ -39,7 +43,7 @@ class AtomicOutputs {
   AtomicOutputs& operator=(const AtomicOutputs&) = delete;
   AtomicOutputs(AtomicOutputs&&) = delete;
   AtomicOutputs& operator=(AtomicOutputs&&) = delete;
-  ~AtomicOutputs();
+  ~AtomicOutputs() override;
 
   /// Every output as checked, in the order given.
   [[nodiscard]] std::vector<OutputDestination> destinations() const;
@@ -51,7 +55,7 @@ class AtomicOutputs {
   /// Starts the output given as path and returns the descriptor to write its content to, for a
   /// writer that hands its blocks to the file itself; valid until end. Throws OutputError when it
   /// cannot be created.
-  int beginDescriptor(const std::string& path);
+  int beginDescriptor(const std::string& path) override;
 
   /// Whether the output begun last is a temporary, which end makes durable: a writer that syncs
   /// it itself says so to end.
@@ -64,15 +68,15 @@ class AtomicOutputs {
 
   /// The same for the output given as path, begun with beginDescriptor: several outputs may be
   /// begun before each is ended, to be written side by side.
-  void end(const std::string& path, bool writerSynced);
+  void end(const std::string& path, bool writerSynced) override;
 
   /// Whether the output given as path, begun, is a temporary (as currentIsTemporary).
-  [[nodiscard]] bool isTemporary(const std::string& path) const;
+  [[nodiscard]] bool isTemporary(const std::string& path) const override;
 
   /// Puts every temporary in place of its target, in the order begun, with the ending signals
   /// held back so that nothing stops it halfway. Throws OutputError for one that cannot be put
   /// in place once those before it are back as they were; the message says which are unchanged.
-  void commit();
+  void commit() override;
 
   /// After commit, puts every replaced file back and removes the new ones; returns what the
   /// outputs are now, for a message ("unchanged: a.vtu, b.vtu", and any that could not go back).

@@ -20,13 +20,13 @@
 #include <rectmesh/io/box_partition.hpp>
 #include <rectmesh/io/grid_partition.hpp>
 #include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/io/piece_names.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
 #include "grid_axes.hpp"
 #include "output_destinations.hpp"
-#include "piece_names.hpp"
 #include "thread_budget.hpp"
 
 namespace rectmesh::grid {
@@ -351,7 +351,7 @@ Outputs parseOutputs(const std::vector<std::string>& paths, std::optional<io::Fo
       throw Refusal(argument, path == "-" ? "standard output is given twice" : "given twice");
     }
     // A .pvtu names VTU pieces: how many, --parts says (see withPieces).
-    if (path != "-" && isPvtuPath(path)) {
+    if (path != "-" && io::isPvtuPath(path)) {
       outputs.push_back({path, io::Format::Vtu, 1});
       continue;
     }
@@ -436,7 +436,7 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
     if (std::string linked = linkedFile(output.path); linked != output.path) {
       output.linkedFile = std::move(linked);
     }
-    const std::vector<std::string> paths = piecePaths(output.setFile(), pieces);
+    const std::vector<std::string> paths = io::piecePaths(output.setFile(), pieces);
     for (const std::string& piece : paths) {
       if (const auto [owner, added] = owners.emplace(piece, "a piece of " + argument); !added) {
         throw Refusal(argument, "its piece " + piece + " is " + owner->second + " too");
@@ -444,7 +444,7 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
     }
     std::vector<std::string> sources;
     for (std::int64_t piece = 0; piece < pieces; ++piece) {
-      sources.push_back(pieceSource(output.setFile(), piece));
+      sources.push_back(io::pieceSource(output.setFile(), piece));
     }
     try {
       static_cast<void>(io::pvtuText(sources));

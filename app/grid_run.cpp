@@ -23,6 +23,9 @@
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/number_chars.hpp>
+#include <rectmesh/io/piece_names.hpp>
+#include <rectmesh/io/piece_set.hpp>
+#include <rectmesh/io/write_failure.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
@@ -33,10 +36,7 @@
 #include "descriptor_stream.hpp"
 #include "grid_axes.hpp"
 #include "output_space.hpp"
-#include "piece_names.hpp"
-#include "piece_set.hpp"
 #include "progress_line.hpp"
-#include "write_failure.hpp"
 
 namespace rectmesh::grid {
 
@@ -117,7 +117,7 @@ std::string summary(const Figures& figures, const GridOptions& options) {
         size ? (size->exact ? "" : "at most ") + std::to_string(size->bytes) + " bytes" : "";
     text += "wrote: " + output.path;
     if (output.pieces > 0) {
-      const std::vector<std::string> pieces = piecePaths(output.setFile(), output.pieces);
+      const std::vector<std::string> pieces = io::piecePaths(output.setFile(), output.pieces);
       text += pieces.size() == 1 ? " (piece " + pieces.front()
                                  : " (pieces " + pieces.front() + " .. " + pieces.back();
       text += size ? "; " + bytes + " in all)" : ")";
@@ -149,7 +149,7 @@ std::vector<RequestedOutput> requestedOutputs(const GridOptions& options) {
   for (const OutputTarget& output : options.outputs) {
     // A .pvtu after its pieces: put in place last, it never names a piece that is not there.
     if (output.pieces > 0) {
-      for (std::string& piece : piecePaths(output.setFile(), output.pieces)) {
+      for (std::string& piece : io::piecePaths(output.setFile(), output.pieces)) {
         requests.push_back({std::move(piece), output.path, false});
       }
     }
@@ -193,9 +193,10 @@ std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
       options.binary = binary;
       return {io::fileSize(output.format, source, options)};
     }
-    const std::vector<io::FileSize> set = source.box() != nullptr
-                                              ? pieceSetSizes(output, *source.box(), binary)
-                                              : pieceSetSizes(output, *source.grid(), binary);
+    const std::vector<io::FileSize> set =
+        source.box() != nullptr
+            ? io::pieceSetSizes(output.setFile(), *source.box(), output.pieces, binary)
+            : io::pieceSetSizes(output.setFile(), *source.grid(), output.pieces, binary);
     return {set.begin(), set.end()};
   } catch (const std::bad_alloc&) {
     throw;
@@ -245,9 +246,10 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
     const ShownProgress shown(progress, showProgress);
     if (output.pieces > 0) {
       if (const StructuredBox* box = source.box()) {
-        writePieceSet(output, *box, files, writeOptions);
+        io::writePieceSet(output.path, *box, output.pieces, writeOptions, files, output.setFile());
       } else {
-        writePieceSet(output, *source.grid(), files, writeOptions);
+        io::writePieceSet(output.path, *source.grid(), output.pieces, writeOptions, files,
+                          output.setFile());
       }
       continue;
     }
@@ -262,7 +264,7 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& error) {
-      throw OutputError(name, "cannot write: " + writeFailure(error));
+      throw OutputError(name, "cannot write: " + io::writeFailure(error));
     }
     files.end(temporary);
   }

@@ -1,5 +1,6 @@
 // The sweep's operations that write from a grid or a box described: each format through the
-// block pipeline into a file, on one thread and on three.
+// block pipeline into a file, on one thread and on three; and the library's own files complete or
+// untouched, one file and a .pvtu set replacing old ones.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,17 +12,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include <rectmesh/io/atomic_file_set.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/piece_set.hpp>
+#include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
@@ -112,6 +118,61 @@ SweptOperation writerOperation(const WrittenCase& c, unsigned threads, bool box)
   return operation;
 }
 
+// run writes into folder, where prepare has put old files: a failed run leaves them as they were
+// and no temporary.
+SweptOperation replacingOperation(std::string name, const fs::path& folder,
+                                  const std::function<void()>& prepare, std::function<void()> run) {
+  SweptOperation operation;
+  operation.name = std::move(name);
+  operation.prepare = [folder, prepare] {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    prepare();
+  };
+  operation.run = std::move(run);
+  operation.made = [folder] { return folderAccount(folder); };
+  operation.prepare();
+  operation.run();
+  operation.completeOutput = operation.made();
+  operation.prepare();
+  operation.afterFailure = operation.made();
+  return operation;
+}
+
+// io::writeFile of the grid over an old file, on three threads.
+SweptOperation libraryFileOperation() {
+  const fs::path folder = sweepFolder() / "library-file";
+  return replacingOperation(
+      "LibraryFileThreeThreads", folder,
+      [folder] { std::ofstream(folder / "mesh.vtu") << "an old VTU file\n"; },
+      [folder] {
+        io::WriteOptions options;
+        options.binary = true;
+        options.threads = 3;
+        io::writeFile((folder / "mesh.vtu").string(), io::Format::Vtu, io::GridSource(sweptGrid()),
+                      options);
+      });
+}
+
+// io::writePieceSet of the grid in three pieces, side by side, over an old set of two.
+SweptOperation librarySetOperation() {
+  const fs::path folder = sweepFolder() / "library-set";
+  return replacingOperation(
+      "LibraryPieceSetThreeThreads", folder,
+      [folder] {
+        std::ofstream(folder / "set.pvtu") << "an old set\n";
+        std::ofstream(folder / "set_0.vtu") << "an old piece\n";
+        std::ofstream(folder / "set_1.vtu") << "another old piece\n";
+      },
+      [folder] {
+        io::WriteOptions options;
+        options.threads = 3;
+        io::AtomicFileSet files;
+        io::writePieceSet((folder / "set.pvtu").string(), sweptGrid(), 3, options, files);
+        files.commit();
+      });
+}
+
 }  // namespace
 
 std::vector<SweptOperation> streamedWriterOperations() {
@@ -127,6 +188,8 @@ std::vector<SweptOperation> streamedWriterOperations() {
       }
     }
   }
+  operations.push_back(libraryFileOperation());
+  operations.push_back(librarySetOperation());
   return operations;
 }
 

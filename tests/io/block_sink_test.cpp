@@ -36,11 +36,13 @@
 #include <rectmesh/io/ordered_blocks.hpp>
 
 #include "discarding_sink.hpp"
+#include "file_size_limit.hpp"
 
 namespace {
 
 namespace io = rectmesh::io;
 namespace fs = std::filesystem;
+using rectmesh::test::FileSizeLimit;
 
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
 
@@ -284,30 +286,6 @@ TEST(FileDescriptorSink, FullDeviceIsReportedWithItsReason) {
   EXPECT_EQ(systemErrorOf([&] { sink.write(data); }).code(), std::errc::no_space_on_device);
   EXPECT_EQ(systemErrorOf([&] { sink.finish(); }).code(), std::errc::no_space_on_device);
 }
-
-// Lowers the file size limit and ignores SIGXFSZ for the scope, so that a write past the limit
-// fails with EFBIG instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : previousHandler(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &previousLimit);
-    rlimit lowered = previousLimit;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  FileSizeLimit(FileSizeLimit&&) = delete;
-  FileSizeLimit& operator=(FileSizeLimit&&) = delete;
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-    static_cast<void>(std::signal(SIGXFSZ, previousHandler));
-  }
-
- private:
-  void (*previousHandler)(int);
-  rlimit previousLimit{};
-};
 
 TEST(FileDescriptorSink, FileSizeLimitIsReportedWithItsReason) {
   constexpr std::size_t limit = mebibyte + 100;

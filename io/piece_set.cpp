@@ -1,4 +1,4 @@
-#include "piece_set.hpp"
+#include <rectmesh/io/piece_set.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -16,13 +16,12 @@
 #include <rectmesh/io/grid_partition.hpp>
 #include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/parallel_tasks.hpp>
+#include <rectmesh/io/piece_names.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/io/write_failure.hpp>
 
-#include "piece_names.hpp"
-#include "write_failure.hpp"
-
-namespace rectmesh::grid {
+namespace rectmesh::io {
 
 namespace {
 
@@ -51,6 +50,15 @@ class SetProgress {
   std::mutex mutex;
   std::vector<std::uint64_t> done;  // guarded by mutex
   std::uint64_t sum = 0;            // guarded by mutex
+};
+
+// The set at path, its pieces named after setFile().
+struct OutputTarget {
+  const std::string& path;
+  std::int64_t pieces;
+  const std::string& file;
+
+  [[nodiscard]] const std::string& setFile() const noexcept { return file.empty() ? path : file; }
 };
 
 struct Piece {
@@ -85,7 +93,7 @@ std::vector<io::FileSize> sizesOf(const OutputTarget& output, bool binary, const
 
 // The set of pieces of a grid or a box: pieceOf(k) is piece k as a source.
 template <typename PieceOf>
-void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::WriteOptions& options,
+void writePieces(const OutputTarget& output, OutputFileSet& files, const io::WriteOptions& options,
                  const PieceOf& pieceOf) {
   const std::vector<std::string> paths = piecePaths(output.setFile(), output.pieces);
   const std::size_t count = paths.size();
@@ -115,7 +123,7 @@ void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::Wri
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& error) {
-        throw OutputError(piece.path, "cannot write: " + writeFailure(error));
+        throwWriteFailure(piece.path, error);
       }
     });
     for (const Piece& piece : wave) {
@@ -125,45 +133,49 @@ void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::Wri
 
   const std::string text = pvtuOf(output);
   const int fd = files.beginDescriptor(output.path);
-  const bool temporary = files.currentIsTemporary();
+  const bool temporary = files.isTemporary(output.path);
   io::FileDescriptorSink sink(fd, "pvtu", temporary ? io::Durability::Fsync : io::Durability::None);
   try {
     sink.write(text);
     sink.finish();
   } catch (const std::exception& error) {
-    throw OutputError(output.path, "cannot write: " + writeFailure(error));
+    throwWriteFailure(output.path, error);
   }
-  files.end(temporary);
+  files.end(output.path, temporary);
 }
 
 }  // namespace
 
-void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
-                   const io::WriteOptions& options) {
+void writePieceSet(const std::string& path, const StructuredGrid& grid, std::int64_t pieces,
+                   const WriteOptions& options, OutputFileSet& files, const std::string& setFile) {
+  const OutputTarget output{path, pieces, setFile};
   const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
   writePieces(output, files, options,
               [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
 }
 
-void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicOutputs& files,
-                   const io::WriteOptions& options) {
+void writePieceSet(const std::string& path, const StructuredBox& box, std::int64_t pieces,
+                   const WriteOptions& options, OutputFileSet& files, const std::string& setFile) {
+  const OutputTarget output{path, pieces, setFile};
   const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
   writePieces(output, files, options,
               [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
 }
 
-std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredGrid& grid,
-                                        bool binary) {
+std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredGrid& grid,
+                                    std::int64_t pieces, bool binary) {
+  const OutputTarget output{path, pieces, path};
   const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
   return sizesOf(output, binary,
                  [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
 }
 
-std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredBox& box,
-                                        bool binary) {
+std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredBox& box,
+                                    std::int64_t pieces, bool binary) {
+  const OutputTarget output{path, pieces, path};
   const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
   return sizesOf(output, binary,
                  [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
 }
 
-}  // namespace rectmesh::grid
+}  // namespace rectmesh::io

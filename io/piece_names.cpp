@@ -1,10 +1,10 @@
-#include "piece_names.hpp"
+#include <rectmesh/io/piece_names.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-namespace rectmesh::grid {
+namespace rectmesh::io {
 
 bool isPvtuPath(const std::string& path) {
   const std::string extension = std::filesystem::path(path).extension().string();
@@ -29,4 +29,4 @@ std::vector<std::string> piecePaths(const std::string& path, std::int64_t pieces
   return paths;
 }
 
-}  // namespace rectmesh::grid
+}  // namespace rectmesh::io

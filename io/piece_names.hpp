@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace rectmesh::grid {
+namespace rectmesh::io {
 
 /// Whether path names a .pvtu file: its extension, in any case.
 [[nodiscard]] bool isPvtuPath(const std::string& path);
@@ -16,4 +16,4 @@ namespace rectmesh::grid {
 /// The paths of the pieces files of the .pvtu at path, beside it, in order.
 [[nodiscard]] std::vector<std::string> piecePaths(const std::string& path, std::int64_t pieces);
 
-}  // namespace rectmesh::grid
+}  // namespace rectmesh::io
