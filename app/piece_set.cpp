@@ -1,6 +1,7 @@
 #include "piece_set.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -10,13 +11,11 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/box_piece.hpp>
 #include <rectmesh/io/file_size.hpp>
-#include <rectmesh/io/grid_partition.hpp>
-#include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/parallel_tasks.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 
 #include "piece_names.hpp"
@@ -25,6 +24,16 @@
 namespace rectmesh::grid {
 
 namespace {
+
+// The cells along each axis of mesh.
+template <std::size_t D>
+std::array<std::int64_t, D> cellsOf(const StructuredMesh<D>& mesh) noexcept {
+  std::array<std::int64_t, D> cells{};
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    cells.at(axis) = mesh.cells(axis);
+  }
+  return cells;
+}
 
 // Each piece's writer reports on its own thread: the set's progress is their sum, told from
 // whichever thread moves it, one at a time.
@@ -138,32 +147,31 @@ void writePieces(const OutputTarget& output, AtomicOutputs& files, const io::Wri
 
 }  // namespace
 
-void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
+template <std::size_t D>
+void writePieceSet(const OutputTarget& output, const StructuredMesh<D>& mesh, AtomicOutputs& files,
                    const io::WriteOptions& options) {
-  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
-  writePieces(output, files, options,
-              [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
+  const io::StructuredPartition<D> partition(cellsOf(mesh), output.pieces);
+  writePieces(output, files, options, [&](std::int64_t piece) {
+    return io::StructuredPiece<D>(mesh, partition.block(piece));
+  });
 }
 
-void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicOutputs& files,
-                   const io::WriteOptions& options) {
-  const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
-  writePieces(output, files, options,
-              [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
-}
-
-std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredGrid& grid,
+template <std::size_t D>
+std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredMesh<D>& mesh,
                                         bool binary) {
-  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
-  return sizesOf(output, binary,
-                 [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
+  const io::StructuredPartition<D> partition(cellsOf(mesh), output.pieces);
+  return sizesOf(output, binary, [&](std::int64_t piece) {
+    return io::StructuredPiece<D>(mesh, partition.block(piece));
+  });
 }
 
-std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output, const StructuredBox& box,
-                                        bool binary) {
-  const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
-  return sizesOf(output, binary,
-                 [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
-}
+template void writePieceSet<2>(const OutputTarget&, const StructuredMesh<2>&, AtomicOutputs&,
+                               const io::WriteOptions&);
+template void writePieceSet<3>(const OutputTarget&, const StructuredMesh<3>&, AtomicOutputs&,
+                               const io::WriteOptions&);
+template std::vector<io::FileSize> pieceSetSizes<2>(const OutputTarget&, const StructuredMesh<2>&,
+                                                    bool);
+template std::vector<io::FileSize> pieceSetSizes<3>(const OutputTarget&, const StructuredMesh<3>&,
+                                                    bool);
 
 }  // namespace rectmesh::grid

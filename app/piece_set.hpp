@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/write_mesh.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "atomic_output.hpp"
 #include "grid_options.hpp"
@@ -13,10 +13,9 @@
 namespace rectmesh::grid {
 
 /// Writes output, a .pvtu, and its output.pieces pieces beside the file it names (piecePaths of
-/// output.setFile()): the blocks of grid that GridPartition cuts, or of box that BoxPartition
-/// cuts, each a VTU (binary with options.binary) with the whole mesh's node and element numbers,
-/// and last the .pvtu naming them. Each file is begun and ended in files, which must hold them
-/// all.
+/// output.setFile()): the blocks of mesh that StructuredPartition cuts, each a VTU (binary with
+/// options.binary) with the whole mesh's node and element numbers, and last the .pvtu naming them.
+/// Each file is begun and ended in files, which must hold them all.
 ///
 /// Pieces are written side by side, as many at once as options.threads, which they share for
 /// formatting; each is ended before the next ones are begun, so that no more files are open than
@@ -25,17 +24,15 @@ namespace rectmesh::grid {
 ///
 /// Throws OutputError naming the file that could not be written (the lowest-numbered piece when
 /// several fail), and std::bad_alloc as it came.
-void writePieceSet(const OutputTarget& output, const StructuredGrid& grid, AtomicOutputs& files,
-                   const io::WriteOptions& options);
-void writePieceSet(const OutputTarget& output, const StructuredBox& box, AtomicOutputs& files,
+template <std::size_t D>
+void writePieceSet(const OutputTarget& output, const StructuredMesh<D>& mesh, AtomicOutputs& files,
                    const io::WriteOptions& options);
 
 /// What the files writePieceSet writes for output take, with binary as options.binary: each
 /// piece in order, and last the .pvtu. Throws std::invalid_argument for a count of pieces that
 /// no shape of blocks fits, as writePieceSet does.
+template <std::size_t D>
 [[nodiscard]] std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output,
-                                                      const StructuredGrid& grid, bool binary);
-[[nodiscard]] std::vector<io::FileSize> pieceSetSizes(const OutputTarget& output,
-                                                      const StructuredBox& box, bool binary);
+                                                      const StructuredMesh<D>& mesh, bool binary);
 
 }  // namespace rectmesh::grid

@@ -63,7 +63,7 @@ namespace detail {
 [[nodiscard]] constexpr std::array<std::uint8_t, MaxCellNodes> sameOrder() noexcept {
   std::array<std::uint8_t, MaxCellNodes> order{};
   for (std::size_t k = 0; k < MaxCellNodes; ++k) {
-    order[k] = static_cast<std::uint8_t>(k);
+    order.at(k) = static_cast<std::uint8_t>(k);
   }
   return order;
 }

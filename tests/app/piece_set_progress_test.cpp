@@ -10,7 +10,7 @@
 
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "atomic_output.hpp"
 #include "grid_harness.hpp"
@@ -23,7 +23,7 @@ namespace {
 
 TEST(PieceSetProgress, RisesWithinEachPieceToTheWholeSet) {
   ScratchFolder scratch;
-  const StructuredGrid grid(NumberingRule::Rows, AxisLines::uniform(600, 0.0, 1.0),
+  const StructuredGrid grid(AxisOrder::Rows, AxisLines::uniform(600, 0.0, 1.0),
                             AxisLines::uniform(600, 0.0, 1.0));
   grid::OutputTarget output{scratch / "set.pvtu", io::Format::Vtu, 4};
   std::vector<std::string> paths = grid::piecePaths(output.path, output.pieces);
