@@ -1,10 +1,12 @@
 #include "grid_axes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace rectmesh::grid {
 
@@ -72,33 +74,30 @@ std::array<AxisLines, N> graded(const std::array<AxisRequest, N>& requests) {
   for (const AxisRequest& request : requests) {
     requireGrading(request);
   }
-  if constexpr (N == 2) {
-    return {lines(requests[0]), lines(requests[1])};
-  } else {
-    static_assert(N == 3);
-    return {lines(requests[0]), lines(requests[1]), lines(requests[2])};
+  return [&requests]<std::size_t... Axis>(std::index_sequence<Axis...>) {
+    return std::array<AxisLines, N>{lines(requests[Axis])...};
   }
+  (std::make_index_sequence<N>());
 }
 
 }  // namespace
 
-GridAxes gradedAxes(std::int64_t rows, std::int64_t columns, const Box& box, double gradeX,
-                    double gradeY) {
-  std::array<AxisLines, 2> axes = graded(std::array{
-      AxisRequest{Axis::X, columns, box.x0, box.x1, gradeX},
-      AxisRequest{Axis::Y, rows, box.y0, box.y1, gradeY},
-  });
-  return {std::move(axes[0]), std::move(axes[1])};
+template <std::size_t D>
+std::array<AxisLines, D> gradedAxes(const std::array<std::int64_t, D>& cells, const Box& box,
+                                    double gradeX, double gradeY, const Depth& depth) {
+  const std::array<AxisRequest, 3> all{
+      AxisRequest{Axis::X, cells[0], box.x0, box.x1, gradeX},
+      AxisRequest{Axis::Y, cells[1], box.y0, box.y1, gradeY},
+      AxisRequest{Axis::Z, D == 3 ? cells[D - 1] : 0, depth.z0, depth.z1, depth.gradeZ},
+  };
+  std::array<AxisRequest, D> requests{};
+  std::copy_n(all.begin(), D, requests.begin());
+  return graded(requests);
 }
 
-BoxAxes gradedBoxAxes(std::int64_t rows, std::int64_t columns, std::int64_t layers, const Box& box,
-                      double gradeX, double gradeY, const Depth& depth) {
-  std::array<AxisLines, 3> axes = graded(std::array{
-      AxisRequest{Axis::X, columns, box.x0, box.x1, gradeX},
-      AxisRequest{Axis::Y, rows, box.y0, box.y1, gradeY},
-      AxisRequest{Axis::Z, layers, depth.z0, depth.z1, depth.gradeZ},
-  });
-  return {std::move(axes[0]), std::move(axes[1]), std::move(axes[2])};
-}
+template std::array<AxisLines, 2> gradedAxes<2>(const std::array<std::int64_t, 2>&, const Box&,
+                                                double, double, const Depth&);
+template std::array<AxisLines, 3> gradedAxes<3>(const std::array<std::int64_t, 3>&, const Box&,
+                                                double, double, const Depth&);
 
 }  // namespace rectmesh::grid

@@ -1,24 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 
 namespace rectmesh::grid {
-
-/// The node lines of both axes of a rows × columns grid over box, graded by gradeX and gradeY.
-struct GridAxes {
-  AxisLines x;
-  AxisLines y;
-};
-
-/// The lines of a rows × columns grid over box, each cell gradeX times as wide and gradeY times
-/// as high as the one before, at any 64-bit size and without storing a line. Refuses what
-/// GridGeometry::graded refuses, with the GeometryError it would throw (the same axis and fault,
-/// checked in the same order), so that the command line words every refusal as before.
-[[nodiscard]] GridAxes gradedAxes(std::int64_t rows, std::int64_t columns, const Box& box,
-                                  double gradeX, double gradeY);
 
 /// A box's extent and grading along z, beside the Box that holds its x and y.
 struct Depth {
@@ -27,18 +16,20 @@ struct Depth {
   double gradeZ = 1.0;
 };
 
-/// The node lines of the three axes of a box.
-struct BoxAxes {
-  AxisLines x;
-  AxisLines y;
-  AxisLines z;
-};
+/// The node lines of a mesh of cells[a] cells along each axis a (x, y and, in a box, z) over box
+/// (and depth.z0 .. depth.z1 along z), each cell gradeX times as wide, gradeY times as high and
+/// depth.gradeZ times as deep as the one before, at any 64-bit size and without storing a line.
+/// Refuses what GridGeometry::graded refuses, with the GeometryError it would throw (the same
+/// axis and fault, checked in the same order: cells of y, x, then z; then each further check
+/// over x, y, z), so that the command line words every refusal as before.
+template <std::size_t D>
+[[nodiscard]] std::array<AxisLines, D> gradedAxes(const std::array<std::int64_t, D>& cells,
+                                                  const Box& box, double gradeX, double gradeY,
+                                                  const Depth& depth = {});
 
-/// The lines of a rows × columns × layers box over box and depth.z0 .. depth.z1, graded along x
-/// and y as gradedAxes grades them and along z by depth.gradeZ. Refuses with the GeometryError
-/// gradedAxes would throw, z (Axis::Z) checked after x and y in each check.
-[[nodiscard]] BoxAxes gradedBoxAxes(std::int64_t rows, std::int64_t columns, std::int64_t layers,
-                                    const Box& box, double gradeX, double gradeY,
-                                    const Depth& depth);
+extern template std::array<AxisLines, 2> gradedAxes<2>(const std::array<std::int64_t, 2>&,
+                                                       const Box&, double, double, const Depth&);
+extern template std::array<AxisLines, 3> gradedAxes<3>(const std::array<std::int64_t, 3>&,
+                                                       const Box&, double, double, const Depth&);
 
 }  // namespace rectmesh::grid

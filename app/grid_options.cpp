@@ -17,11 +17,10 @@
 #include <vector>
 
 #include <rectmesh/elements/cell_type.hpp>
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/grid_partition.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/piece_names.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
+#include <rectmesh/io/structured_partition.hpp>
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
@@ -306,30 +305,26 @@ constexpr ValueForms gradeForms{"GX,GY", "GX,GY,GZ"};
 // The option's rule, with the other kind of mesh's rules told as such.
 void parseRule(const std::string& text, GridOptions& options) {
   if (text == "narrowest") {
-    options.rule = RuleChoice::Narrowest;
+    options.order = std::nullopt;
     return;
   }
-  const bool rectangleRule = text == "rows" || text == "columns";
-  const std::optional<AxisOrder> order = axisOrderFromName(text);
+  const int dimension = options.hexahedra() ? 3 : 2;
+  if (const std::optional<AxisOrder> order = axisOrderFromName(text, dimension)) {
+    options.order = *order;
+    return;
+  }
+  const bool otherDimension = axisOrderFromName(text, 5 - dimension).has_value();
   if (options.hexahedra()) {
-    if (order) {
-      options.rule = RuleChoice::Axes;
-      options.axisOrder = *order;
-      return;
-    }
     throw Refusal("--rule",
                   inQuotes(text) +
-                      (rectangleRule ? " numbers a rectangle; a box takes " : " is not one of ") +
+                      (otherDimension ? " numbers a rectangle; a box takes " : " is not one of ") +
                       std::string(boxRules));
   }
-  if (rectangleRule) {
-    options.rule = text == "rows" ? RuleChoice::Rows : RuleChoice::Columns;
-    return;
-  }
-  throw Refusal("--rule", inQuotes(text) +
-                              (order ? " orders a box's axes and needs LAYERS; a rectangle takes "
-                                     : " is not one of ") +
-                              std::string(rectangleRules));
+  throw Refusal("--rule",
+                inQuotes(text) +
+                    (otherDimension ? " orders a box's axes and needs LAYERS; a rectangle takes "
+                                    : " is not one of ") +
+                    std::string(rectangleRules));
 }
 
 // The outputs, and whether --format was the format of any of them.
@@ -408,11 +403,9 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
                                  std::to_string(elements) + " elements of a " + mesh + " mesh");
   }
   try {
-    if (options.hexahedra()) {
-      static_cast<void>(io::BoxPartition(options.layers, options.rows, options.columns, pieces));
-    } else {
-      static_cast<void>(io::GridPartition(options.rows, options.columns, pieces));
-    }
+    withDimension(options, [&options, pieces]<std::size_t D>() {
+      static_cast<void>(io::StructuredPartition<D>(options.cells<D>(), pieces));
+    });
   } catch (const std::invalid_argument&) {
     throw Refusal("--parts", std::to_string(pieces) + " pieces cannot tile a " + mesh +
                                  " mesh as " +
@@ -644,7 +637,7 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   if (app.count("--rule") > 0) {
     parseRule(raw.rule, options);
   } else if (hexahedra) {
-    options.rule = RuleChoice::Axes;
+    options.order = axisOrdersOf(3).front();
   }
   std::optional<io::Format> given;
   if (app.count("--format") > 0) {
@@ -693,13 +686,10 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   // Checked here as the run will build it, so that a box or grading doubles cannot hold is
   // refused before anything is built.
   try {
-    if (hexahedra) {
-      static_cast<void>(gradedBoxAxes(options.rows, options.columns, options.layers, options.box,
-                                      options.gradeX, options.gradeY, options.depth));
-    } else {
-      static_cast<void>(
-          gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY));
-    }
+    withDimension(options, [&options]<std::size_t D>() {
+      static_cast<void>(gradedAxes<D>(options.cells<D>(), options.box, options.gradeX,
+                                      options.gradeY, options.depth));
+    });
   } catch (const GeometryError& error) {
     throw geometryRefusal(error, options, raw, app.count("--box") > 0);
   }

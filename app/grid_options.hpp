@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,10 +17,6 @@
 #include "grid_axes.hpp"
 
 namespace rectmesh::grid {
-
-/// How the nodes are numbered: a rectangle by one of the library's rules or the narrower of the
-/// two; a box by an order of its axes or the narrowest of the six.
-enum class RuleChoice { Rows, Columns, Narrowest, Axes };
 
 /// One file to write; the path "-" is standard output.
 struct OutputTarget {
@@ -44,10 +42,9 @@ struct GridOptions {
   /// Element layers along z: 0 for a rectangle of quadrilaterals, at least 1 for a box.
   std::int64_t layers = 0;
   std::vector<OutputTarget> outputs;
-  /// Rows, Columns or Narrowest for a rectangle; Axes or Narrowest for a box.
-  RuleChoice rule = RuleChoice::Rows;
-  /// A box's numbering when rule is Axes.
-  AxisOrder axisOrder = AxisOrder::Xyz;
+  /// How the nodes are numbered, an order of the mesh's dimension (axisOrdersOf); nothing for
+  /// the narrowest (narrowestAxisOrder).
+  std::optional<AxisOrder> order = AxisOrder::Rows;
   /// The domain along x and y; a box's z is in depth.
   Box box;
   double gradeX = 1.0;
@@ -60,7 +57,23 @@ struct GridOptions {
 
   /// Whether the mesh is a box of eight-node hexahedra, not a rectangle.
   [[nodiscard]] bool hexahedra() const noexcept { return layers > 0; }
+  /// The cells along x, y and (of a box) z.
+  template <std::size_t D>
+  [[nodiscard]] std::array<std::int64_t, D> cells() const noexcept {
+    if constexpr (D == 3) {
+      return {columns, rows, layers};
+    } else {
+      return {columns, rows};
+    }
+  }
 };
+
+/// Calls use.template operator()<D>() with D the dimension of the mesh options describe, 2 or 3,
+/// and returns what it returns.
+template <typename Use>
+decltype(auto) withDimension(const GridOptions& options, Use&& use) {
+  return options.hexahedra() ? use.template operator()<3>() : use.template operator()<2>();
+}
 
 /// A command line that ends the program at once: help, the version, or a refusal.
 struct EarlyExit {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -28,9 +29,7 @@
 #include <rectmesh/io/write_failure.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "atomic_output.hpp"
 #include "descriptor_stream.hpp"
@@ -47,26 +46,6 @@ constexpr std::int64_t progressElements = 200'000;
 
 // Allocates nothing, so that a run out of memory still says so.
 void fail(std::string_view message) { std::cerr << "rectmesh-grid: " << message << std::endl; }
-
-NumberingRule chosenRule(const GridOptions& options) {
-  switch (options.rule) {
-    case RuleChoice::Columns:
-      return NumberingRule::Columns;
-    case RuleChoice::Narrowest:
-      // The row rule's band is columns + 2 wide, the column rule's rows + 2.
-      return options.columns <= options.rows ? NumberingRule::Rows : NumberingRule::Columns;
-    case RuleChoice::Rows:
-    case RuleChoice::Axes:
-      break;
-  }
-  return NumberingRule::Rows;
-}
-
-AxisOrder chosenOrder(const GridOptions& options) {
-  return options.rule == RuleChoice::Narrowest
-             ? narrowestAxisOrder(options.layers, options.rows, options.columns)
-             : options.axisOrder;
-}
 
 struct Figures {
   /// The rule's name, or a box's axis order.
@@ -194,9 +173,9 @@ std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
       return {io::fileSize(output.format, source, options)};
     }
     const std::vector<io::FileSize> set =
-        source.box() != nullptr
-            ? io::pieceSetSizes(output.setFile(), *source.box(), output.pieces, binary)
-            : io::pieceSetSizes(output.setFile(), *source.grid(), output.pieces, binary);
+        source.dimension() == 3
+            ? io::pieceSetSizes(output.setFile(), *source.structured<3>(), output.pieces, binary)
+            : io::pieceSetSizes(output.setFile(), *source.structured<2>(), output.pieces, binary);
     return {set.begin(), set.end()};
   } catch (const std::bad_alloc&) {
     throw;
@@ -245,10 +224,11 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
     }
     const ShownProgress shown(progress, showProgress);
     if (output.pieces > 0) {
-      if (const StructuredBox* box = source.box()) {
-        io::writePieceSet(output.path, *box, output.pieces, writeOptions, files, output.setFile());
+      if (source.dimension() == 3) {
+        io::writePieceSet(output.path, *source.structured<3>(), output.pieces, writeOptions, files,
+                          output.setFile());
       } else {
-        io::writePieceSet(output.path, *source.grid(), output.pieces, writeOptions, files,
+        io::writePieceSet(output.path, *source.structured<2>(), output.pieces, writeOptions, files,
                           output.setFile());
       }
       continue;
@@ -270,43 +250,24 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
   }
 }
 
-// The rectangle, written to every output; its figures.
-Figures writeRectangle(const GridOptions& options, AtomicOutputs& files) {
-  GridAxes axes =
-      gradedAxes(options.rows, options.columns, options.box, options.gradeX, options.gradeY);
-  const NumberingRule rule = chosenRule(options);
-  // The grid is its own description: no element, node or side is stored, whatever its size.
-  const StructuredGrid grid(rule, std::move(axes.x), std::move(axes.y));
+// The rectangle or the box, written to every output; its figures.
+template <std::size_t D>
+Figures writeStructured(const GridOptions& options, AtomicOutputs& files) {
+  const std::array<std::int64_t, D> cells = options.cells<D>();
+  // The mesh is its own description: no element, node or side is stored, whatever its size.
+  const StructuredMesh<D> mesh(
+      options.order.value_or(narrowestAxisOrder<D>(cells)),
+      gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth));
   Figures figures;
-  figures.rule = ruleName(rule);
-  figures.elements = grid.elementCount();
-  figures.nodes = grid.nodeCount();
+  figures.rule = axisOrderName(mesh.order());
+  figures.elements = mesh.elementCount();
+  figures.nodes = mesh.nodeCount();
   // Only the summary shows the figures.
   if (!options.quiet) {
-    figures.bandwidth = grid.bandwidth();
-    figures.profile = grid.profileDigits();
+    figures.bandwidth = mesh.bandwidth();
+    figures.profile = mesh.profileDigits();
   }
-  const io::GridSource source(grid);
-  figures.sizes = planSpace(options, source, files);
-  writeOutputs(options, source, files);
-  return figures;
-}
-
-// The box, described as the rectangle is, written to every output; its figures.
-Figures writeBox(const GridOptions& options, AtomicOutputs& files) {
-  BoxAxes axes = gradedBoxAxes(options.rows, options.columns, options.layers, options.box,
-                               options.gradeX, options.gradeY, options.depth);
-  const StructuredBox box(chosenOrder(options), std::move(axes.x), std::move(axes.y),
-                          std::move(axes.z));
-  Figures figures;
-  figures.rule = axisOrderName(box.order());
-  figures.elements = box.elementCount();
-  figures.nodes = box.nodeCount();
-  if (!options.quiet) {
-    figures.bandwidth = box.bandwidth();
-    figures.profile = box.profileDigits();
-  }
-  const io::BoxSource source(box);
+  const io::StructuredSource<D> source(mesh);
   figures.sizes = planSpace(options, source, files);
   writeOutputs(options, source, files);
   return figures;
@@ -316,7 +277,7 @@ int run(const GridOptions& options) {
   // Every output is checked before anything is written: a mistake in one is told at once.
   AtomicOutputs files(requestedOutputs(options));
   const Figures figures =
-      options.hexahedra() ? writeBox(options, files) : writeRectangle(options, files);
+      withDimension(options, [&]<std::size_t D>() { return writeStructured<D>(options, files); });
   files.commit();
   if (!options.quiet) {
     const bool onStandardError = files.writesStandardOutput();

@@ -36,9 +36,10 @@ void perBlock(benchmark::State& state);
 
 /// The benchmark's loop: fill(first, block) for the start (from 0) of each next block among
 /// total, the block kept from being optimized away; the same for a description and its floor.
+/// Each of the block's items takes width entries of it (an element's nodes, flat).
 template <typename Item, typename Fill>
-void timeBlocks(benchmark::State& state, std::int64_t total, Fill fill) {
-  std::vector<Item> block(blockLength);
+void timeBlocks(benchmark::State& state, std::int64_t total, Fill fill, std::size_t width = 1) {
+  std::vector<Item> block(blockLength * width);
   BlockStarts starts{total};
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     fill(starts(), std::span<Item>(block));

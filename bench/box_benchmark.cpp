@@ -1,5 +1,5 @@
-// Boxes of hexahedra written by the library (writeMesh of a BoxSource), each run a process of its
-// own (write_path.cpp) under a small program that reads its peak resident memory
+// Boxes of hexahedra written by the library (writeMesh of a StructuredSource<3>), each run a
+// process of its own (write_path.cpp) under a small program that reads its peak resident memory
 // (peak_memory.cpp).
 //
 // Binary VTU and binary MSH 4.1 into a sink that only counts, on the machine's cores, beside a

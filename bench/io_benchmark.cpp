@@ -6,8 +6,8 @@
 // that the bytes are moved but no device's speed enters the figures.
 //
 // The writers that read a MeshSource are also timed on their own path: from a grid described
-// (GridSource), from the stored mesh (MeshDataSource) and from a box of 10^6 hexahedra
-// (BoxSource, every format but SVG), on 1 and 8 threads, into a sink that only counts.
+// (StructuredSource<2>), from the stored mesh (MeshDataSource) and from a box of 10^6 hexahedra
+// (StructuredSource<3>, every format but SVG), on 1 and 8 threads, into a sink that only counts.
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +41,7 @@
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "discarding_sink.hpp"
 #include "run_recorder.hpp"
@@ -187,7 +186,7 @@ constexpr std::array<int, 2> sourceThreads{1, 8};
 constexpr std::array<const char*, 3> sourceKinds{"grid", "stored", "box"};
 
 const rectmesh::StructuredGrid& sharedGrid() {
-  static const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows,
+  static const rectmesh::StructuredGrid grid(rectmesh::AxisOrder::Rows,
                                              rectmesh::AxisLines::uniform(side, 0.0, 1.0),
                                              rectmesh::AxisLines::uniform(side, 0.0, 1.0));
   return grid;
@@ -207,9 +206,9 @@ void writeSource(benchmark::State& state) {
   const auto threads = static_cast<unsigned>(state.range(1));
   const auto kind = static_cast<std::size_t>(state.range(2));
   state.SetLabel(std::string(c.name) + ", " + sourceKinds.at(kind));
-  const io::GridSource grid(sharedGrid());
+  const io::StructuredSource<2> grid(sharedGrid());
   const io::MeshDataSource mesh(sharedMesh().data(), c.format);
-  const io::BoxSource box(sharedBox());
+  const io::StructuredSource<3> box(sharedBox());
   const std::array<const io::MeshSource*, 3> sources{&grid, &mesh, &box};
   const io::MeshSource& source = *sources.at(kind);
   std::uint64_t bytes = 0;

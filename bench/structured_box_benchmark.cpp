@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,8 @@
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
 #include <rectmesh/mesh/global_number.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 #include "block_floor.hpp"
 #include "run_recorder.hpp"
 
@@ -25,10 +25,12 @@ namespace {
 
 using rectmesh::AxisLines;
 using rectmesh::AxisOrder;
-using rectmesh::Face;
-using rectmesh::FaceQuad;
+using rectmesh::GlobalNumber;
 using rectmesh::HexNodeArray;
+using rectmesh::HexNodesPerElement;
 using rectmesh::Point3;
+using rectmesh::Side;
+using rectmesh::SideFace;
 using rectmesh::StructuredBox;
 
 constexpr std::int64_t side = 100;
@@ -65,15 +67,17 @@ void elementNodesPlainLoop(benchmark::State& state) {
   const std::int64_t sx = strides[0];
   const std::int64_t sy = strides[1];
   const std::int64_t sz = strides[2];
-  timeBlocks<HexNodeArray>(
-      state, side * side * side, [&](std::int64_t first, std::span<HexNodeArray> block) {
+  timeBlocks<GlobalNumber>(
+      state, side * side * side,
+      [&](std::int64_t first, std::span<GlobalNumber> block) {
         std::int64_t x = first % side;
         std::int64_t y = first / side % side;
         std::int64_t z = first / side / side;
-        for (HexNodeArray& corners : block) {
+        for (std::size_t at = 0; at < block.size(); at += HexNodesPerElement) {
           const std::int64_t low = 1 + x * sx + y * sy + z * sz;
-          corners = {low,      low + sx,      low + sx + sy,      low + sy,
-                     low + sz, low + sx + sz, low + sx + sy + sz, low + sy + sz};
+          const HexNodeArray corners{low,      low + sx,      low + sx + sy,      low + sy,
+                                     low + sz, low + sx + sz, low + sx + sy + sz, low + sy + sz};
+          std::copy(corners.begin(), corners.end(), block.subspan(at, HexNodesPerElement).begin());
           if (++x == side) {
             x = 0;
             if (++y == side) {
@@ -82,16 +86,19 @@ void elementNodesPlainLoop(benchmark::State& state) {
             }
           }
         }
-      });
+      },
+      HexNodesPerElement);
 }
 BENCHMARK(elementNodesPlainLoop)->Arg(0)->Arg(1);
 
 void elementNodes(benchmark::State& state) {
   const StructuredBox box = boxOf(orderOf(state), false);
-  timeBlocks<HexNodeArray>(state, box.elementCount(),
-                           [&](std::int64_t first, std::span<HexNodeArray> block) {
-                             box.elementNodes(first + 1, block);
-                           });
+  timeBlocks<GlobalNumber>(
+      state, box.elementCount(),
+      [&](std::int64_t first, std::span<GlobalNumber> block) {
+        box.elementNodes(first + 1, block);
+      },
+      HexNodesPerElement);
 }
 BENCHMARK(elementNodes)->Arg(0)->Arg(1);
 
@@ -102,9 +109,9 @@ void nodePositionsPlainLoop(benchmark::State& state) {
   std::vector<double> xs(nodesAlong);
   std::vector<double> ys(nodesAlong);
   std::vector<double> zs(nodesAlong);
-  box.xLines().fill(0, xs);
-  box.yLines().fill(0, ys);
-  box.zLines().fill(0, zs);
+  box.lines(0).fill(0, xs);
+  box.lines(1).fill(0, ys);
+  box.lines(2).fill(0, zs);
   const std::vector<double>& fastLines = xFastest ? xs : zs;
   const std::vector<double>& slowLines = xFastest ? zs : xs;
   timeBlocks<Point3>(state, box.nodeCount(), [&](std::int64_t first, std::span<Point3> block) {
@@ -140,14 +147,14 @@ void nodePositionsGraded(benchmark::State& state) { nodePositions(state, true); 
 BENCHMARK(nodePositionsGraded)->Arg(0)->Arg(1);
 
 // The left face's quadrilaterals (x = 0: y fastest, then z) straight from the strides.
-void faceQuadsPlainLoop(benchmark::State& state) {
+void sideFacesPlainLoop(benchmark::State& state) {
   const std::array<std::int64_t, 3> strides = stridesOf(orderOf(state));
   const std::int64_t sy = strides[1];
   const std::int64_t sz = strides[2];
-  timeBlocks<FaceQuad>(state, side * side, [&](std::int64_t first, std::span<FaceQuad> block) {
+  timeBlocks<SideFace>(state, side * side, [&](std::int64_t first, std::span<SideFace> block) {
     std::int64_t y = first % side;
     std::int64_t z = first / side;
-    for (FaceQuad& quad : block) {
+    for (SideFace& quad : block) {
       const std::int64_t low = 1 + y * sy + z * sz;
       quad = {{low + sy, low, low + sz, low + sy + sz}, 1 + y * side + z * side * side, 5};
       if (++y == side) {
@@ -157,16 +164,16 @@ void faceQuadsPlainLoop(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(faceQuadsPlainLoop)->Arg(0)->Arg(1);
+BENCHMARK(sideFacesPlainLoop)->Arg(0)->Arg(1);
 
-void faceQuads(benchmark::State& state) {
+void sideFaces(benchmark::State& state) {
   const StructuredBox box = boxOf(orderOf(state), false);
-  timeBlocks<FaceQuad>(state, box.faceQuadCount(Face::Left),
-                       [&](std::int64_t first, std::span<FaceQuad> block) {
-                         box.faceQuads(Face::Left, first, block);
+  timeBlocks<SideFace>(state, box.sideFaceCount(Side::Left),
+                       [&](std::int64_t first, std::span<SideFace> block) {
+                         box.sideFaces(Side::Left, first, block);
                        });
 }
-BENCHMARK(faceQuads)->Arg(0)->Arg(1);
+BENCHMARK(sideFaces)->Arg(0)->Arg(1);
 
 void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
   out << "\nsummary (blocks of " << blockLength << " from a " << side << " x " << side << " x "
@@ -175,7 +182,7 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out) {
       {{"elementNodes", "elementNodesPlainLoop"},
        {"nodePositionsUniform", "nodePositionsPlainLoop"},
        {"nodePositionsGraded", "nodePositionsPlainLoop"},
-       {"faceQuads", "faceQuadsPlainLoop"}}};
+       {"sideFaces", "sideFacesPlainLoop"}}};
   rectmesh::bench::printRatios(runs, out, ratios, {"xyz", "zyx"});
 }
 

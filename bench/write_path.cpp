@@ -32,8 +32,7 @@
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "discarding_sink.hpp"
 
@@ -47,15 +46,13 @@ rectmesh::AxisLines unitLines(std::int64_t side) {
 
 void writeStreamed(io::BlockSink& sink, std::int64_t side, io::Format format,
                    const io::WriteOptions& options) {
-  const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows, unitLines(side),
-                                      unitLines(side));
-  io::writeMesh(sink, format, io::GridSource(grid), options);
+  const rectmesh::StructuredGrid grid(rectmesh::AxisOrder::Rows, unitLines(side), unitLines(side));
+  io::writeMesh(sink, format, io::StructuredSource<2>(grid), options);
 }
 
 void writeMaterialized(io::BlockSink& sink, std::int64_t side, io::Format format,
                        const io::WriteOptions& options) {
-  const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Rows, unitLines(side),
-                                      unitLines(side));
+  const rectmesh::StructuredGrid grid(rectmesh::AxisOrder::Rows, unitLines(side), unitLines(side));
   const auto mesh = grid.mesh<rectmesh::QuadCell>();
   const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, grid.geometry());
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
@@ -67,7 +64,7 @@ void writeBox(io::BlockSink& sink, std::int64_t side, io::Format format,
               const io::WriteOptions& options) {
   const rectmesh::StructuredBox box(rectmesh::AxisOrder::Xyz, unitLines(side), unitLines(side),
                                     unitLines(side));
-  io::writeMesh(sink, format, io::BoxSource(box), options);
+  io::writeMesh(sink, format, io::StructuredSource<3>(box), options);
 }
 
 // The file at path, made anew, closed on scope exit.

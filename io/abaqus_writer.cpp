@@ -118,8 +118,7 @@ BlockPlan plan(const MeshSource& source) {
   if (!source.hasSides()) {
     throw std::invalid_argument("Abaqus input needs the mesh's boundary sides for its sets");
   }
-  plan.text(source.shape() == CellShape::Hexahedron ? "*Element, type=C3D8\n"
-                                                    : "*Element, type=CPS4\n");
+  plan.text("*Element, type=" + std::string(source.cell().abaqusType) + "\n");
   plan.items(
       elements, TextItemsPerBlock,
       [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
@@ -129,7 +128,7 @@ BlockPlan plan(const MeshSource& source) {
         // "k, n1, n2, ..." and the line end.
         return detail::exactly(
             detail::cornerDigits(source, 0),
-            detail::digitsOfRun(1, elements) + elements * (2 * source.corners() + 1));
+            detail::digitsOfRun(1, elements) + elements * (2 * source.nodesPerElement() + 1));
       });
   std::string domain = "*Elset, elset=domain, generate\n1, ";
   domain += std::to_string(elements);

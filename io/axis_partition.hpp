@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the library (not installed): the cut shared by GridPartition and BoxPartition, a
+// Internal to the library (not installed): the cut of StructuredPartition, a
 // box of cells along any number of axes cut into blocks, each axis into near-equal parts.
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include <rectmesh/elements/point.hpp>
@@ -26,11 +26,11 @@ inline constexpr std::uint64_t TextItemsPerBlock = 4096;
 /// the title of the formats that carry one, without a line end.
 [[nodiscard]] inline std::string titleOf(const MeshSource& source) {
   std::string title = "rectmesh: ";
-  if (source.shape() == CellShape::Hexahedron) {
+  if (source.dimension() == 3) {
     title += std::to_string(source.layers()) + " x ";
   }
   title += std::to_string(source.rows()) + " x " + std::to_string(source.columns());
-  title += source.shape() == CellShape::Hexahedron ? " hexahedra" : " quadrilaterals";
+  title += source.dimension() == 3 ? " hexahedra" : " quadrilaterals";
   return title;
 }
 
@@ -71,35 +71,30 @@ inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumb
     }
     return end;
   };
-  if (const StructuredGrid* grid = source.grid()) {
-    const GridDigits digits(*grid, first, count);
+  // The plane's z, 0, is written where the form has one.
+  const bool withZ = source.dimension() == 3 || form.planeZero;
+  const auto putDigits = [&](const auto& mesh) {
+    const GridDigits digits(mesh, first, count);
     char* const begin = out.reserve(count * longestLine);
     char* end = begin;
-    const bool zero = form.planeZero;
-    digits.forEachNode([&](const LineDigits& x, const LineDigits& y) {
+    digits.forEachNode([&](const LineDigits& x, const LineDigits& y, const LineDigits& z) {
       end = put(x.put(start(end)), y);
-      if (zero) {
-        std::memcpy(end, separator.data(), separator.size());
-        end += separator.size();
-        *end++ = '0';
+      if (withZ) {
+        end = put(end, z);
       }
       *end++ = '\n';
     });
     out.commit(static_cast<std::size_t>(end - begin));
+  };
+  if (const StructuredMesh<2>* plane = source.structured<2>()) {
+    putDigits(*plane);
     return;
   }
-  if (const StructuredBox* box = source.box()) {
-    const GridDigits digits(*box, first, count);
-    char* const begin = out.reserve(count * longestLine);
-    char* end = begin;
-    digits.forEachNodeInSpace([&](const LineDigits& x, const LineDigits& y, const LineDigits& z) {
-      end = put(put(x.put(start(end)), y), z);
-      *end++ = '\n';
-    });
-    out.commit(static_cast<std::size_t>(end - begin));
+  if (const StructuredMesh<3>* box = source.structured<3>()) {
+    putDigits(*box);
     return;
   }
-  readPositions(source, first, count, [&](auto points) {
+  readPositions(source, first, count, [&](std::span<const Point3> points) {
     for (const auto& point : points) {
       if (form.numbered) {
         out.integer(number++);
@@ -108,7 +103,7 @@ inline void putPointLines(BlockBuffer& out, const MeshSource& source, GlobalNumb
       out.shortest(point.x);
       out.text(separator);
       out.shortest(point.y);
-      if constexpr (std::is_same_v<std::decay_t<decltype(point)>, Point3>) {
+      if (source.dimension() == 3) {
         out.text(separator);
         out.shortest(point.z);
       } else if (form.planeZero) {

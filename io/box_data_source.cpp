@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <rectmesh/mesh/box_faces.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
 
@@ -10,16 +10,13 @@ namespace {
 
 std::size_t at(std::int64_t offset, std::size_t k) { return static_cast<std::size_t>(offset) + k; }
 
-// Each face's quadrilateral as the corners (from 0, in HexCell's order) of its element, in
-// FaceQuad's order: counter-clockwise seen from outside the box. Indexed by Face.
-constexpr std::array<std::array<std::size_t, 4>, 6> quadCorners{{
-    {0, 1, 5, 4},  // bottom, S3
-    {1, 2, 6, 5},  // right, S4
-    {2, 3, 7, 6},  // top, S5
-    {3, 0, 4, 7},  // left, S6
-    {0, 3, 2, 1},  // back, S1
-    {4, 5, 6, 7},  // front, S2
-}};
+// Each side's quadrilateral as the corners (from 0, in HexCell's order) of its element, in
+// SideFace's order: counter-clockwise seen from outside the box, as the cell table lists them.
+std::span<const std::uint8_t> quadCorners(std::size_t side) noexcept {
+  const CellInfo& hexahedron = cellInfo(CellType::Hexahedron);
+  const auto face = static_cast<std::size_t>(elementFaceOf<3>(AllSides.at(side)));
+  return std::span(hexahedron.faces.at(face)).first(hexahedron.faceNodeCount);
+}
 
 }  // namespace
 
@@ -34,7 +31,7 @@ BoxMeshDataSource::BoxMeshDataSource(const BoxMeshData& data) : stored(data) {
     nodes.reserve(static_cast<std::size_t>(quads) * 4);
     for (std::int64_t k = 0; k < quads; ++k) {
       const HexCell& cell = stored.cells[static_cast<std::size_t>(elementOf(side, k))];
-      for (const std::size_t corner : quadCorners.at(side)) {
+      for (const std::size_t corner : quadCorners(side)) {
         nodes.push_back(cell.nodes.at(corner));
       }
     }
@@ -44,14 +41,14 @@ BoxMeshDataSource::BoxMeshDataSource(const BoxMeshData& data) : stored(data) {
   }
 }
 
-void BoxMeshDataSource::hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const {
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    const HexCell& cell = stored.cells[at(first - 1, k)];
-    std::copy(cell.nodes.begin(), cell.nodes.end(), out[k].begin());
+void BoxMeshDataSource::elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const {
+  for (std::size_t k = 0; k < out.size(); k += HexNodesPerElement) {
+    const HexCell& cell = stored.cells[at(first - 1, k / HexNodesPerElement)];
+    std::copy(cell.nodes.begin(), cell.nodes.end(), out.subspan(k, HexNodesPerElement).begin());
   }
 }
 
-void BoxMeshDataSource::nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const {
+void BoxMeshDataSource::nodePositions(GlobalNumber first, std::span<Point3> out) const {
   std::copy_n(stored.positions.begin() + (first - 1), out.size(), out.begin());
 }
 
@@ -72,15 +69,15 @@ std::int64_t BoxMeshDataSource::sideFaceCount(std::size_t side) const noexcept {
   const std::int64_t layers = stored.layers;
   const std::int64_t rows = stored.rows;
   const std::int64_t columns = stored.columns;
-  switch (Faces.at(side)) {
-    case Face::Bottom:
-    case Face::Top:
+  switch (AllSides.at(side)) {
+    case Side::Bottom:
+    case Side::Top:
       return columns * layers;
-    case Face::Right:
-    case Face::Left:
+    case Side::Right:
+    case Side::Left:
       return rows * layers;
-    case Face::Back:
-    case Face::Front:
+    case Side::Back:
+    case Side::Front:
       break;
   }
   return columns * rows;
@@ -93,18 +90,18 @@ std::int64_t BoxMeshDataSource::elementOf(std::size_t side, std::int64_t offset)
   const std::int64_t rows = stored.rows;
   const std::int64_t columns = stored.columns;
   const std::int64_t layer = columns * rows;
-  switch (Faces.at(side)) {
-    case Face::Bottom:
+  switch (AllSides.at(side)) {
+    case Side::Bottom:
       return offset % columns + layer * (offset / columns);
-    case Face::Top:
+    case Side::Top:
       return offset % columns + columns * (rows - 1) + layer * (offset / columns);
-    case Face::Left:
+    case Side::Left:
       return columns * offset;
-    case Face::Right:
+    case Side::Right:
       return columns * offset + columns - 1;
-    case Face::Back:
+    case Side::Back:
       return offset;
-    case Face::Front:
+    case Side::Front:
       break;
   }
   return layer * (stored.layers - 1) + offset;
@@ -112,14 +109,15 @@ std::int64_t BoxMeshDataSource::elementOf(std::size_t side, std::int64_t offset)
 
 void BoxMeshDataSource::sideFaces(std::size_t side, std::int64_t offset,
                                   std::span<SideFace> out) const {
-  const std::array<std::size_t, 4>& corners = quadCorners.at(side);
-  const std::int32_t elementFace = elementFaceOf(Faces.at(side));
+  const std::span<const std::uint8_t> corners = quadCorners(side);
+  const std::int32_t elementFace = elementFaceOf<3>(AllSides.at(side));
   for (std::size_t k = 0; k < out.size(); ++k) {
     const std::int64_t element = elementOf(side, offset + static_cast<std::int64_t>(k));
     const HexCell& cell = stored.cells[static_cast<std::size_t>(element)];
     SideFace& face = out[k];
+    face.nodes = {};
     for (std::size_t corner = 0; corner < corners.size(); ++corner) {
-      face.nodes.at(corner) = cell.nodes.at(corners.at(corner));
+      face.nodes.at(corner) = cell.nodes.at(corners[corner]);
     }
     face.element = element + 1;
     face.elementFace = elementFace;

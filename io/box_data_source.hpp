@@ -14,9 +14,9 @@
 namespace rectmesh::io {
 
 /// A stored box of hexahedra (BoxMeshData) as a source, for writeMesh's BlockSink form: the same
-/// box gives the same file as its BoxSource. The data is checked when the source is made
+/// box gives the same file as its StructuredSource. The data is checked when the source is made
 /// (checkBoxMeshData), so that a writer never reads outside it: throws std::invalid_argument as
-/// the check does. Its six faces are the box's sides (side k is Faces[k]), taken from the
+/// the check does. Its six faces are the box's sides (side k is AllSides[k]), taken from the
 /// structure as BoxMeshData says; each face's nodes are gathered once here, the quadrilaterals
 /// read from the cells as they are asked for.
 class BoxMeshDataSource final : public MeshSource {
@@ -24,13 +24,13 @@ class BoxMeshDataSource final : public MeshSource {
   /// Refers to what data refers to, which must outlive the source.
   explicit BoxMeshDataSource(const BoxMeshData& data);
 
-  [[nodiscard]] CellShape shape() const noexcept override { return CellShape::Hexahedron; }
+  [[nodiscard]] CellType cellType() const noexcept override { return CellType::Hexahedron; }
   [[nodiscard]] std::int64_t layers() const noexcept override { return stored.layers; }
   [[nodiscard]] std::int64_t rows() const noexcept override { return stored.rows; }
   [[nodiscard]] std::int64_t columns() const noexcept override { return stored.columns; }
   [[nodiscard]] std::int64_t nodeCount() const noexcept override { return stored.nodeCount(); }
-  void hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const override;
-  void nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const override;
+  void elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const override;
+  void nodePositions(GlobalNumber first, std::span<Point3> out) const override;
   [[nodiscard]] bool hasSides() const noexcept override { return true; }
   [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override;
   void sideNodes(std::size_t side, std::int64_t offset, std::span<GlobalNumber> out) const override;

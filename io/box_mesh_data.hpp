@@ -17,7 +17,7 @@ namespace rectmesh::io {
 /// face of the box are known by their place: its six faces are taken from the structure, not
 /// given. A face's quadrilaterals are the faces of the elements on it (element k of the bottom
 /// face is the k-th of layer order at y low, and so on), their corners taken from the cell's by
-/// the hexahedron's face labels (FaceQuad), so that they point out of the box whenever the cells
+/// the hexahedron's face labels (SideFace), so that they point out of the box whenever the cells
 /// have positive volume; a face's nodes are those quadrilaterals' corners, each once, in
 /// increasing number.
 ///

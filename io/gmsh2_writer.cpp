@@ -37,11 +37,11 @@ class Gmsh22 {
       : source(mesh),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())),
-        cellTags(typeAndTags(gmsh::cellType(mesh.shape()), gmsh::domainTag(mesh.shape()),
-                             gmsh::domainTag(mesh.shape()))) {
+        cellTags(typeAndTags(gmsh::cellType(mesh), gmsh::domainTag(mesh.dimension()),
+                             gmsh::domainTag(mesh.dimension()))) {
     for (std::size_t side = 0; side < mesh.sideCount(); ++side) {
       faceTags.push_back(
-          typeAndTags(gmsh::faceType(mesh.shape()), gmsh::sideTag(side), gmsh::sideTag(side)));
+          typeAndTags(gmsh::faceType(mesh), gmsh::sideTag(side), gmsh::sideTag(side)));
     }
   }
 
@@ -50,8 +50,8 @@ class Gmsh22 {
     // Groups without elements would only be names; a mesh without elements is just empty
     // sections.
     plan.text("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" +
-              (elements > 0 ? gmsh::physicalNames(source.shape()) : std::string()) + "$Nodes\n" +
-              std::to_string(nodes) + "\n");
+              (elements > 0 ? gmsh::physicalNames(source.dimension()) : std::string()) +
+              "$Nodes\n" + std::to_string(nodes) + "\n");
     plan.items(
         nodes, TextItemsPerBlock,
         [this](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {

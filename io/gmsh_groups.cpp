@@ -32,6 +32,29 @@ void storeTag(char* out, GlobalNumber tag) noexcept {
   storeLittleEndian(out, static_cast<SizeT>(tag));
 }
 
+using CellNodeOrder = std::array<std::uint8_t, MaxCellNodes>;
+
+// The order Gmsh lists source's cells' nodes in, or null where it is VTK's (the cells' own).
+const CellNodeOrder* gmshOrderOf(const MeshSource& source) noexcept {
+  const CellInfo& info = source.cell();
+  return info.gmshOrder == rectmesh::detail::sameOrder() ? nullptr : &info.gmshOrder;
+}
+
+// Calls visit with each of cell's nodes in Gmsh's order.
+template <std::size_t N, typename Visit>
+void forEachGmshNode(std::span<const GlobalNumber, N> cell, const CellNodeOrder* order,
+                     Visit&& visit) {
+  if (order == nullptr) {
+    for (const GlobalNumber node : cell) {
+      visit(node);
+    }
+    return;
+  }
+  for (std::size_t k = 0; k < N; ++k) {
+    visit(cell[order->at(k)]);
+  }
+}
+
 }  // namespace
 
 std::uint64_t sideFaceCount(const MeshSource& source) noexcept {
@@ -50,15 +73,14 @@ GlobalNumber tagBeforeSide(const MeshSource& source, std::size_t side) noexcept 
   return tag;
 }
 
-std::string physicalNames(CellShape shape) {
-  const int dimension = dimensionOf(shape);
-  const std::size_t sides = sidesOf(shape);
+std::string physicalNames(int dimension) {
+  const std::size_t sides = sidesOf(dimension).size();
   std::string text = "$PhysicalNames\n" + std::to_string(sides + 1) + "\n";
   for (std::size_t side = 0; side < sides; ++side) {
     text += std::to_string(dimension - 1) + " " + std::to_string(sideTag(side)) + " \"" +
             std::string(sideNameOf(side)) + "\"\n";
   }
-  text += std::to_string(dimension) + " " + std::to_string(domainTag(shape)) +
+  text += std::to_string(dimension) + " " + std::to_string(domainTag(dimension)) +
           " \"domain\"\n$EndPhysicalNames\n";
   return text;
 }
@@ -89,7 +111,7 @@ void putNodeCoordinates(const MeshSource& source, std::uint64_t first, std::uint
     for (const auto& point : points) {
       storeLittleEndian(at, point.x);
       storeLittleEndian(at + sizeof(double), point.y);
-      storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+      storeLittleEndian(at + 2 * sizeof(double), point.z);
       at += record;
     }
   });
@@ -103,15 +125,16 @@ void putNumberedNodeLines(const MeshSource& source, std::uint64_t first, std::ui
 
 void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t count,
                  std::string_view afterNumber, Encoding encoding, BlockBuffer& out) {
-  const std::size_t corners = source.corners();
+  const std::size_t corners = source.nodesPerElement();
+  const CellNodeOrder* const order = gmshOrderOf(source);
   readElements(source, static_cast<GlobalNumber>(first) + 1, count, [&](auto cells) {
     if (encoding == Encoding::Binary) {
-      putRecords(out, count, corners + 1, [&cells, first](std::uint64_t k, char* record) {
+      putRecords(out, count, corners + 1, [&cells, first, order](std::uint64_t k, char* record) {
         storeTag(record, static_cast<GlobalNumber>(first + k + 1));
-        for (const GlobalNumber node : cells[k]) {
+        forEachGmshNode(cells[k], order, [&record](GlobalNumber node) {
           record += sizeof(SizeT);
           storeTag(record, node);
-        }
+        });
       });
       return;
     }
@@ -122,10 +145,10 @@ void putElements(const MeshSource& source, std::uint64_t first, std::uint64_t co
       if (!afterNumber.empty()) {
         out.text(afterNumber);
       }
-      for (const GlobalNumber node : element) {
+      forEachGmshNode(element, order, [&out](GlobalNumber node) {
         out.character(' ');
         out.integer(node);
-      }
+      });
       out.character('\n');
     }
   });
@@ -136,7 +159,7 @@ void putSideFaces(const MeshSource& source, std::size_t side, std::uint64_t offs
                   BlockBuffer& out) {
   std::vector<SideFace> faces(count);
   source.sideFaces(side, static_cast<std::int64_t>(offset), faces);
-  const std::size_t corners = source.faceCorners();
+  const std::size_t corners = source.nodesPerFace();
   const GlobalNumber before = tagBeforeSide(source, side) + static_cast<GlobalNumber>(offset);
   if (encoding == Encoding::Binary) {
     putRecords(out, count, corners + 1, [&faces, before, corners](std::uint64_t k, char* record) {
@@ -183,7 +206,7 @@ std::optional<FileSize> numberedNodeLinesBytes(const MeshSource& source) {
 std::optional<FileSize> elementsBytes(const MeshSource& source, std::uint64_t afterChars,
                                       Encoding encoding) {
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
-  const std::uint64_t corners = source.corners();
+  const std::uint64_t corners = source.nodesPerElement();
   if (encoding == Encoding::Binary) {
     return FileSize{elements * (corners + 1) * sizeof(SizeT), true};
   }
@@ -195,7 +218,7 @@ std::optional<FileSize> elementsBytes(const MeshSource& source, std::uint64_t af
 std::optional<FileSize> sideFacesBytes(const MeshSource& source, std::size_t side,
                                        std::uint64_t afterChars, Encoding encoding) {
   const auto faces = static_cast<std::uint64_t>(source.sideFaceCount(side));
-  const std::uint64_t corners = source.faceCorners();
+  const std::uint64_t corners = source.nodesPerFace();
   if (encoding == Encoding::Binary) {
     return FileSize{faces * (corners + 1) * sizeof(SizeT), true};
   }

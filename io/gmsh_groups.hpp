@@ -18,19 +18,12 @@
 
 namespace rectmesh::io::gmsh {
 
-/// Gmsh's element types of a 2-node line, a 4-node quadrangle and an 8-node hexahedron.
-inline constexpr int LineType = 1;
-inline constexpr int QuadType = 3;
-inline constexpr int HexahedronType = 5;
-
-/// The element type of the cells of a mesh of shape: QuadType or HexahedronType.
-[[nodiscard]] constexpr int cellType(CellShape shape) noexcept {
-  return shape == CellShape::Hexahedron ? HexahedronType : QuadType;
+/// Gmsh's element type of the cells of source, and of the faces on its sides (cellInfo's).
+[[nodiscard]] inline int cellType(const MeshSource& source) noexcept {
+  return source.cell().gmshType;
 }
-
-/// The element type of the faces on its sides: LineType or QuadType.
-[[nodiscard]] constexpr int faceType(CellShape shape) noexcept {
-  return shape == CellShape::Hexahedron ? QuadType : LineType;
+[[nodiscard]] inline int faceType(const MeshSource& source) noexcept {
+  return cellInfo(source.cell().faceType).gmshType;
 }
 
 /// The tag of the physical group named for side (from 0, in the order of sideNameOf), and of
@@ -43,8 +36,8 @@ inline constexpr int HexahedronType = 5;
 /// surface in 2-D, the volume in 3-D) that holds them: the next after the sides' (5 or 7). Gmsh
 /// numbers the entities of each dimension apart, but readers that number regions by entity tag
 /// alone would take a surface 1 for the bottom curve's region, so no entity shares its tag.
-[[nodiscard]] constexpr int domainTag(CellShape shape) noexcept {
-  return static_cast<int>(sidesOf(shape)) + 1;
+[[nodiscard]] constexpr int domainTag(int dimension) noexcept {
+  return static_cast<int>(sidesOf(dimension).size()) + 1;
 }
 
 /// How the numbers of a block go into the file: as ASCII lines, or as MSH 4.1 binary records
@@ -60,7 +53,7 @@ enum class Encoding : std::uint8_t { Text, Binary };
 
 /// The $PhysicalNames section (ASCII in every version): the sides one dimension below the cells
 /// (lines in 2-D, surfaces in 3-D), domain as the cells' dimension.
-[[nodiscard]] std::string physicalNames(CellShape shape);
+[[nodiscard]] std::string physicalNames(int dimension);
 
 /// Node tags first + 1 .. first + count, one a line or one size_t each.
 void putNodeTags(std::uint64_t first, std::uint64_t count, Encoding encoding, BlockBuffer& out);

@@ -31,9 +31,8 @@ struct Bounds {
   std::array<double, 3> min{none, none, none};
   std::array<double, 3> max{-none, -none, -none};
 
-  template <typename Position>
-  void add(const Position& point) noexcept {
-    const std::array<double, 3> at{point.x, point.y, zOf(point)};
+  void add(const Point3& point) noexcept {
+    const std::array<double, 3> at{point.x, point.y, point.z};
     for (std::size_t axis = 0; axis < at.size(); ++axis) {
       min.at(axis) = std::min(min.at(axis), at.at(axis));
       max.at(axis) = std::max(max.at(axis), at.at(axis));
@@ -44,13 +43,19 @@ struct Bounds {
 // The first and last lines of a grid (z = 0) or a box along each axis; nothing for a stored
 // mesh.
 std::optional<Bounds> linesOf(const MeshSource& source) {
-  if (const StructuredGrid* grid = source.grid()) {
-    return Bounds{{grid->xLines().lower(), grid->yLines().lower(), 0.0},
-                  {grid->xLines().upper(), grid->yLines().upper(), 0.0}};
+  const auto ends = [](const auto& mesh) {
+    Bounds bounds{{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    for (std::size_t axis = 0; axis < mesh.dimension; ++axis) {
+      bounds.min.at(axis) = mesh.lines(axis).lower();
+      bounds.max.at(axis) = mesh.lines(axis).upper();
+    }
+    return bounds;
+  };
+  if (const StructuredMesh<2>* plane = source.structured<2>()) {
+    return ends(*plane);
   }
-  if (const StructuredBox* box = source.box()) {
-    return Bounds{{box->xLines().lower(), box->yLines().lower(), box->zLines().lower()},
-                  {box->xLines().upper(), box->yLines().upper(), box->zLines().upper()}};
+  if (const StructuredMesh<3>* box = source.structured<3>()) {
+    return ends(*box);
   }
   return std::nullopt;
 }
@@ -193,7 +198,7 @@ class Gmsh41 {
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())),
         dimension(mesh.dimension()),
-        domain(gmsh::domainTag(mesh.shape())) {}
+        domain(gmsh::domainTag(mesh.dimension())) {}
 
   [[nodiscard]] BlockPlan plan() const {
     BlockPlan plan;
@@ -235,7 +240,7 @@ class Gmsh41 {
                   .text("$EndNodes\n$Elements\n")
                   .sizes({source.sideCount() + 1, all, 1, all})
                   .lineEnd()
-                  .integers({dimension, domain, gmsh::cellType(source.shape())})
+                  .integers({dimension, domain, gmsh::cellType(source)})
                   .size(elements)
                   .lineEnd()
                   .str());
@@ -248,7 +253,7 @@ class Gmsh41 {
     for (std::size_t side = 0; side < source.sideCount(); ++side) {
       const auto faces = static_cast<std::uint64_t>(source.sideFaceCount(side));
       plan.text(Head(encoding)
-                    .integers({dimension - 1, sideTag(side), gmsh::faceType(source.shape())})
+                    .integers({dimension - 1, sideTag(side), gmsh::faceType(source)})
                     .size(faces)
                     .lineEnd()
                     .str());
@@ -288,7 +293,7 @@ class Gmsh41 {
     std::array<std::uint64_t, 4> counts{};
     counts.at(static_cast<std::size_t>(dimension) - 1) = source.sideCount();
     counts.at(static_cast<std::size_t>(dimension)) = 1;
-    head.text(gmsh::physicalNames(source.shape()))
+    head.text(gmsh::physicalNames(dimension))
         .text("$Entities\n")
         .sizes({counts[0], counts[1], counts[2], counts[3]})
         .lineEnd();

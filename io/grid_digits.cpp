@@ -4,33 +4,27 @@
 
 namespace rectmesh::io {
 
-GridDigits::GridDigits(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count)
+template <std::size_t D>
+GridDigits::GridDigits(const StructuredMesh<D>& mesh, GlobalNumber first, std::uint64_t count)
     : nodes(count) {
   if (count == 0) {
     return;
   }
-  const bool alongX = grid.rule() == NumberingRule::Rows;
-  const std::array<const AxisLines*, 2> lines{alongX ? &grid.xLines() : &grid.yLines(),
-                                              alongX ? &grid.yLines() : &grid.xLines()};
-  const std::array<std::size_t, 2> axes{alongX ? 0U : 1U, alongX ? 1U : 0U};
-  layOut(lines, axes, first);
-}
-
-GridDigits::GridDigits(const StructuredBox& box, GlobalNumber first, std::uint64_t count)
-    : nodes(count) {
-  if (count == 0) {
-    return;
-  }
-  const std::array<const AxisLines*, 3> byAxis{&box.xLines(), &box.yLines(), &box.zLines()};
-  const std::array<std::size_t, 3> axes = axisOrderAxes(box.order());
+  const std::array<std::size_t, D> order = axisOrderAxes<D>(mesh.order());
   std::array<const AxisLines*, 3> lines{};
-  std::transform(axes.begin(), axes.end(), lines.begin(),
-                 [&byAxis](std::size_t axis) { return byAxis.at(axis); });
+  std::array<std::size_t, 3> axes{0, 1, 2};
+  for (std::size_t level = 0; level < D; ++level) {
+    axes.at(level) = order.at(level);
+    lines.at(level) = &mesh.lines(order.at(level));
+  }
   layOut(lines, axes, first);
 }
 
-void GridDigits::layOut(std::span<const AxisLines* const> lines, std::span<const std::size_t> axes,
-                        GlobalNumber first) {
+template GridDigits::GridDigits(const StructuredMesh<2>&, GlobalNumber, std::uint64_t);
+template GridDigits::GridDigits(const StructuredMesh<3>&, GlobalNumber, std::uint64_t);
+
+void GridDigits::layOut(const std::array<const AxisLines*, 3>& lines,
+                        const std::array<std::size_t, 3>& axes, GlobalNumber first) {
   // Level k's line of the block's node j is ((start + j) / stride) mod period, stride the nodes
   // of a run of every faster level: the block meets lines at the runs from start / stride to
   // (start + nodes - 1) / stride, at most period of them apart, so slot s holds the line of run
@@ -40,11 +34,12 @@ void GridDigits::layOut(std::span<const AxisLines* const> lines, std::span<const
   std::size_t slots = 0;
   std::array<std::size_t, 3> counts{};
   for (std::size_t level = 0; level < lines.size(); ++level) {
-    const auto period = static_cast<std::uint64_t>(lines[level]->cells()) + 1;
+    const auto period =
+        lines.at(level) == nullptr ? 1 : static_cast<std::uint64_t>(lines.at(level)->cells()) + 1;
     const std::uint64_t firstRun = start / stride;
     const std::uint64_t lastRun = (start + nodes - 1) / stride;
     Level& each = levels.at(level);
-    each.axis = axes[level];
+    each.axis = axes.at(level);
     each.period = static_cast<std::size_t>(period);
     each.firstLine = static_cast<std::size_t>(firstRun % period);
     each.firstSlot = slots;
@@ -62,7 +57,9 @@ void GridDigits::layOut(std::span<const AxisLines* const> lines, std::span<const
     const Level& each = levels.at(level);
     std::size_t line = each.firstLine;
     for (std::size_t slot = 0; slot < counts.at(level); ++slot) {
-      format(each.firstSlot + slot, (*lines[level])[static_cast<std::int64_t>(line)]);
+      format(each.firstSlot + slot, lines.at(level) == nullptr
+                                        ? 0.0
+                                        : (*lines.at(level))[static_cast<std::int64_t>(line)]);
       if (++line == each.period) {
         line = 0;
       }

@@ -10,8 +10,7 @@
 
 #include <rectmesh/io/number_chars.hpp>
 #include <rectmesh/mesh/global_number.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
 
@@ -40,7 +39,7 @@ class LineDigits {
 /// once: a grid of C × R elements has only C + 1 distinct x and R + 1 distinct y (a box also
 /// L + 1 distinct z), so a text writer copies a node's coordinates instead of formatting a double
 /// a coordinate. The text is the same, byte for byte, as putShortest of each node's position
-/// (StructuredGrid::nodePositions, StructuredBox::nodePositions).
+/// (StructuredMesh::nodePositions).
 ///
 /// Made a block at a time: along each axis, from the fastest of the numbering (the rule's x or
 /// y, the axis order's first) to the slowest, it formats each line the block meets once, at most
@@ -48,47 +47,17 @@ class LineDigits {
 /// the same order as the block (MaxNumberChars a line) whatever the mesh's size.
 class GridDigits {
  public:
-  /// The lines of nodes first .. first + count - 1 (numbers from 1, within grid.nodeCount()).
-  GridDigits(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count);
+  /// The lines of nodes first .. first + count - 1 (numbers from 1, within mesh.nodeCount()).
+  template <std::size_t D>
+  GridDigits(const StructuredMesh<D>& mesh, GlobalNumber first, std::uint64_t count);
 
-  /// The lines of nodes first .. first + count - 1 (numbers from 1, within box.nodeCount()).
-  GridDigits(const StructuredBox& box, GlobalNumber first, std::uint64_t count);
-
-  /// Calls put(x, y) with the LineDigits of each node of a grid's block in order.
+  /// Calls put(x, y, z) with the LineDigits of each node of the block in order; z is "0" in the
+  /// plane.
   template <typename Put>
   void forEachNode(Put&& put) const {
-    // Slot k of the fast axis holds the line the block's node k meets (its first run may start
-    // midway), so slot and line wrap together after a whole run; the slow line moves on when
-    // the line wraps.
-    const bool alongX = levels[0].axis == 0;
-    const std::size_t period = levels[0].period;
-    std::size_t slot = 0;
-    std::size_t line = levels[0].firstLine;
-    std::size_t slow = levels[1].firstSlot;
-    for (std::uint64_t k = 0; k < nodes; ++k) {
-      const LineDigits along = digits(slot);
-      const LineDigits across = digits(slow);
-      if (alongX) {
-        put(along, across);
-      } else {
-        put(across, along);
-      }
-      if (++slot == period) {
-        slot = 0;
-      }
-      if (++line == period) {
-        line = 0;
-        ++slow;
-      }
-    }
-  }
-
-  /// Calls put(x, y, z) with the LineDigits of each node of a box's block in order.
-  template <typename Put>
-  void forEachNodeInSpace(Put&& put) const {
-    // As forEachNode, one level more: a line of an axis wraps after a whole run of it, and moves
-    // the next slower axis on. slot[level] is the slot of that level's line, levels fastest
-    // first.
+    // A line of an axis wraps after a whole run of it, and moves the next slower axis on.
+    // slot[level] is the slot of that level's line, levels fastest first; the plane's z is a
+    // level of one line, the slowest, that never moves within the plane's nodes.
     std::array<std::size_t, 3> slot{levels[0].firstSlot, levels[1].firstSlot, levels[2].firstSlot};
     const std::array<std::size_t, 3> of = levelOf;
     std::size_t line0 = levels[0].firstLine;
@@ -126,8 +95,9 @@ class GridDigits {
   };
 
   // Formats the lines the block meets of each axis, lines[k] the axis of level k (fastest
-  // first), axes[k] which axis that is (0 x, 1 y, 2 z).
-  void layOut(std::span<const AxisLines* const> lines, std::span<const std::size_t> axes,
+  // first, null for the plane's z, whose one line is 0), axes[k] which axis that is (0 x, 1 y,
+  // 2 z).
+  void layOut(const std::array<const AxisLines*, 3>& lines, const std::array<std::size_t, 3>& axes,
               GlobalNumber first);
 
   [[nodiscard]] LineDigits digits(std::size_t slot) const noexcept {

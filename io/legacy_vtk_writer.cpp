@@ -17,8 +17,6 @@ namespace rectmesh::io {
 
 namespace {
 
-// VTK_QUAD or VTK_HEXAHEDRON.
-std::int32_t vtkType(CellShape shape) noexcept { return shape == CellShape::Hexahedron ? 12 : 9; }
 // Binary records a block: a few hundred KiB whatever their size.
 constexpr std::uint64_t binaryItemsPerBlock = 16384;
 
@@ -29,8 +27,8 @@ class LegacyVtk {
         binary(binaryData),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())),
-        corners(mesh.corners()),
-        type(vtkType(mesh.shape())),
+        corners(mesh.nodesPerElement()),
+        type(mesh.cell().vtkType),
         typeLine(std::to_string(type) + "\n") {}
 
   [[nodiscard]] BlockPlan plan() const {
@@ -128,7 +126,7 @@ class LegacyVtk {
       for (const auto& point : points) {
         storeBigEndian(at, point.x);
         storeBigEndian(at + sizeof(double), point.y);
-        storeBigEndian(at + 2 * sizeof(double), zOf(point));
+        storeBigEndian(at + 2 * sizeof(double), point.z);
         at += 3 * sizeof(double);
       }
     });

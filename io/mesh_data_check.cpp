@@ -119,6 +119,9 @@ SideWalk walkOf(Side side, std::int32_t rows, std::int32_t columns) {
       return {rows * columns - 1, -1, columns, 2, 3};
     case Side::Left:
       return {(rows - 1) * columns, -columns, rows, 3, 0};
+    case Side::Back:
+    case Side::Front:
+      break;
   }
   return {0, 0, 0, 0, 0};
 }
@@ -235,7 +238,7 @@ void checkMeshData(const MeshData& data, Format format) {
     if (data.mesh.nodeCount() > 0) {
       checkElementOrder(data.mesh);
     }
-    for (const Side side : Sides) {
+    for (const Side side : sidesOf(2)) {
       checkSide(data.mesh, side, (*data.boundary)[side]);
     }
   }

@@ -7,75 +7,35 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/structured_layout.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_faces.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
 #include <rectmesh/mesh/global_number.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
 
-/// What a source's cells are: four-node quadrilaterals in the plane z = 0, or eight-node
-/// hexahedra.
-enum class CellShape : std::uint8_t { Quadrilateral, Hexahedron };
-
-/// 2 or 3.
-[[nodiscard]] constexpr int dimensionOf(CellShape shape) noexcept {
-  return shape == CellShape::Hexahedron ? 3 : 2;
-}
-
-/// Corners of a cell: 4 or 8.
-[[nodiscard]] constexpr std::size_t cornersOf(CellShape shape) noexcept {
-  return shape == CellShape::Hexahedron ? 8 : 4;
-}
-
-/// The sides of the domain: 4 (bottom, right, top, left) or 6 (those and back, front).
-[[nodiscard]] constexpr std::size_t sidesOf(CellShape shape) noexcept {
-  return shape == CellShape::Hexahedron ? 6 : 4;
-}
-
-/// Corners of a boundary face: 2 (an edge of a quadrilateral) or 4 (a quadrilateral of a
-/// hexahedron).
-[[nodiscard]] constexpr std::size_t faceCornersOf(CellShape shape) noexcept {
-  return shape == CellShape::Hexahedron ? 4 : 2;
-}
-
-/// The name of side (from 0) of a source's sides: "bottom" (y low), "right" (x high), "top" (y
-/// high), "left" (x low), then, of a box, "back" (z low) and "front" (z high). The first four
-/// are the Side names in Side's order, and keep their meaning in every plane z = const.
+/// The name of side (from 0) of a source's sides, sideName of AllSides[side]: "bottom" (y low),
+/// "right" (x high), "top" (y high), "left" (x low), then, of a box, "back" (z low) and "front"
+/// (z high).
 [[nodiscard]] std::string_view sideNameOf(std::size_t side) noexcept;
 
-/// The index of a rectangle's side or a box's face among a source's sides.
+/// The index of a side among a source's sides.
 [[nodiscard]] constexpr std::size_t sideIndex(Side side) noexcept {
   return static_cast<std::size_t>(side);
 }
-[[nodiscard]] constexpr std::size_t sideIndex(Face face) noexcept {
-  return static_cast<std::size_t>(face);
-}
-
-/// An element face on a side of the domain: an edge of a quadrilateral (nodes[0], nodes[1]),
-/// counter-clockwise around the domain as Edge is, or a quadrilateral of a hexahedron (all four
-/// nodes), counter-clockwise seen from outside, so that its normal points out of the box; with
-/// its element and which of the element's faces it is, from 0: Abaqus's face label less one (for
-/// a quadrilateral S1 = corners 1-2 .. S4 = corners 4-1, for a hexahedron S1 = 1-2-3-4, S2 =
-/// 5-8-7-6, S3 = 1-5-6-2, S4 = 2-6-7-3, S5 = 3-7-8-4, S6 = 4-8-5-1).
-struct SideFace {
-  std::array<GlobalNumber, 4> nodes{};
-  GlobalNumber element = 0;
-  std::int32_t elementFace = 0;
-  friend bool operator==(const SideFace&, const SideFace&) = default;
-};
 
 /// What every writer reads, in blocks: a numbered mesh of quadrilaterals or of hexahedra, where
 /// its nodes are and, for the formats that hold them, its sides. A writer cannot tell a mesh
-/// described (GridSource) from one stored (MeshDataSource): the same mesh gives the same file
+/// described (StructuredSource) from one stored (MeshDataSource): the same mesh gives the same file
 /// through either.
 ///
 /// Blocks may be read from several threads at once; a source changes nothing when it is read.
@@ -89,39 +49,40 @@ class MeshSource {
   MeshSource& operator=(MeshSource&&) = delete;
   virtual ~MeshSource() = default;
 
-  /// What the cells are.
-  [[nodiscard]] virtual CellShape shape() const noexcept { return CellShape::Quadrilateral; }
-  [[nodiscard]] int dimension() const noexcept { return dimensionOf(shape()); }
-  [[nodiscard]] std::size_t corners() const noexcept { return cornersOf(shape()); }
+  /// What the cells are, and so (cellInfo) their nodes, the formats' codes and their faces.
+  [[nodiscard]] virtual CellType cellType() const noexcept = 0;
+  [[nodiscard]] const CellInfo& cell() const noexcept { return cellInfo(cellType()); }
+  /// 2 or 3.
+  [[nodiscard]] int dimension() const noexcept { return cell().dimension; }
+  /// Nodes of each element.
+  [[nodiscard]] std::size_t nodesPerElement() const noexcept { return cell().nodes; }
 
-  /// Element layers (along z), rows (along y) and elements in each row (along x); a mesh of
-  /// quadrilaterals is one layer.
+  /// Element layers (along z), rows (along y) and columns (along x) of the grid boxes the cells
+  /// fill; a mesh of the plane is one layer.
   [[nodiscard]] virtual std::int64_t layers() const noexcept { return 1; }
   [[nodiscard]] virtual std::int64_t rows() const noexcept = 0;
   [[nodiscard]] virtual std::int64_t columns() const noexcept = 0;
-  [[nodiscard]] std::int64_t elementCount() const noexcept { return layers() * rows() * columns(); }
+  [[nodiscard]] std::int64_t elementCount() const noexcept {
+    return layers() * rows() * columns() * cellsPerGridBox(cellType());
+  }
   /// The nodes' count; 0 for a mesh without elements.
   [[nodiscard]] virtual std::int64_t nodeCount() const noexcept = 0;
 
-  /// The corners of elements first .. first + out.size() - 1 (numbers from 1): of a mesh of
-  /// quadrilaterals counter-clockwise from the lower left, of hexahedra in HexCell's order. Each
-  /// source gives the form of its shape (readElements picks it); the other throws
-  /// std::logic_error.
-  virtual void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const;
-  virtual void hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const;
+  /// The nodes of elements first .. first + out.size() / nodesPerElement() - 1 (numbers from
+  /// 1), nodesPerElement() of them an element in CellInfo's order (readElements hands them on as
+  /// rows).
+  virtual void elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const = 0;
 
-  /// The positions of nodes first .. first + out.size() - 1 (numbers from 1): in the plane for a
-  /// mesh of quadrilaterals, in space for one of hexahedra. Each source gives the form of its
-  /// shape (readPositions picks it); the other throws std::logic_error.
-  virtual void nodePositions(GlobalNumber first, std::span<Point> out) const;
-  virtual void nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const;
+  /// The positions of nodes first .. first + out.size() - 1 (numbers from 1), z = 0 in the
+  /// plane.
+  virtual void nodePositions(GlobalNumber first, std::span<Point3> out) const = 0;
 
   /// Whether the sides below can be read.
   [[nodiscard]] virtual bool hasSides() const noexcept = 0;
-  /// The domain's sides: sidesOf(shape()), numbered from 0 in the order of sideNameOf.
-  [[nodiscard]] std::size_t sideCount() const noexcept { return sidesOf(shape()); }
-  /// Corners of each SideFace: faceCornersOf(shape()).
-  [[nodiscard]] std::size_t faceCorners() const noexcept { return faceCornersOf(shape()); }
+  /// The domain's sides: 2 × dimension(), numbered from 0 in the order of Side.
+  [[nodiscard]] std::size_t sideCount() const noexcept { return sidesOf(dimension()).size(); }
+  /// Nodes of each SideFace: the cell's faceNodeCount.
+  [[nodiscard]] std::size_t nodesPerFace() const noexcept { return cell().faceNodeCount; }
   /// A side's nodes: counter-clockwise around the domain in 2-D (as BoundarySets holds them),
   /// in increasing number on a box.
   [[nodiscard]] virtual std::int64_t sideNodeCount(std::size_t side) const noexcept = 0;
@@ -146,54 +107,105 @@ class MeshSource {
     std::iota(out.begin(), out.end(), first);
   }
 
-  /// The grid or the box this source describes, when it is one: writers may then use its lines
-  /// (each x, y and z once) instead of every node's position, for the same bytes.
-  [[nodiscard]] virtual const StructuredGrid* grid() const noexcept { return nullptr; }
-  [[nodiscard]] virtual const StructuredBox* box() const noexcept { return nullptr; }
+  /// The structured mesh of D dimensions this source describes, when it is one: writers may
+  /// then use its lines (each x, y and z once) instead of every node's position, for the same
+  /// bytes.
+  template <std::size_t D>
+  [[nodiscard]] const StructuredMesh<D>* structured() const noexcept {
+    const Described mesh = described();
+    const auto* const found = std::get_if<const StructuredMesh<D>*>(&mesh);
+    return found == nullptr ? nullptr : *found;
+  }
 
   /// Where the nodes of a described source (a grid, a box, a piece of either) lie and how it
   /// numbers them and its elements, in closed form, from which fileSize finds a file's size
   /// without formatting it; nothing for a stored mesh.
   [[nodiscard]] virtual std::optional<StructuredLayout> layout() const { return std::nullopt; }
+
+ protected:
+  /// The mesh described, or none.
+  using Described =
+      std::variant<std::monostate, const StructuredMesh<2>*, const StructuredMesh<3>*>;
+  [[nodiscard]] virtual Described described() const noexcept { return {}; }
 };
 
-/// Reads the corners of elements first .. first + count - 1 (numbers from 1) of source and calls
-/// use with them as a span of std::array<GlobalNumber, N>, N the source's corners a cell: one
-/// writer's code for either shape, compiled for each corner count.
+/// The nodes of count elements, N of them each, as rows: cells[k] is element k's, a
+/// std::span<const GlobalNumber, N>, so that a writer's loops over a cell's nodes have a length
+/// known when compiled.
+template <std::size_t N>
+class CellRows {
+ public:
+  explicit CellRows(std::span<const GlobalNumber> numbers) noexcept : all(numbers) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return all.size() / N; }
+  [[nodiscard]] std::span<const GlobalNumber, N> operator[](std::size_t k) const noexcept {
+    return all.subspan(k * N).template first<N>();
+  }
+
+  class Iterator {
+   public:
+    Iterator(std::span<const GlobalNumber> numbers, std::size_t at) noexcept
+        : all(numbers), row(at) {}
+    std::span<const GlobalNumber, N> operator*() const noexcept {
+      return all.subspan(row * N).template first<N>();
+    }
+    Iterator& operator++() noexcept {
+      ++row;
+      return *this;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.row == b.row; }
+
+   private:
+    std::span<const GlobalNumber> all;
+    std::size_t row;
+  };
+  [[nodiscard]] Iterator begin() const noexcept { return {all, 0}; }
+  [[nodiscard]] Iterator end() const noexcept { return {all, size()}; }
+
+ private:
+  std::span<const GlobalNumber> all;
+};
+
+namespace detail {
+// Calls use.template operator()<N>() with N the nodes of a cell type that has nodes of them,
+// one instance a count of MeshCellTypes.
+template <typename Use, std::size_t... Type>
+void withNodeCount(std::size_t nodes, Use&& use, std::index_sequence<Type...> /*types*/) {
+  const auto tryType = [&]<std::size_t K>() {
+    constexpr std::size_t count = cellInfo(MeshCellTypes.at(K)).nodes;
+    if (nodes != count) {
+      return false;
+    }
+    use.template operator()<count>();
+    return true;
+  };
+  static_cast<void>((tryType.template operator()<Type>() || ...));
+}
+}  // namespace detail
+
+/// Reads the nodes of elements first .. first + count - 1 (numbers from 1) of source and calls
+/// use with them as CellRows<N>, N the source's nodes a cell: one writer's code for every cell
+/// type, compiled for each node count.
 template <typename Use>
 void readElements(const MeshSource& source, GlobalNumber first, std::size_t count, Use&& use) {
-  if (source.shape() == CellShape::Hexahedron) {
-    std::vector<HexNodeArray> cells(count);
-    source.hexahedronNodes(first, cells);
-    use(std::span<const HexNodeArray>(cells));
-    return;
-  }
-  std::vector<GlobalNodeArray> cells(count);
-  source.elementNodes(first, cells);
-  use(std::span<const GlobalNodeArray>(cells));
+  const std::size_t nodes = source.nodesPerElement();
+  std::vector<GlobalNumber> numbers(count * nodes);
+  source.elementNodes(first, numbers);
+  detail::withNodeCount(
+      nodes, [&]<std::size_t N>() { use(CellRows<N>(numbers)); },
+      std::make_index_sequence<MeshCellTypes.size()>());
 }
 
 /// Reads the positions of nodes first .. first + count - 1 (numbers from 1) of source and calls
-/// use with them as a span of Point (in the plane) or Point3 (in space), as readElements does
-/// the corners; zOf gives either's z.
+/// use with them as a span of Point3 (z = 0 in the plane).
 template <typename Use>
 void readPositions(const MeshSource& source, GlobalNumber first, std::size_t count, Use&& use) {
-  if (source.shape() == CellShape::Hexahedron) {
-    std::vector<Point3> positions(count);
-    source.nodePositionsInSpace(first, positions);
-    use(std::span<const Point3>(positions));
-    return;
-  }
-  std::vector<Point> positions(count);
+  std::vector<Point3> positions(count);
   source.nodePositions(first, positions);
-  use(std::span<const Point>(positions));
+  use(std::span<const Point3>(positions));
 }
 
-/// The z of a position: 0 in the plane.
-[[nodiscard]] constexpr double zOf(const Point& /*point*/) noexcept { return 0.0; }
-[[nodiscard]] constexpr double zOf(const Point3& point) noexcept { return point.z; }
-
-/// A piece of a larger mesh (GridPiece, BoxPiece): a source without sides (the formats of pieces
+/// A piece of a larger mesh (StructuredPiece): a source without sides (the formats of pieces
 /// hold none) whose globalNodeNumbers and globalElementNumbers give its numbers in that mesh.
 class MeshPiece : public MeshSource {
  public:
@@ -207,58 +219,50 @@ class MeshPiece : public MeshSource {
   [[nodiscard]] bool isPiece() const noexcept final { return true; }
 };
 
-/// A StructuredGrid as a source: every block by closed form, sides always there.
-class GridSource final : public MeshSource {
+/// A StructuredMesh as a source: every block by closed form, its sides always there.
+template <std::size_t D>
+class StructuredSource final : public MeshSource {
  public:
-  /// Refers to grid, which must outlive the source.
-  explicit GridSource(const StructuredGrid& grid) noexcept : described(grid) {}
+  /// Refers to mesh, which must outlive the source.
+  explicit StructuredSource(const StructuredMesh<D>& mesh) noexcept : whole(mesh) {}
 
-  [[nodiscard]] std::int64_t rows() const noexcept override { return described.rows(); }
-  [[nodiscard]] std::int64_t columns() const noexcept override { return described.columns(); }
-  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return described.nodeCount(); }
-  void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const override;
-  void nodePositions(GlobalNumber first, std::span<Point> out) const override;
+  [[nodiscard]] CellType cellType() const noexcept override { return whole.cellType(); }
+  [[nodiscard]] std::int64_t layers() const noexcept override { return whole.layers(); }
+  [[nodiscard]] std::int64_t rows() const noexcept override { return whole.rows(); }
+  [[nodiscard]] std::int64_t columns() const noexcept override { return whole.columns(); }
+  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return whole.nodeCount(); }
+  void elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const override {
+    whole.elementNodes(first, out);
+  }
+  void nodePositions(GlobalNumber first, std::span<Point3> out) const override {
+    whole.nodePositions(first, out);
+  }
   [[nodiscard]] bool hasSides() const noexcept override { return true; }
-  [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override;
-  void sideNodes(std::size_t side, std::int64_t offset, std::span<GlobalNumber> out) const override;
-  [[nodiscard]] std::int64_t sideFaceCount(std::size_t side) const noexcept override;
-  void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override;
-  [[nodiscard]] const StructuredGrid* grid() const noexcept override { return &described; }
+  [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override {
+    return whole.sideNodeCount(AllSides.at(side));
+  }
+  void sideNodes(std::size_t side, std::int64_t offset,
+                 std::span<GlobalNumber> out) const override {
+    whole.sideNodes(AllSides.at(side), offset, out);
+  }
+  [[nodiscard]] std::int64_t sideFaceCount(std::size_t side) const noexcept override {
+    return whole.sideFaceCount(AllSides.at(side));
+  }
+  void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override {
+    whole.sideFaces(AllSides.at(side), offset, out);
+  }
   [[nodiscard]] std::optional<StructuredLayout> layout() const override {
-    return layoutOf(described, GridBlock{0, described.rows(), 0, described.columns()});
+    std::array<std::int64_t, D> cells{};
+    for (std::size_t axis = 0; axis < D; ++axis) {
+      cells.at(axis) = whole.cells(axis);
+    }
+    return layoutOf(whole, wholeBlock<D>(cells));
   }
 
  private:
-  const StructuredGrid& described;
-};
+  [[nodiscard]] Described described() const noexcept override { return &whole; }
 
-/// A StructuredBox as a source: hexahedra, every block by closed form, the six faces always there
-/// as its sides (side k is Faces[k]).
-class BoxSource final : public MeshSource {
- public:
-  /// Refers to box, which must outlive the source.
-  explicit BoxSource(const StructuredBox& box) noexcept : described(box) {}
-
-  [[nodiscard]] CellShape shape() const noexcept override { return CellShape::Hexahedron; }
-  [[nodiscard]] std::int64_t layers() const noexcept override { return described.layers(); }
-  [[nodiscard]] std::int64_t rows() const noexcept override { return described.rows(); }
-  [[nodiscard]] std::int64_t columns() const noexcept override { return described.columns(); }
-  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return described.nodeCount(); }
-  void hexahedronNodes(GlobalNumber first, std::span<HexNodeArray> out) const override;
-  void nodePositionsInSpace(GlobalNumber first, std::span<Point3> out) const override;
-  [[nodiscard]] bool hasSides() const noexcept override { return true; }
-  [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override;
-  void sideNodes(std::size_t side, std::int64_t offset, std::span<GlobalNumber> out) const override;
-  [[nodiscard]] std::int64_t sideFaceCount(std::size_t side) const noexcept override;
-  void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override;
-  [[nodiscard]] const StructuredBox* box() const noexcept override { return &described; }
-  [[nodiscard]] std::optional<StructuredLayout> layout() const override {
-    return layoutOf(described,
-                    BoxBlock{0, described.layers(), 0, described.rows(), 0, described.columns()});
-  }
-
- private:
-  const StructuredBox& described;
+  const StructuredMesh<D>& whole;
 };
 
 /// A stored mesh of quadrilaterals with its positions and sets (MeshData) as a source. The data
@@ -271,11 +275,12 @@ class MeshDataSource final : public MeshSource {
   /// Refers to what data refers to, which must outlive the source.
   MeshDataSource(const MeshData& data, Format format);
 
+  [[nodiscard]] CellType cellType() const noexcept override { return CellType::Quad; }
   [[nodiscard]] std::int64_t rows() const noexcept override { return stored.mesh.rows(); }
   [[nodiscard]] std::int64_t columns() const noexcept override { return stored.mesh.columns(); }
   [[nodiscard]] std::int64_t nodeCount() const noexcept override { return stored.mesh.nodeCount(); }
-  void elementNodes(GlobalNumber first, std::span<GlobalNodeArray> out) const override;
-  void nodePositions(GlobalNumber first, std::span<Point> out) const override;
+  void elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const override;
+  void nodePositions(GlobalNumber first, std::span<Point3> out) const override;
   [[nodiscard]] bool hasSides() const noexcept override { return sides; }
   [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override;
   void sideNodes(std::size_t side, std::int64_t offset, std::span<GlobalNumber> out) const override;

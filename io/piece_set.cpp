@@ -1,6 +1,7 @@
 #include <rectmesh/io/piece_set.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -10,20 +11,28 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/box_piece.hpp>
 #include <rectmesh/io/file_size.hpp>
-#include <rectmesh/io/grid_partition.hpp>
-#include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/parallel_tasks.hpp>
 #include <rectmesh/io/piece_names.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_failure.hpp>
 
 namespace rectmesh::io {
 
 namespace {
+
+// The cells along each axis of mesh.
+template <std::size_t D>
+std::array<std::int64_t, D> cellsOf(const StructuredMesh<D>& mesh) noexcept {
+  std::array<std::int64_t, D> cells{};
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    cells.at(axis) = mesh.cells(axis);
+  }
+  return cells;
+}
 
 // Each piece's writer reports on its own thread: the set's progress is their sum, told from
 // whichever thread moves it, one at a time.
@@ -146,36 +155,32 @@ void writePieces(const OutputTarget& output, OutputFileSet& files, const io::Wri
 
 }  // namespace
 
-void writePieceSet(const std::string& path, const StructuredGrid& grid, std::int64_t pieces,
+template <std::size_t D>
+void writePieceSet(const std::string& path, const StructuredMesh<D>& mesh, std::int64_t pieces,
                    const WriteOptions& options, OutputFileSet& files, const std::string& setFile) {
   const OutputTarget output{path, pieces, setFile};
-  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
+  const StructuredPartition<D> partition(cellsOf(mesh), output.pieces);
   writePieces(output, files, options,
-              [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
+              [&](std::int64_t piece) { return StructuredPiece<D>(mesh, partition.block(piece)); });
 }
 
-void writePieceSet(const std::string& path, const StructuredBox& box, std::int64_t pieces,
-                   const WriteOptions& options, OutputFileSet& files, const std::string& setFile) {
-  const OutputTarget output{path, pieces, setFile};
-  const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
-  writePieces(output, files, options,
-              [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
-}
-
-std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredGrid& grid,
+template <std::size_t D>
+std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredMesh<D>& mesh,
                                     std::int64_t pieces, bool binary) {
   const OutputTarget output{path, pieces, path};
-  const io::GridPartition partition(grid.rows(), grid.columns(), output.pieces);
-  return sizesOf(output, binary,
-                 [&](std::int64_t piece) { return io::GridPiece(grid, partition.block(piece)); });
+  const StructuredPartition<D> partition(cellsOf(mesh), output.pieces);
+  return sizesOf(output, binary, [&](std::int64_t piece) {
+    return StructuredPiece<D>(mesh, partition.block(piece));
+  });
 }
 
-std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredBox& box,
-                                    std::int64_t pieces, bool binary) {
-  const OutputTarget output{path, pieces, path};
-  const io::BoxPartition partition(box.layers(), box.rows(), box.columns(), output.pieces);
-  return sizesOf(output, binary,
-                 [&](std::int64_t piece) { return io::BoxPiece(box, partition.block(piece)); });
-}
+template void writePieceSet<2>(const std::string&, const StructuredMesh<2>&, std::int64_t,
+                               const WriteOptions&, OutputFileSet&, const std::string&);
+template void writePieceSet<3>(const std::string&, const StructuredMesh<3>&, std::int64_t,
+                               const WriteOptions&, OutputFileSet&, const std::string&);
+template std::vector<FileSize> pieceSetSizes<2>(const std::string&, const StructuredMesh<2>&,
+                                                std::int64_t, bool);
+template std::vector<FileSize> pieceSetSizes<3>(const std::string&, const StructuredMesh<3>&,
+                                                std::int64_t, bool);
 
 }  // namespace rectmesh::io

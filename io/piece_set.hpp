@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,18 +8,16 @@
 #include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/output_file_set.hpp>
 #include <rectmesh/io/write_mesh.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
 
 /// Writes path, a .pvtu, and its pieces pieces beside the file it is (piecePaths of setFile,
-/// which is path when empty): the blocks of grid that GridPartition cuts, or of box that
-/// BoxPartition cuts, each a VTU (binary with options.binary) with the whole mesh's node and
-/// element numbers, and last the .pvtu naming them. Each file is begun and ended in files, which
-/// the caller commits (an AtomicFileSet, or a program's own). setFile is for a set whose .pvtu
-/// files writes through a symbolic link at path: the file the link names, where the pieces must
-/// be for the .pvtu to find them.
+/// which is path when empty): the blocks of mesh that StructuredPartition cuts, each a VTU (binary
+/// with options.binary) with the whole mesh's node and element numbers, and last the .pvtu naming
+/// them. Each file is begun and ended in files, which the caller commits (an AtomicFileSet, or a
+/// program's own). setFile is for a set whose .pvtu files writes through a symbolic link at path:
+/// the file the link names, where the pieces must be for the .pvtu to find them.
 ///
 /// Pieces are written side by side, as many at once as options.threads, which they share for
 /// formatting; each is ended before the next ones are begun, so that no more files are open than
@@ -28,10 +27,8 @@ namespace rectmesh::io {
 /// Throws FileError naming the file that could not be written (the lowest-numbered piece when
 /// several fail; the writer's exception nested in it), what files throws, and std::bad_alloc as
 /// it came.
-void writePieceSet(const std::string& path, const StructuredGrid& grid, std::int64_t pieces,
-                   const WriteOptions& options, OutputFileSet& files,
-                   const std::string& setFile = {});
-void writePieceSet(const std::string& path, const StructuredBox& box, std::int64_t pieces,
+template <std::size_t D>
+void writePieceSet(const std::string& path, const StructuredMesh<D>& mesh, std::int64_t pieces,
                    const WriteOptions& options, OutputFileSet& files,
                    const std::string& setFile = {});
 
@@ -39,10 +36,9 @@ void writePieceSet(const std::string& path, const StructuredBox& box, std::int64
 /// each piece in order, and last the .pvtu (whose text names the pieces after path: give it
 /// setFile when writePieceSet has one). Throws std::invalid_argument for a count of pieces that
 /// no shape of blocks fits, as writePieceSet does.
+template <std::size_t D>
 [[nodiscard]] std::vector<FileSize> pieceSetSizes(const std::string& path,
-                                                  const StructuredGrid& grid, std::int64_t pieces,
-                                                  bool binary);
-[[nodiscard]] std::vector<FileSize> pieceSetSizes(const std::string& path, const StructuredBox& box,
+                                                  const StructuredMesh<D>& mesh,
                                                   std::int64_t pieces, bool binary);
 
 }  // namespace rectmesh::io

@@ -56,25 +56,28 @@ StructuredLayout layoutOf(const std::array<const AxisLines*, 3>& lines,
   return layout;
 }
 
-std::uint64_t count(std::int64_t value) noexcept { return static_cast<std::uint64_t>(value); }
-
 }  // namespace
 
-StructuredLayout layoutOf(const StructuredGrid& grid, const GridBlock& block) {
-  const bool alongX = grid.rule() == NumberingRule::Rows;
-  return layoutOf(
-      {&grid.xLines(), &grid.yLines(), nullptr},
-      alongX ? std::array<std::size_t, 3>{0, 1, 2} : std::array<std::size_t, 3>{1, 0, 2},
-      {count(grid.columns()), count(grid.rows()), 1},
-      {count(block.firstColumn), count(block.firstRow), 0},
-      {count(block.columns), count(block.rows), 1});
+template <std::size_t D>
+StructuredLayout layoutOf(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block) {
+  // The plane as a box one node deep along z, its z lines none.
+  std::array<const AxisLines*, 3> lines{};
+  std::array<std::size_t, 3> axes{0, 1, 2};
+  Counts whole{1, 1, 1};
+  Counts first{};
+  Counts cells{1, 1, 1};
+  const std::array<std::size_t, D> order = axisOrderAxes<D>(mesh.order());
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    lines.at(axis) = &mesh.lines(axis);
+    axes.at(axis) = order.at(axis);
+    whole.at(axis) = static_cast<std::uint64_t>(mesh.cells(axis));
+    first.at(axis) = static_cast<std::uint64_t>(block.first.at(axis));
+    cells.at(axis) = static_cast<std::uint64_t>(block.count.at(axis));
+  }
+  return layoutOf(lines, axes, whole, first, cells);
 }
 
-StructuredLayout layoutOf(const StructuredBox& box, const BoxBlock& block) {
-  return layoutOf({&box.xLines(), &box.yLines(), &box.zLines()}, axisOrderAxes(box.order()),
-                  {count(box.columns()), count(box.rows()), count(box.layers())},
-                  {count(block.firstColumn), count(block.firstRow), count(block.firstLayer)},
-                  {count(block.columns), count(block.rows), count(block.layers)});
-}
+template StructuredLayout layoutOf<2>(const StructuredMesh<2>&, const StructuredBlock<2>&);
+template StructuredLayout layoutOf<3>(const StructuredMesh<3>&, const StructuredBlock<3>&);
 
 }  // namespace rectmesh::io

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/grid_partition.hpp>
+#include <rectmesh/io/structured_partition.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/global_number.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
 
@@ -39,10 +38,13 @@ struct StructuredLayout {
   NumberLattice fileElements;
 };
 
-/// The layout of block of grid (the whole grid, or one piece of it), numbered as GridPiece numbers
-/// it.
-[[nodiscard]] StructuredLayout layoutOf(const StructuredGrid& grid, const GridBlock& block);
-/// The same for a block of box, as BoxPiece numbers it.
-[[nodiscard]] StructuredLayout layoutOf(const StructuredBox& box, const BoxBlock& block);
+/// The layout of block of mesh (the whole mesh, or one piece of it), numbered as StructuredPiece
+/// numbers it.
+template <std::size_t D>
+[[nodiscard]] StructuredLayout layoutOf(const StructuredMesh<D>& mesh,
+                                        const StructuredBlock<D>& block);
+
+extern template StructuredLayout layoutOf<2>(const StructuredMesh<2>&, const StructuredBlock<2>&);
+extern template StructuredLayout layoutOf<3>(const StructuredMesh<3>&, const StructuredBlock<3>&);
 
 }  // namespace rectmesh::io

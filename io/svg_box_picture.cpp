@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "svg_oblique.hpp"
 
@@ -57,10 +57,10 @@ Quadrilateral pixelsOf(const Frame& frame, const FaceCell& cell) noexcept {
 // that these are the extremes of the nodes' very doubles).
 HalfExtent extentOf(const MeshSource& source) {
   HalfExtent extent;
-  if (const StructuredBox* box = source.box()) {
-    for (const double x : {box->xLines().lower(), box->xLines().upper()}) {
-      for (const double y : {box->yLines().lower(), box->yLines().upper()}) {
-        for (const double z : {box->zLines().lower(), box->zLines().upper()}) {
+  if (const StructuredBox* box = source.structured<3>()) {
+    for (const double x : {box->lines(0).lower(), box->lines(0).upper()}) {
+      for (const double y : {box->lines(1).lower(), box->lines(1).upper()}) {
+        for (const double z : {box->lines(2).lower(), box->lines(2).upper()}) {
           extent.include(project({x, y, z}));
         }
       }

@@ -21,20 +21,20 @@ double marginFor(std::int64_t nodes) noexcept {
 
 HalfExtent extentOf(const MeshSource& source) {
   HalfExtent extent;
-  if (const StructuredGrid* grid = source.grid()) {
+  if (const StructuredGrid* grid = source.structured<2>()) {
     // Every node lies on a line of each axis, the lines increasing: the first and last lines are
     // the extremes (and halving keeps their order).
-    extent.include({grid->xLines().lower(), grid->yLines().lower()});
-    extent.include({grid->xLines().upper(), grid->yLines().upper()});
+    extent.include({grid->lines(0).lower(), grid->lines(1).lower()});
+    extent.include({grid->lines(0).upper(), grid->lines(1).upper()});
     return extent;
   }
-  std::vector<Point> positions;
+  std::vector<Point3> positions;
   const std::int64_t nodes = source.nodeCount();
   for (std::int64_t first = 1; first <= nodes; first += itemsPerBlock) {
     positions.resize(static_cast<std::size_t>(std::min(itemsPerBlock, nodes - first + 1)));
     source.nodePositions(first, positions);
-    for (const Point& point : positions) {
-      extent.include(point);
+    for (const Point3& point : positions) {
+      extent.include({point.x, point.y});
     }
   }
   return extent;
@@ -48,11 +48,11 @@ void include(CellSizes& sizes, const PixelBox& cell) noexcept {
 
 CellSizes cellSizesOf(const MeshSource& source, const Frame& frame) {
   CellSizes sizes;
-  if (const StructuredGrid* grid = source.grid()) {
+  if (const StructuredGrid* grid = source.structured<2>()) {
     // A grid's cells are its lines' gaps: the box of every cell of column i and row j spans
     // px(x[i]) .. px(x[i + 1]) and py(y[j + 1]) .. py(y[j]), each width meeting each height.
-    const AxisLines& x = grid->xLines();
-    const AxisLines& y = grid->yLines();
+    const AxisLines& x = grid->lines(0);
+    const AxisLines& y = grid->lines(1);
     double smallestWidth = std::numeric_limits<double>::infinity();
     double smallestHeight = smallestWidth;
     for (std::int64_t line = 0; line < x.cells(); ++line) {
@@ -174,7 +174,14 @@ Frame Frame::drawnAcross(double pixels) const noexcept {
 
 void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNodeArray> corners,
                std::span<CellCorners> points) {
-  source.elementNodes(first, corners);
+  {
+    std::vector<GlobalNumber> numbers(corners.size() * NodesPerElement);
+    source.elementNodes(first, numbers);
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(k * NodesPerElement),
+                  NodesPerElement, corners[k].begin());
+    }
+  }
   GlobalNumber lowest = std::numeric_limits<GlobalNumber>::max();
   GlobalNumber highest = 0;
   for (const GlobalNodeArray& cell : corners) {
@@ -189,18 +196,21 @@ void readCells(const MeshSource& source, GlobalNumber first, std::span<GlobalNod
   const auto nearby = 4 * corners.size() +
                       2 * static_cast<std::uint64_t>(std::max(source.rows(), source.columns()) + 2);
   if (span <= nearby) {
-    std::vector<Point> around(span);
+    std::vector<Point3> around(span);
     source.nodePositions(lowest, around);
     for (std::size_t k = 0; k < corners.size(); ++k) {
       for (std::size_t corner = 0; corner < 4; ++corner) {
-        points[k][corner] = around[static_cast<std::size_t>(corners[k][corner] - lowest)];
+        const Point3& at = around[static_cast<std::size_t>(corners[k][corner] - lowest)];
+        points[k][corner] = {at.x, at.y};
       }
     }
     return;
   }
   for (std::size_t k = 0; k < corners.size(); ++k) {
     for (std::size_t corner = 0; corner < 4; ++corner) {
-      source.nodePositions(corners[k][corner], {&points[k][corner], 1});
+      Point3 at;
+      source.nodePositions(corners[k][corner], {&at, 1});
+      points[k][corner] = {at.x, at.y};
     }
   }
 }

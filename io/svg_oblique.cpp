@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io::svg {
 
@@ -43,8 +43,8 @@ void placeOnLines(const StructuredBox& box, const Shown& which, std::span<FaceCe
     for (std::size_t corner = 0; corner < 4; ++corner) {
       const std::array<std::int64_t, 3>& step = which.steps.at(corner);
       cell.points.at(corner) =
-          project({box.xLines()[lowest[0] + step[0]], box.yLines()[lowest[1] + step[1]],
-                   box.zLines()[lowest[2] + step[2]]});
+          project({box.lines(0)[lowest[0] + step[0]], box.lines(1)[lowest[1] + step[1]],
+                   box.lines(2)[lowest[2] + step[2]]});
     }
   }
 }
@@ -65,7 +65,7 @@ void placeByNodes(const MeshSource& source, std::span<FaceCell> cells) {
     while (end < nodes.size() && nodes[end] == nodes[end - 1] + 1) {
       ++end;
     }
-    source.nodePositionsInSpace(nodes[run], std::span(positions).subspan(run, end - run));
+    source.nodePositions(nodes[run], std::span(positions).subspan(run, end - run));
     run = end;
   }
   for (FaceCell& cell : cells) {
@@ -95,7 +95,7 @@ void readFaceCells(const MeshSource& source, ShownFace face, std::int64_t offset
       out[k].nodes.at(corner) = faces[k].nodes.at(which.seen.at(corner));
     }
   }
-  if (const StructuredBox* box = source.box()) {
+  if (const StructuredBox* box = source.structured<3>()) {
     placeOnLines(*box, which, out);
   } else {
     placeByNodes(source, out);

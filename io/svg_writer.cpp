@@ -165,14 +165,14 @@ class SvgFile {
 FileSize detail::svgSize(const MeshSource& source) {
   requireWithinLimits(Format::Svg, source);
   const std::unique_ptr<svg::Picture> picture =
-      source.shape() == CellShape::Hexahedron ? svg::boxPicture(source) : svg::planePicture(source);
+      source.dimension() == 3 ? svg::boxPicture(source) : svg::planePicture(source);
   return SvgFile(*picture, source.elementCount()).plan().size();
 }
 
 void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
   requireWithinLimits(Format::Svg, source);
   const std::unique_ptr<svg::Picture> picture =
-      source.shape() == CellShape::Hexahedron ? svg::boxPicture(source) : svg::planePicture(source);
+      source.dimension() == 3 ? svg::boxPicture(source) : svg::planePicture(source);
   // The plan's blocks call back into the file: it lives until they are written.
   const SvgFile file(*picture, source.elementCount());
   const BlockPlan plan = file.plan();

@@ -59,9 +59,6 @@ ArrayHeader headerOf(Array array) noexcept {
   return {"UInt8", "types", 1};
 }
 
-// VTK_QUAD or VTK_HEXAHEDRON.
-std::uint8_t vtkType(CellShape shape) noexcept { return shape == CellShape::Hexahedron ? 12 : 9; }
-
 // Bytes of one record (a tuple) of array in the appended data, for cells of corners corners.
 std::uint64_t recordBytes(Array array, std::uint64_t corners) noexcept {
   switch (array) {
@@ -96,8 +93,8 @@ class Vtu {
         binary(binaryData),
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())),
-        corners(mesh.corners()),
-        type(vtkType(mesh.shape())),
+        corners(mesh.nodesPerElement()),
+        type(mesh.cell().vtkType),
         typeLine(std::to_string(type) + "\n") {}
 
   /// Tuples first .. first + count - 1 of array.
@@ -319,7 +316,7 @@ class Vtu {
           for (const auto& point : points) {
             storeLittleEndian(at, point.x);
             storeLittleEndian(at + sizeof(double), point.y);
-            storeLittleEndian(at + 2 * sizeof(double), zOf(point));
+            storeLittleEndian(at + 2 * sizeof(double), point.z);
             at += 3 * sizeof(double);
           }
         });

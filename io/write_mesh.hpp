@@ -58,7 +58,7 @@ void writeMesh(std::ostream& out, Format format, const MeshData& data,
                const WriteOptions& options = {});
 
 /// Writes a stored box of hexahedra in format to out, streaming: the same bytes as the
-/// StructuredBox it may have been materialized from, through BoxSource. Throws
+/// StructuredBox it may have been materialized from, through StructuredSource. Throws
 /// std::invalid_argument as checkBoxMeshData does before writing anything, and
 /// std::runtime_error naming the format when the stream fails.
 void writeMesh(std::ostream& out, Format format, const BoxMeshData& data,

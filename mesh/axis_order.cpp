@@ -6,6 +6,10 @@ namespace rectmesh {
 
 std::string_view axisOrderName(AxisOrder order) noexcept {
   switch (order) {
+    case AxisOrder::Rows:
+      return "rows";
+    case AxisOrder::Columns:
+      return "columns";
     case AxisOrder::Xyz:
       return "xyz";
     case AxisOrder::Xzy:
@@ -22,8 +26,8 @@ std::string_view axisOrderName(AxisOrder order) noexcept {
   return "unknown";
 }
 
-std::optional<AxisOrder> axisOrderFromName(std::string_view name) noexcept {
-  for (const AxisOrder order : AxisOrders) {
+std::optional<AxisOrder> axisOrderFromName(std::string_view name, int dimension) noexcept {
+  for (const AxisOrder order : axisOrdersOf(dimension)) {
     if (name == axisOrderName(order)) {
       return order;
     }
@@ -31,32 +35,30 @@ std::optional<AxisOrder> axisOrderFromName(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-std::array<std::size_t, 3> axisOrderAxes(AxisOrder order) noexcept {
-  // The name spells the axes: 'x' is axis 0.
-  const std::string_view name = axisOrderName(order);
-  std::array<std::size_t, 3> axes{0, 1, 2};
-  if (name.size() == axes.size()) {
-    std::transform(name.begin(), name.end(), axes.begin(),
-                   [](char letter) { return static_cast<std::size_t>(letter - 'x'); });
-  }
-  return axes;
-}
-
-AxisOrder narrowestAxisOrder(std::int64_t layers, std::int64_t rows,
-                             std::int64_t columns) noexcept {
+template <std::size_t D>
+AxisOrder narrowestAxisOrder(const std::array<std::int64_t, D>& cells) noexcept {
   // Order (a, b, c) has bandwidth 1 + n_a + n_a n_b, smallest with the nodes along a fewest and
   // along b next fewest; only axes of equal length tie, and x before y before z among them is the
-  // first such order of AxisOrders. Ties are broken by the axis rather than by a stable sort,
-  // which takes a buffer from the heap (and quietly does without when there is none).
-  const std::array<std::int64_t, 3> cells{columns, rows, layers};
-  std::array<std::size_t, 3> axes{0, 1, 2};
-  std::sort(axes.begin(), axes.end(), [&cells](std::size_t a, std::size_t b) {
+  // first such order. Ties are broken by the axis rather than by a stable sort, which takes a
+  // buffer from the heap (and quietly does without when there is none); by insertion, as the
+  // axes are few.
+  std::array<std::size_t, D> axes = axisOrderAxes<D>(axisOrdersOf(D).front());
+  const auto before = [&cells](std::size_t a, std::size_t b) {
     return cells.at(a) != cells.at(b) ? cells.at(a) < cells.at(b) : a < b;
+  };
+  for (std::size_t k = 1; k < D; ++k) {
+    for (std::size_t at = k; at > 0 && before(axes.at(at), axes.at(at - 1)); --at) {
+      std::swap(axes.at(at), axes.at(at - 1));
+    }
+  }
+  const std::span<const AxisOrder> orders = axisOrdersOf(D);
+  const auto found = std::find_if(orders.begin(), orders.end(), [&axes](AxisOrder order) {
+    return axisOrderAxes<D>(order) == axes;
   });
-  const auto* const found =
-      std::find_if(AxisOrders.begin(), AxisOrders.end(),
-                   [&axes](AxisOrder order) { return axisOrderAxes(order) == axes; });
-  return found == AxisOrders.end() ? AxisOrder::Xyz : *found;
+  return found == orders.end() ? orders.front() : *found;
 }
+
+template AxisOrder narrowestAxisOrder<2>(const std::array<std::int64_t, 2>&) noexcept;
+template AxisOrder narrowestAxisOrder<3>(const std::array<std::int64_t, 3>&) noexcept;
 
 }  // namespace rectmesh

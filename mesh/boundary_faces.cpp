@@ -35,7 +35,7 @@ BoundaryFaces boundaryFaces(ConnectivityView mesh, const BoundarySets& boundary)
   // Most elements have no corner on the boundary; a mark per node keeps the edge search for the
   // few that have two.
   std::vector<bool> onBoundary(nodes + 1, false);
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     const auto s = static_cast<std::size_t>(side);
     const std::vector<Edge>& edges = boundary[side].edges;
     faces.sides.at(s).assign(edges.size(), BoundaryFace{});
@@ -79,7 +79,7 @@ BoundaryFaces boundaryFaces(ConnectivityView mesh, const BoundarySets& boundary)
       }
     }
   }
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     const std::vector<BoundaryFace>& found = faces[side];
     for (std::size_t k = 0; k < found.size(); ++k) {
       if (found[k].element == 0) {

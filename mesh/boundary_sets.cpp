@@ -19,8 +19,21 @@ std::string_view sideName(Side side) noexcept {
       return "top";
     case Side::Left:
       return "left";
+    case Side::Back:
+      return "back";
+    case Side::Front:
+      return "front";
   }
   return "unknown";
+}
+
+std::optional<Side> sideFromName(std::string_view name) noexcept {
+  for (const Side side : AllSides) {
+    if (name == sideName(side)) {
+      return side;
+    }
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,14 +13,27 @@
 
 namespace rectmesh {
 
-/// A side of the rectangular domain, in counter-clockwise order from the bottom.
-enum class Side { Bottom, Right, Top, Left };
+/// A side of a d-dimensional box domain: one of its outward (d - 1)-dimensional faces, seen with
+/// z towards the viewer. The first four are a rectangle's, counter-clockwise from the bottom, and
+/// keep their meaning in every plane z = const: bottom y low, right x high, top y high, left x
+/// low; a box adds back z low and front z high. Files that number groups number them 1 .. 2d in
+/// this order.
+enum class Side { Bottom, Right, Top, Left, Back, Front };
 
-/// Every side, in counter-clockwise order from the bottom.
-inline constexpr std::array<Side, 4> Sides{Side::Bottom, Side::Right, Side::Top, Side::Left};
+/// Every side, in the order of the enumerators.
+inline constexpr std::array<Side, 6> AllSides{Side::Bottom, Side::Right, Side::Top,
+                                              Side::Left,   Side::Back,  Side::Front};
 
-/// "bottom", "right", "top" or "left".
+/// The sides of a domain of dimension 2 or 3: the first 2 × dimension of AllSides.
+[[nodiscard]] constexpr std::span<const Side> sidesOf(int dimension) noexcept {
+  return std::span(AllSides).first(dimension == 3 ? 6 : 4);
+}
+
+/// "bottom", "right", "top", "left", "back" or "front".
 [[nodiscard]] std::string_view sideName(Side side) noexcept;
+
+/// The side of that name (as sideName gives it); nothing for any other name.
+[[nodiscard]] std::optional<Side> sideFromName(std::string_view name) noexcept;
 
 /// An element edge on the boundary, from first to second, counter-clockwise around the domain.
 struct Edge {
@@ -35,12 +50,12 @@ struct BoundarySide {
   std::vector<Edge> edges;
 };
 
-/// The four sides of a mesh's domain.
+/// The four sides of a mesh's domain in the plane.
 struct BoundarySets {
   std::array<BoundarySide, 4> sides;
 
   [[nodiscard]] const BoundarySide& operator[](Side side) const noexcept {
-    // A Side is one of the four enumerators, each a valid index.
+    // A side of the plane, one of the first four enumerators, each a valid index.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     return sides[static_cast<std::size_t>(side)];
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Internal to the library (not installed): the closed forms of a structured box of any number of
-// axes, of which StructuredGrid is the two-axis face and StructuredBox the three-axis one.
+// axes, of which StructuredMesh<D> is the face.
 
 #include <algorithm>
 #include <array>
@@ -126,17 +126,22 @@ class BoxNumbering {
     return static_cast<std::int64_t>(sum);
   }
 
-  /// The corner nodes of elements first .. first + out.size() - 1 (1-based, in range), corner c
-  /// at the offsets corners[c] (0 or 1 per axis) from the element's lowest grid point.
+  /// The corner nodes of elements first .. first + out.size() / Corners - 1 (1-based, in
+  /// range) into out, Corners of them an element, corner c at the offsets corners[c] (0 or 1 per
+  /// axis) from the element's lowest grid point.
   template <std::size_t Corners>
-  void elementNodes(std::int64_t first, std::span<std::array<std::int64_t, Corners>> out,
+  void elementNodes(std::int64_t first, std::span<std::int64_t> out,
                     const std::array<Index, Corners>& corners) const noexcept {
     const std::array<std::int64_t, Corners> delta = cornerOffsets(corners);
     const std::int64_t step = strides[0];
-    forEachRun(cellCounts, elementOrder(), first - 1, out.size(),
+    forEachRun(cellCounts, elementOrder(), first - 1, out.size() / Corners,
                [&](std::size_t offset, std::size_t length, const Index& element) {
                  std::int64_t base = node(element);
-                 for (std::array<std::int64_t, Corners>& nodes : out.subspan(offset, length)) {
+                 const std::span<std::int64_t> run =
+                     out.subspan(offset * Corners, length * Corners);
+                 for (std::size_t k = 0; k < length; ++k) {
+                   const std::span<std::int64_t, Corners> nodes =
+                       run.subspan(k * Corners).template first<Corners>();
                    std::transform(delta.begin(), delta.end(), nodes.begin(),
                                   [base](std::int64_t corner) { return base + corner; });
                    base += step;

@@ -14,7 +14,7 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
 
 #include "box_numbering.hpp"
 
@@ -121,7 +121,7 @@ struct CellSideFace {
 /// (h0, h7, h4, h6). Every face of a grid box is split along its diagonal from its lowest to its
 /// highest corner, the same from both sides, so that neighbouring boxes' faces match.
 ///
-/// Sides. The sides are Face's, bottom (axis 1 low), right (axis 0 high), top (axis 1 high), left
+/// Sides. The sides are Side's, bottom (axis 1 low), right (axis 0 high), top (axis 1 high), left
 /// (axis 0 low), then, in 3-D, back (axis 2 low) and front (axis 2 high). A 3-D side's faces run
 /// in increasing element number, then the element's face; a 2-D side's faces run
 /// counter-clockwise around the domain, as the quadrilaterals' sides do: the bottom from left to
@@ -238,13 +238,13 @@ class CellLattice {
   }
 
   /// The cells' faces on side (Bottom .. Left in 2-D, Bottom .. Front in 3-D).
-  [[nodiscard]] std::int64_t sideFaceCount(Face side) const noexcept {
+  [[nodiscard]] std::int64_t sideFaceCount(Side side) const noexcept {
     return boxCount() / gridCells[sideAxis(side).axis] *
            static_cast<std::int64_t>(facesOn(side).size());
   }
 
   /// The faces first .. first + out.size() - 1 (0-based, in range) of side, in the side's order.
-  void sideFaces(Face side, std::int64_t first, std::span<CellSideFace> out) const noexcept {
+  void sideFaces(Side side, std::int64_t first, std::span<CellSideFace> out) const noexcept {
     if (out.empty()) {
       return;
     }
@@ -256,7 +256,7 @@ class CellLattice {
     // against the element numbers are walked from their far end.
     Index extent = gridCells;
     extent[axis] = 1;
-    const bool backwards = D == 2 && (side == Face::Top || side == Face::Left);
+    const bool backwards = D == 2 && (side == Side::Top || side == Side::Left);
     const std::int64_t boxesOnSide = product(extent);
     std::int64_t box = first / perBox;
     auto within = static_cast<std::size_t>(first % perBox);
@@ -288,12 +288,12 @@ class CellLattice {
   }
 
   /// The nodes on side.
-  [[nodiscard]] std::int64_t sideNodeCount(Face side) const noexcept {
+  [[nodiscard]] std::int64_t sideNodeCount(Side side) const noexcept {
     return nodeCount() / lattice.nodesAlong()[sideAxis(side).axis];
   }
 
   /// The nodes first .. first + out.size() - 1 (0-based, in range) of side in increasing number.
-  void sideNodes(Face side, std::int64_t first, std::span<std::int64_t> out) const {
+  void sideNodes(Side side, std::int64_t first, std::span<std::int64_t> out) const {
     const auto [axis, level, high] = sideAxis(side);
     (void)level;
     lattice.forEachPlaneNodeRun(
@@ -323,7 +323,7 @@ class CellLattice {
     }
   };
 
-  [[nodiscard]] const FaceList& facesOn(Face side) const noexcept {
+  [[nodiscard]] const FaceList& facesOn(Side side) const noexcept {
     return std::span(sideCells)[static_cast<std::size_t>(side)];
   }
 
@@ -384,19 +384,19 @@ class CellLattice {
 
   // Which axis a side lies across and the index of the grid boxes on it along that axis; the
   // level of its lattice points is the box's level plus one for a high side.
-  [[nodiscard]] SideAxis sideAxis(Face side) const noexcept {
+  [[nodiscard]] SideAxis sideAxis(Side side) const noexcept {
     switch (side) {
-      case Face::Bottom:
+      case Side::Bottom:
         return {1, 0, false};
-      case Face::Right:
+      case Side::Right:
         return {0, gridCells[0] - 1, true};
-      case Face::Top:
+      case Side::Top:
         return {1, gridCells[1] - 1, true};
-      case Face::Left:
+      case Side::Left:
         return {0, 0, false};
-      case Face::Back:
+      case Side::Back:
         return {2 % D, 0, false};
-      case Face::Front:
+      case Side::Front:
         break;
     }
     return {2 % D, gridCells[2 % D] - 1, true};
@@ -405,7 +405,7 @@ class CellLattice {
   // For every side, the sub-cells' faces whose nodes all lie on it.
   void findSideFaces(std::span<const Index> points) noexcept {
     for (std::size_t s = 0; s < 2 * D; ++s) {
-      const SideAxis across = sideAxis(static_cast<Face>(s));
+      const SideAxis across = sideAxis(static_cast<Side>(s));
       const std::int64_t plane = across.high ? info().order : 0;
       FaceList& list = std::span(sideCells)[s];
       for (std::size_t cell = 0; cell < boxCells; ++cell) {

@@ -1,5 +1,6 @@
 #include <rectmesh/mesh/numbering_rule.hpp>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -8,43 +9,21 @@
 
 namespace rectmesh {
 
-std::string_view ruleName(NumberingRule rule) noexcept {
-  switch (rule) {
-    case NumberingRule::Rows:
-      return "rows";
-    case NumberingRule::Columns:
-      return "columns";
-  }
-  return "unknown";
-}
-
-std::optional<NumberingRule> ruleFromName(std::string_view name) noexcept {
-  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
-    if (name == ruleName(rule)) {
-      return rule;
-    }
-  }
-  return std::nullopt;
-}
-
-NumberingRule narrowestRuleFor(std::int32_t rows, std::int32_t columns) noexcept {
-  // The row rule's band is columns + 2 wide, the column rule's rows + 2.
-  return columns <= rows ? NumberingRule::Rows : NumberingRule::Columns;
-}
-
-std::unique_ptr<Numerator> makeRule(NumberingRule rule, std::int32_t rows, std::int32_t columns) {
-  switch (rule) {
-    case NumberingRule::Rows:
+std::unique_ptr<Numerator> makeRule(AxisOrder order, std::int32_t rows, std::int32_t columns) {
+  switch (order) {
+    case AxisOrder::Rows:
       return std::make_unique<ConcreteNumerator>(columns);
-    case NumberingRule::Columns:
+    case AxisOrder::Columns:
       return std::make_unique<ColumnNumerator>(rows, columns);
+    default:
+      break;
   }
-  throw std::invalid_argument("makeRule: no numbering rule has the value " +
-                              std::to_string(static_cast<int>(rule)));
+  throw std::invalid_argument("makeRule: no rule of the plane numbers nodes in the order " +
+                              std::string(axisOrderName(order)));
 }
 
 std::unique_ptr<Numerator> narrowestRule(std::int32_t rows, std::int32_t columns) {
-  return makeRule(narrowestRuleFor(rows, columns), rows, columns);
+  return makeRule(narrowestAxisOrder<2>(std::array<std::int64_t, 2>{columns, rows}), rows, columns);
 }
 
 }  // namespace rectmesh

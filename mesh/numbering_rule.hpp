@@ -2,34 +2,20 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string_view>
 
+#include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh {
 
-/// The library's numbering rules, by the direction in which they number nodes.
-enum class NumberingRule {
-  Rows,     ///< ConcreteNumerator: node rows one after the other
-  Columns,  ///< ColumnNumerator: node columns one after the other
-};
-
-/// "rows" or "columns".
-[[nodiscard]] std::string_view ruleName(NumberingRule rule) noexcept;
-
-/// The rule named "rows" or "columns"; nothing for any other name.
-[[nodiscard]] std::optional<NumberingRule> ruleFromName(std::string_view name) noexcept;
-
-/// The rule whose matrix is narrower for a rows × columns mesh: Rows when columns <= rows (a tie
-/// keeps the row rule), otherwise Columns.
-[[nodiscard]] NumberingRule narrowestRuleFor(std::int32_t rows, std::int32_t columns) noexcept;
-
-/// A new rule of the given kind for a rows × columns mesh, for the mesh to own.
-[[nodiscard]] std::unique_ptr<Numerator> makeRule(NumberingRule rule, std::int32_t rows,
+/// A new rule numbering a rows × columns mesh in order (AxisOrder::Rows: ConcreteNumerator,
+/// AxisOrder::Columns: ColumnNumerator), for the mesh to own. Throws std::invalid_argument,
+/// naming it, for an order of space.
+[[nodiscard]] std::unique_ptr<Numerator> makeRule(AxisOrder order, std::int32_t rows,
                                                   std::int32_t columns);
 
-/// makeRule(narrowestRuleFor(rows, columns), rows, columns).
+/// makeRule of the narrowest order for a rows × columns mesh (narrowestAxisOrder): Rows when
+/// columns <= rows, otherwise Columns.
 [[nodiscard]] std::unique_ptr<Numerator> narrowestRule(std::int32_t rows, std::int32_t columns);
 
 }  // namespace rectmesh

@@ -14,9 +14,10 @@
 
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 #include <rectmesh/version.hpp>
 
+#include "element_rows.hpp"
 #include "grid_harness.hpp"
 #include "wide_count.hpp"
 
@@ -739,7 +740,7 @@ BoxFigures enumerated(AxisOrder order, std::int64_t rows, std::int64_t columns,
   };
   const StructuredBox box(order, unit(columns), unit(rows), unit(layers));
   std::vector<HexNodeArray> corners(static_cast<std::size_t>(box.elementCount()));
-  box.elementNodes(1, corners);
+  rectmesh::test::elementRows(box, 1, corners);
   // lowest[i]: the smallest node sharing an element with node i.
   std::vector<GlobalNumber> lowest(static_cast<std::size_t>(box.nodeCount()) + 1);
   for (std::size_t node = 0; node < lowest.size(); ++node) {
@@ -785,7 +786,7 @@ TEST_P(GridBoxSummary, ListsTheFiguresOfTheAxisOrderThatNumberedTheBox) {
   }
   const Finished run = runGrid(arguments);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::optional<AxisOrder> order = axisOrderFromName(expected.chosen);
+  const std::optional<AxisOrder> order = axisOrderFromName(expected.chosen, 3);
   ASSERT_TRUE(order.has_value()) << expected.chosen;
   const BoxFigures figures = enumerated(*order, expected.rows, expected.columns, expected.layers);
   EXPECT_EQ(figures.bandwidth, expected.bandwidth);

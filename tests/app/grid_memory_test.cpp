@@ -43,7 +43,7 @@ void PrintTo(const Destination& destination, std::ostream* out) { *out << destin
 
 class PeakMemory : public ::testing::TestWithParam<Destination> {};
 
-// Sides of square meshes of about 10^4, 10^6 and 10^7 elements, as binary legacy VTK: every
+// sidesOf(2) of square meshes of about 10^4, 10^6 and 10^7 elements, as binary legacy VTK: every
 // element's and node's data goes through the writer, none of it stays.
 TEST_P(PeakMemory, DoesNotGrowWithTheMesh) {
   ScratchFolder scratch;

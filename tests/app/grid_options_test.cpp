@@ -83,8 +83,7 @@ TEST(GridOptions, ABoxsCornersAndGradesReachTheirAxes) {
   EXPECT_EQ(options.gradeX, 1.5);
   EXPECT_EQ(options.gradeY, 2.0);
   EXPECT_EQ(options.depth.gradeZ, 2.5);
-  EXPECT_EQ(options.rule, grid::RuleChoice::Axes);
-  EXPECT_EQ(options.axisOrder, AxisOrder::Zxy);
+  EXPECT_EQ(options.order, AxisOrder::Zxy);
 }
 
 // Unit cells along every axis, numbered x fastest; a rectangle stays a rectangle.
@@ -95,11 +94,10 @@ TEST(GridOptions, ABoxDefaultsToUnitCellsAndTheXyzOrder) {
   EXPECT_EQ(box.depth.z0, 0.0);
   EXPECT_EQ(box.depth.z1, 4.0);
   EXPECT_EQ(box.depth.gradeZ, 1.0);
-  EXPECT_EQ(box.rule, grid::RuleChoice::Axes);
-  EXPECT_EQ(box.axisOrder, AxisOrder::Xyz);
+  EXPECT_EQ(box.order, AxisOrder::Xyz);
   const auto rectangle = std::get<grid::GridOptions>(parsed({"2", "3"}));
   EXPECT_FALSE(rectangle.hexahedra());
-  EXPECT_EQ(rectangle.rule, grid::RuleChoice::Rows);
+  EXPECT_EQ(rectangle.order, AxisOrder::Rows);
 }
 
 TEST(GridOptions, ThreadsDefaultToTheMachinesCoresAndTakeAnyCountGiven) {

@@ -23,7 +23,7 @@ struct Case {
   const char* name;
   std::int32_t rows;
   std::int32_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
   Box box;
   double gradeX;
   double gradeY;
@@ -111,22 +111,21 @@ TEST_P(ReadByMeshio, EveryFormatHoldsTheLibrarysCornersInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Grid, ReadByMeshio,
     ::testing::Values(
-        Case{"UnitCells", 2, 3, NumberingRule::Rows, {0, 0, 3, 2}, 1, 1, {}},
-        Case{"ColumnRule", 2, 5, NumberingRule::Columns, {0, 0, 5, 2}, 1, 1, {"--rule", "columns"}},
+        Case{"UnitCells", 2, 3, AxisOrder::Rows, {0, 0, 3, 2}, 1, 1, {}},
+        Case{"ColumnRule", 2, 5, AxisOrder::Columns, {0, 0, 5, 2}, 1, 1, {"--rule", "columns"}},
         Case{"NarrowestOnAWideMesh",
              3,
              7,
-             NumberingRule::Columns,
+             AxisOrder::Columns,
              {0, 0, 7, 3},
              1,
              1,
              {"--rule", "narrowest"}},
-        Case{
-            "NegativeBox", 4, 4, NumberingRule::Rows, {-1, -1, 1, 1}, 1, 1, {"--box", "-1,-1,1,1"}},
+        Case{"NegativeBox", 4, 4, AxisOrder::Rows, {-1, -1, 1, 1}, 1, 1, {"--box", "-1,-1,1,1"}},
         Case{"GradedBox",
              3,
              4,
-             NumberingRule::Rows,
+             AxisOrder::Rows,
              {0.5, -2, 4.5, 1},
              1.5,
              0.75,

@@ -139,7 +139,7 @@ TEST(StreamBufferSizes, CharactersAloneFillManyBuffers) {
 
 // The mesh rectmesh-grid ROWS COLUMNS makes, written by the library to a string stream.
 std::string libraryOutput(std::int32_t rows, std::int32_t columns, io::Format format, bool binary) {
-  ElementMesh<QuadCell> mesh(rows, columns, makeRule(NumberingRule::Rows, rows, columns));
+  ElementMesh<QuadCell> mesh(rows, columns, makeRule(AxisOrder::Rows, rows, columns));
   mesh.generate();
   const Box box{
       .x0 = 0, .y0 = 0, .x1 = static_cast<double>(columns), .y1 = static_cast<double>(rows)};

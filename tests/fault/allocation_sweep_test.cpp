@@ -272,7 +272,7 @@ TEST(AllocationFaults, TheNarrowestAxisOrderIsChosenWithoutAllocating) {
     AxisOrder chosen{};
     {
       const ArmedFaults armed(1, FaultMode::Persistent);
-      chosen = narrowestAxisOrder(box.layers, box.rows, box.columns);
+      chosen = narrowestAxisOrder<3>({box.columns, box.rows, box.layers});
       allocations = armed.allocations();
     }
     EXPECT_EQ(allocations, 0U) << box.layers << " x " << box.rows << " x " << box.columns;

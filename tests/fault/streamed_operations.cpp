@@ -31,8 +31,7 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "sweep_files.hpp"
 #include "swept_operation.hpp"
@@ -62,7 +61,7 @@ constexpr std::array<WrittenCase, 9> writtenCases{{{"Vtu", io::Format::Vtu, fals
 // them somewhere. 17161 nodes and 16900 elements make two blocks of every binary array (16384
 // records a block) and five of every text one (4096 lines).
 const StructuredGrid& sweptGrid() {
-  static const StructuredGrid grid(NumberingRule::Columns, AxisLines::graded(130, 0.0, 2.0, 1.01),
+  static const StructuredGrid grid(AxisOrder::Columns, AxisLines::graded(130, 0.0, 2.0, 1.01),
                                    AxisLines::uniform(130, -1.0, 1.0));
   return grid;
 }
@@ -79,9 +78,9 @@ const StructuredBox& sweptBox() {
 // What is swept: the grid or the box, as a source.
 void writeSwept(bool box, io::BlockSink& sink, io::Format format, const io::WriteOptions& options) {
   if (box) {
-    io::writeMesh(sink, format, io::BoxSource(sweptBox()), options);
+    io::writeMesh(sink, format, io::StructuredSource<3>(sweptBox()), options);
   } else {
-    io::writeMesh(sink, format, io::GridSource(sweptGrid()), options);
+    io::writeMesh(sink, format, io::StructuredSource<2>(sweptGrid()), options);
   }
 }
 
@@ -149,8 +148,8 @@ SweptOperation libraryFileOperation() {
         io::WriteOptions options;
         options.binary = true;
         options.threads = 3;
-        io::writeFile((folder / "mesh.vtu").string(), io::Format::Vtu, io::GridSource(sweptGrid()),
-                      options);
+        io::writeFile((folder / "mesh.vtu").string(), io::Format::Vtu,
+                      io::StructuredSource<2>(sweptGrid()), options);
       });
 }
 

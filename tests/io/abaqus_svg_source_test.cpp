@@ -28,7 +28,7 @@ namespace {
 
 namespace io = rectmesh::io;
 using rectmesh::AxisLines;
-using rectmesh::NumberingRule;
+using rectmesh::AxisOrder;
 using rectmesh::StructuredGrid;
 using rectmesh::testing::SinkWriter;
 using rectmesh::testing::textOf;
@@ -57,51 +57,51 @@ const std::vector<Shape>& shapes() {
   static const std::vector<Shape> all{
       {"one",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::uniform(1, 0, 1),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::uniform(1, 0, 1),
                                AxisLines::uniform(1, 0, 1));
        }},
       {"2x3-columns",
        [] {
-         return StructuredGrid(NumberingRule::Columns, AxisLines::uniform(3, 0, 3),
+         return StructuredGrid(AxisOrder::Columns, AxisLines::uniform(3, 0, 3),
                                AxisLines::uniform(2, 0, 2));
        }},
       {"17x4-rows-graded",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::graded(4, -2.5, 7.25, 1.7),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::graded(4, -2.5, 7.25, 1.7),
                                AxisLines::uniform(17, 0.1, 0.9));
        }},
       {"5x7-columns-explicit",
        [] {
-         return StructuredGrid(NumberingRule::Columns,
+         return StructuredGrid(AxisOrder::Columns,
                                AxisLines::explicitLines({-3, -1.5, 0, 0.1, 0.25, 2, 9, 30}),
                                AxisLines::graded(5, 0, 1e-3, 0.6));
        }},
       {"30x30-rows-graded-labels",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::graded(30, 0, 10, 1.25),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::graded(30, 0, 10, 1.25),
                                AxisLines::graded(30, 0, 10, 0.8));
        }},
       {"150x200-columns-grown",
        [] {
-         return StructuredGrid(NumberingRule::Columns, AxisLines::uniform(200, -1e6, 1e6),
+         return StructuredGrid(AxisOrder::Columns, AxisLines::uniform(200, -1e6, 1e6),
                                AxisLines::graded(150, 3, 4, 1.01));
        }},
       // Cells about 20 pixels high: numbers fit, but a little lower ones would not.
       {"1x3-flat",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::uniform(3, 0, 3),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::uniform(3, 0, 3),
                                AxisLines::uniform(1, 0, 0.1));
        }},
       // Cells about 12 pixels high: only the border holds numbers.
       {"2x5-flatter-columns",
        [] {
-         return StructuredGrid(NumberingRule::Columns, AxisLines::uniform(5, 0, 5),
+         return StructuredGrid(AxisOrder::Columns, AxisLines::uniform(5, 0, 5),
                                AxisLines::uniform(2, 0, 0.2));
        }},
       // Cells about 9 pixels wide: only the right border holds numbers.
       {"5x2-narrow-rows",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::uniform(2, 0, 0.15),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::uniform(2, 0, 0.15),
                                AxisLines::uniform(5, 0, 5));
        }},
       {"1x40-rows-explicit",
@@ -110,7 +110,7 @@ const std::vector<Shape>& shapes() {
          for (int k = 0; k <= 40; ++k) {
            lines.push_back(k * k * 0.5);
          }
-         return StructuredGrid(NumberingRule::Rows, AxisLines::explicitLines(std::move(lines)),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::explicitLines(std::move(lines)),
                                AxisLines::uniform(1, -1, 1));
        }},
   };
@@ -123,7 +123,7 @@ TEST_P(GridAndStoredMesh, GiveTheSameBytes) {
   const Writer& writer = writers().at(std::get<0>(GetParam()));
   const StructuredGrid grid = shapes().at(std::get<1>(GetParam())).make();
   const rectmesh::testing::MaterializedGrid stored(grid);
-  const io::GridSource described(grid);
+  const io::StructuredSource<2> described(grid);
   const io::MeshDataSource materialized(stored.data(), writer.format);
   const std::string fromGrid = textOf(writer.write, described);
   EXPECT_FALSE(fromGrid.empty());
@@ -168,9 +168,9 @@ class AbaqusAtItsLimit : public ::testing::Test {
  protected:
   static constexpr std::int64_t columns = 333'333'332;
   static constexpr std::uint64_t block = 4096;
-  StructuredGrid grid{NumberingRule::Rows, AxisLines::uniform(columns, 0, columns),
+  StructuredGrid grid{AxisOrder::Rows, AxisLines::uniform(columns, 0, columns),
                       AxisLines::uniform(2, 0, 2)};
-  io::GridSource source{grid};
+  io::StructuredSource<2> source{grid};
 };
 
 TEST_F(AbaqusAtItsLimit, IsAccepted) {
@@ -236,10 +236,9 @@ class BeyondTheFormat : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(BeyondTheFormat, IsRefusedBeforeAByteIsWritten) {
   const Refused& refused = GetParam();
-  const StructuredGrid grid(refused.rows, refused.columns, NumberingRule::Rows,
-                            AxisLines::uniform(refused.columns, 0, 1),
+  const StructuredGrid grid(AxisOrder::Rows, AxisLines::uniform(refused.columns, 0, 1),
                             AxisLines::uniform(refused.rows, 0, 1));
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   rectmesh::bench::DiscardingSink sink;
   const SinkWriter write = refused.format == io::Format::Inp
                                ? static_cast<SinkWriter>(io::writeAbaqus)
@@ -267,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refused>& param) { return std::string(param.param.name); });
 
 TEST(SvgAtItsLimit, DrawsFourThousandAndNinetySixCellsAlongAnAxis) {
-  const StructuredGrid grid(NumberingRule::Rows, AxisLines::uniform(4096, 0, 1),
+  const StructuredGrid grid(AxisOrder::Rows, AxisLines::uniform(4096, 0, 1),
                             AxisLines::uniform(1, 0, 1));
-  const std::string text = textOf(io::writeSvg, io::GridSource(grid));
+  const std::string text = textOf(io::writeSvg, io::StructuredSource<2>(grid));
   std::size_t polygons = 0;
   for (std::size_t at = text.find("<polygon"); at != std::string::npos;
        at = text.find("<polygon", at + 1)) {

@@ -28,7 +28,7 @@ namespace {
 
 namespace io = rectmesh::io;
 using rectmesh::AxisLines;
-using rectmesh::NumberingRule;
+using rectmesh::AxisOrder;
 using rectmesh::StructuredGrid;
 using rectmesh::testing::SinkWriter;
 using rectmesh::testing::textOf;
@@ -38,23 +38,23 @@ struct Case {
   SinkWriter write;
   std::int64_t rows;
   std::int64_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
 };
 
 // 300 x 400: about 9 MB of either format, a few hundred blocks. 3 x 9000 (Abaqus): bottom and
 // top sets of 9001 nodes, three blocks each, whose line breaks must meet.
 const std::vector<Case>& cases() {
   static const std::vector<Case> all{
-      {"inp_300x400_rows", io::writeAbaqus, 300, 400, NumberingRule::Rows},
-      {"inp_3x9000_columns", io::writeAbaqus, 3, 9000, NumberingRule::Columns},
-      {"svg_300x400_columns", io::writeSvg, 300, 400, NumberingRule::Columns},
-      {"svg_40x4000_rows", io::writeSvg, 40, 4000, NumberingRule::Rows},
+      {"inp_300x400_rows", io::writeAbaqus, 300, 400, AxisOrder::Rows},
+      {"inp_3x9000_columns", io::writeAbaqus, 3, 9000, AxisOrder::Columns},
+      {"svg_300x400_columns", io::writeSvg, 300, 400, AxisOrder::Columns},
+      {"svg_40x4000_rows", io::writeSvg, 40, 4000, AxisOrder::Rows},
   };
   return all;
 }
 
 StructuredGrid gridOf(const Case& c) {
-  return {c.rows, c.columns, c.rule, AxisLines::graded(c.columns, -1.25, 3.5, 1.001),
+  return {c.rule, AxisLines::graded(c.columns, -1.25, 3.5, 1.001),
           AxisLines::uniform(c.rows, 0.3, 7.1)};
 }
 
@@ -69,7 +69,7 @@ TEST_P(OnThreads, WriteTheBytesOfOneThread) {
   const Case& c = cases().at(std::get<0>(GetParam()));
   const unsigned threads = std::get<1>(GetParam());
   const StructuredGrid grid = gridOf(c);
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   const std::string one = textOf(c.write, source, 1);
   EXPECT_TRUE(textOf(c.write, source, threads) == one) << c.name << " on " << threads;
 
@@ -111,7 +111,7 @@ TEST(OnThreadsFiles, AreLargerThanTheWritebackChunks) {
     rectmesh::bench::DiscardingSink sink;
     io::WriteOptions options;
     options.threads = 8;
-    cases().at(k).write(sink, io::GridSource(grid), options);
+    cases().at(k).write(sink, io::StructuredSource<2>(grid), options);
     EXPECT_GT(sink.bytes(), 2 * io::FileDescriptorSink::WritebackChunk) << cases().at(k).name;
   }
 }

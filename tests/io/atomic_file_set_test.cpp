@@ -26,7 +26,7 @@
 #include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "file_size_limit.hpp"
 #include "scratch_folder.hpp"
@@ -248,7 +248,7 @@ TEST(AtomicFileSet, WritesADeviceInPlace) {
 }
 
 const StructuredGrid& sampleGrid() {
-  static const StructuredGrid grid(NumberingRule::Columns, AxisLines::uniform(30, 0.0, 3.0),
+  static const StructuredGrid grid(AxisOrder::Columns, AxisLines::uniform(30, 0.0, 3.0),
                                    AxisLines::uniform(20, -1.0, 1.0));
   return grid;
 }
@@ -266,7 +266,7 @@ const FormatCase formatCases[] = {
 
 TEST(WriteFile, WritesTheStreamWritersBytesInPlaceOfTheOldFile) {
   const ScratchFolder scratch;
-  const io::GridSource source(sampleGrid());
+  const io::StructuredSource<2> source(sampleGrid());
   for (const FormatCase& c : formatCases) {
     SCOPED_TRACE(std::string(io::formatName(c.format)) + (c.binary ? " binary" : ""));
     const std::string path = scratch / "mesh";
@@ -288,7 +288,7 @@ TEST(WriteFile, AFailedWriteKeepsTheOldFile) {
   const ScratchFolder scratch;
   const std::string path = scratch / "mesh.vtu";
   put(path, "an old file");
-  const io::GridSource source(sampleGrid());
+  const io::StructuredSource<2> source(sampleGrid());
   // Only the write under the limit: what the test prints may go to a file.
   const io::FileError error = fileErrorOf([&] {
     const FileSizeLimit limit(4096);
@@ -302,7 +302,7 @@ TEST(WriteFile, AFailedWriteKeepsTheOldFile) {
 
 // The writer's own exception stays reachable beneath the file's.
 TEST(WriteFile, NamesTheFileOfAFailingDeviceWithTheSinksError) {
-  const io::GridSource source(sampleGrid());
+  const io::StructuredSource<2> source(sampleGrid());
   try {
     io::writeFile("/dev/full", io::Format::Msh, source);
     ADD_FAILURE() << "nothing thrown";

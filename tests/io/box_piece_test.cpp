@@ -13,20 +13,21 @@
 
 #include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/box_piece.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/vtu_arrays.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
+#include "element_rows.hpp"
 
 namespace {
 
 using rectmesh::AxisLines;
 using rectmesh::AxisOrder;
-using rectmesh::AxisOrders;
+using rectmesh::axisOrdersOf;
 using rectmesh::GlobalNumber;
 using rectmesh::HexNodeArray;
 using rectmesh::Point3;
@@ -50,10 +51,11 @@ class BoxPartitionShape : public ::testing::TestWithParam<BoxShape> {};
 
 TEST_P(BoxPartitionShape, TakesTheLeastCutThatFits) {
   const BoxShape& shape = GetParam();
-  const io::BoxPartition partition(shape.layers, shape.rows, shape.columns, shape.pieces);
-  EXPECT_EQ(partition.blocksAcross(), shape.across);
-  EXPECT_EQ(partition.blocksUp(), shape.up);
-  EXPECT_EQ(partition.blocksDeep(), shape.deep);
+  const io::StructuredPartition<3> partition({shape.columns, shape.rows, shape.layers},
+                                             shape.pieces);
+  EXPECT_EQ(partition.blocksAlong(0), shape.across);
+  EXPECT_EQ(partition.blocksAlong(1), shape.up);
+  EXPECT_EQ(partition.blocksAlong(2), shape.deep);
   EXPECT_EQ(partition.pieces(), shape.pieces);
 }
 
@@ -62,49 +64,50 @@ TEST_P(BoxPartitionShape, TakesTheLeastCutThatFits) {
 // next to the one before it along the axis.
 TEST_P(BoxPartitionShape, CoversTheBoxOnceInNearEqualBlocksCountedXFastest) {
   const BoxShape& shape = GetParam();
-  const io::BoxPartition partition(shape.layers, shape.rows, shape.columns, shape.pieces);
+  const io::StructuredPartition<3> partition({shape.columns, shape.rows, shape.layers},
+                                             shape.pieces);
   std::vector<int> owners(static_cast<std::size_t>(shape.layers * shape.rows * shape.columns), 0);
   for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
     SCOPED_TRACE("piece " + std::to_string(piece));
-    const io::BoxBlock block = partition.block(piece);
+    const io::StructuredBlock<3> block = partition.block(piece);
     const std::int64_t x = piece % shape.across;
     const std::int64_t y = piece / shape.across % shape.up;
     const std::int64_t z = piece / (shape.across * shape.up);
     // The pieces of the same x, y or z index lie in the same slab along that axis.
-    const io::BoxBlock sameX = partition.block(x);
-    const io::BoxBlock sameY = partition.block(y * shape.across);
-    const io::BoxBlock sameZ = partition.block(z * shape.across * shape.up);
-    EXPECT_EQ(block.firstColumn, sameX.firstColumn);
-    EXPECT_EQ(block.columns, sameX.columns);
-    EXPECT_EQ(block.firstRow, sameY.firstRow);
-    EXPECT_EQ(block.rows, sameY.rows);
-    EXPECT_EQ(block.firstLayer, sameZ.firstLayer);
-    EXPECT_EQ(block.layers, sameZ.layers);
+    const io::StructuredBlock<3> sameX = partition.block(x);
+    const io::StructuredBlock<3> sameY = partition.block(y * shape.across);
+    const io::StructuredBlock<3> sameZ = partition.block(z * shape.across * shape.up);
+    EXPECT_EQ(block.first[0], sameX.first[0]);
+    EXPECT_EQ(block.count[0], sameX.count[0]);
+    EXPECT_EQ(block.first[1], sameY.first[1]);
+    EXPECT_EQ(block.count[1], sameY.count[1]);
+    EXPECT_EQ(block.first[2], sameZ.first[2]);
+    EXPECT_EQ(block.count[2], sameZ.count[2]);
     for (const auto& [cells, length, parts] :
-         {std::array<std::int64_t, 3>{block.columns, shape.columns, shape.across},
-          std::array<std::int64_t, 3>{block.rows, shape.rows, shape.up},
-          std::array<std::int64_t, 3>{block.layers, shape.layers, shape.deep}}) {
+         {std::array<std::int64_t, 3>{block.count[0], shape.columns, shape.across},
+          std::array<std::int64_t, 3>{block.count[1], shape.rows, shape.up},
+          std::array<std::int64_t, 3>{block.count[2], shape.layers, shape.deep}}) {
       EXPECT_GE(cells, length / parts);
       EXPECT_LE(cells, length / parts + 1);
     }
     if (x > 0) {
-      const io::BoxBlock before = partition.block(piece - 1);
-      EXPECT_EQ(block.firstColumn, before.firstColumn + before.columns);
-      EXPECT_LE(block.columns, before.columns);
+      const io::StructuredBlock<3> before = partition.block(piece - 1);
+      EXPECT_EQ(block.first[0], before.first[0] + before.count[0]);
+      EXPECT_LE(block.count[0], before.count[0]);
     }
     if (y > 0) {
-      const io::BoxBlock before = partition.block(piece - shape.across);
-      EXPECT_EQ(block.firstRow, before.firstRow + before.rows);
-      EXPECT_LE(block.rows, before.rows);
+      const io::StructuredBlock<3> before = partition.block(piece - shape.across);
+      EXPECT_EQ(block.first[1], before.first[1] + before.count[1]);
+      EXPECT_LE(block.count[1], before.count[1]);
     }
     if (z > 0) {
-      const io::BoxBlock before = partition.block(piece - shape.across * shape.up);
-      EXPECT_EQ(block.firstLayer, before.firstLayer + before.layers);
-      EXPECT_LE(block.layers, before.layers);
+      const io::StructuredBlock<3> before = partition.block(piece - shape.across * shape.up);
+      EXPECT_EQ(block.first[2], before.first[2] + before.count[2]);
+      EXPECT_LE(block.count[2], before.count[2]);
     }
-    for (std::int64_t layer = block.firstLayer; layer < block.firstLayer + block.layers; ++layer) {
-      for (std::int64_t row = block.firstRow; row < block.firstRow + block.rows; ++row) {
-        for (std::int64_t column = block.firstColumn; column < block.firstColumn + block.columns;
+    for (std::int64_t layer = block.first[2]; layer < block.first[2] + block.count[2]; ++layer) {
+      for (std::int64_t row = block.first[1]; row < block.first[1] + block.count[1]; ++row) {
+        for (std::int64_t column = block.first[0]; column < block.first[0] + block.count[0];
              ++column) {
           ++owners.at(
               static_cast<std::size_t>((layer * shape.rows + row) * shape.columns + column));
@@ -162,14 +165,14 @@ TEST(BoxPartition, RefusesWhatNoShapeFits) {
                 "BoxPartition: the elements of a box of 4294967296 layers, 4294967296 rows and 2 "
                 "columns do not fit a 64-bit number"}}) {
     try {
-      static_cast<void>(
-          io::BoxPartition(refused.layers, refused.rows, refused.columns, refused.pieces));
+      static_cast<void>(io::StructuredPartition<3>({refused.columns, refused.rows, refused.layers},
+                                                   refused.pieces));
       ADD_FAILURE() << refused.message << ": accepted";
     } catch (const std::invalid_argument& error) {
       EXPECT_STREQ(error.what(), refused.message);
     }
   }
-  const io::BoxPartition partition(4, 4, 4, 8);
+  const io::StructuredPartition<3> partition({4, 4, 4}, 8);
   EXPECT_THROW(static_cast<void>(partition.block(8)), std::out_of_range);
   EXPECT_THROW(static_cast<void>(partition.block(-1)), std::out_of_range);
 }
@@ -221,27 +224,28 @@ class BoxPieces : public ::testing::TestWithParam<OrderedCut> {};
 TEST_P(BoxPieces, AreTheBoxsElementsAndNodesByTheirGlobalNumbers) {
   const auto& [cut, order] = GetParam();
   const StructuredBox box = gradedBox(order, cut.layers, cut.rows, cut.columns);
-  const io::BoxPartition partition(cut.layers, cut.rows, cut.columns, cut.pieces);
+  const io::StructuredPartition<3> partition({cut.columns, cut.rows, cut.layers}, cut.pieces);
   std::multiset<GlobalNumber> elementsSeen;
   std::set<GlobalNumber> nodesSeen;
   for (std::int64_t k = 0; k < partition.pieces(); ++k) {
     SCOPED_TRACE("piece " + std::to_string(k));
-    const io::BoxBlock block = partition.block(k);
-    const io::BoxPiece piece(box, block);
-    ASSERT_EQ(piece.shape(), io::CellShape::Hexahedron);
-    ASSERT_EQ(piece.layers(), block.layers);
-    ASSERT_EQ(piece.rows(), block.rows);
-    ASSERT_EQ(piece.columns(), block.columns);
-    ASSERT_EQ(piece.nodeCount(), (block.layers + 1) * (block.rows + 1) * (block.columns + 1));
+    const io::StructuredBlock<3> block = partition.block(k);
+    const io::StructuredPiece<3> piece(box, block);
+    ASSERT_EQ(piece.cellType(), rectmesh::CellType::Hexahedron);
+    ASSERT_EQ(piece.layers(), block.count[2]);
+    ASSERT_EQ(piece.rows(), block.count[1]);
+    ASSERT_EQ(piece.columns(), block.count[0]);
+    ASSERT_EQ(piece.nodeCount(),
+              (block.count[2] + 1) * (block.count[1] + 1) * (block.count[0] + 1));
     EXPECT_FALSE(piece.hasSides());
     EXPECT_TRUE(piece.isPiece());
     const std::vector<GlobalNumber> nodes = globalNodes(piece);
     const std::vector<GlobalNumber> elements = globalElements(piece);
     std::vector<HexNodeArray> corners(elements.size());
-    piece.hexahedronNodes(1, corners);
+    rectmesh::test::elementRows(piece, 1, corners);
     for (std::size_t e = 0; e < elements.size(); ++e) {
       std::vector<HexNodeArray> whole(1);
-      box.elementNodes(elements[e], whole);
+      rectmesh::test::elementRows(box, elements[e], whole);
       HexNodeArray translated{};
       for (std::size_t c = 0; c < translated.size(); ++c) {
         translated.at(c) = nodes.at(static_cast<std::size_t>(corners[e].at(c) - 1));
@@ -249,7 +253,7 @@ TEST_P(BoxPieces, AreTheBoxsElementsAndNodesByTheirGlobalNumbers) {
       EXPECT_EQ(translated, whole[0]) << "element " << e + 1 << " (" << elements[e] << ")";
     }
     std::vector<Point3> positions(nodes.size());
-    piece.nodePositionsInSpace(1, positions);
+    piece.nodePositions(1, positions);
     for (std::size_t n = 0; n < nodes.size(); ++n) {
       std::vector<Point3> at(1);
       box.nodePositions(nodes[n], at);
@@ -275,21 +279,21 @@ TEST_P(BoxPieces, AreTheBoxsElementsAndNodesByTheirGlobalNumbers) {
 TEST_P(BoxPieces, GiveTheSameValuesInBlocksOfAnyLength) {
   const auto& [cut, order] = GetParam();
   const StructuredBox box = gradedBox(order, cut.layers, cut.rows, cut.columns);
-  const io::BoxPartition partition(cut.layers, cut.rows, cut.columns, cut.pieces);
-  const io::BoxPiece piece(box, partition.block(partition.pieces() - 1));
+  const io::StructuredPartition<3> partition({cut.columns, cut.rows, cut.layers}, cut.pieces);
+  const io::StructuredPiece<3> piece(box, partition.block(partition.pieces() - 1));
   const std::vector<GlobalNumber> nodes = globalNodes(piece);
   const std::vector<GlobalNumber> elements = globalElements(piece);
   std::vector<HexNodeArray> corners(elements.size());
-  piece.hexahedronNodes(1, corners);
+  rectmesh::test::elementRows(piece, 1, corners);
   std::vector<Point3> positions(nodes.size());
-  piece.nodePositionsInSpace(1, positions);
+  piece.nodePositions(1, positions);
   for (const std::size_t length : {1U, 2U, 3U, 7U, 11U}) {
     for (std::size_t first = 0; first < nodes.size(); first += length) {
       const std::size_t count = std::min(length, nodes.size() - first);
       std::vector<GlobalNumber> someNodes(count);
       piece.globalNodeNumbers(static_cast<GlobalNumber>(first) + 1, someNodes);
       std::vector<Point3> somePositions(count);
-      piece.nodePositionsInSpace(static_cast<GlobalNumber>(first) + 1, somePositions);
+      piece.nodePositions(static_cast<GlobalNumber>(first) + 1, somePositions);
       for (std::size_t k = 0; k < count; ++k) {
         ASSERT_EQ(someNodes[k], nodes[first + k]) << length << " from " << first;
         ASSERT_TRUE(samePoint(somePositions[k], positions[first + k]))
@@ -301,7 +305,7 @@ TEST_P(BoxPieces, GiveTheSameValuesInBlocksOfAnyLength) {
       std::vector<GlobalNumber> someElements(count);
       piece.globalElementNumbers(static_cast<GlobalNumber>(first) + 1, someElements);
       std::vector<HexNodeArray> someCorners(count);
-      piece.hexahedronNodes(static_cast<GlobalNumber>(first) + 1, someCorners);
+      rectmesh::test::elementRows(piece, static_cast<GlobalNumber>(first) + 1, someCorners);
       for (std::size_t k = 0; k < count; ++k) {
         ASSERT_EQ(someElements[k], elements[first + k]) << length << " from " << first;
         ASSERT_EQ(someCorners[k], corners[first + k]) << length << " from " << first;
@@ -313,7 +317,7 @@ TEST_P(BoxPieces, GiveTheSameValuesInBlocksOfAnyLength) {
 std::vector<OrderedCut> everyOrder(std::initializer_list<BoxCut> cuts) {
   std::vector<OrderedCut> all;
   for (const BoxCut& cut : cuts) {
-    for (const AxisOrder order : AxisOrders) {
+    for (const AxisOrder order : axisOrdersOf(3)) {
       all.push_back({cut, order});
     }
   }
@@ -334,10 +338,10 @@ std::string vtuOf(const io::MeshSource& source, bool binary) {
 
 // The one piece of a box is the box: the same file, ASCII and binary, under every order.
 TEST(BoxPiece, TheWholeBoxAsOnePieceIsTheBoxsOwnFile) {
-  for (const AxisOrder order : AxisOrders) {
+  for (const AxisOrder order : axisOrdersOf(3)) {
     const StructuredBox box = gradedBox(order, 3, 4, 5);
-    const io::BoxPiece piece(box, io::BoxPartition(3, 4, 5, 1).block(0));
-    const io::BoxSource whole(box);
+    const io::StructuredPiece<3> piece(box, io::StructuredPartition<3>({5, 4, 3}, 1).block(0));
+    const io::StructuredSource<3> whole(box);
     for (const bool binary : {false, true}) {
       EXPECT_TRUE(vtuOf(piece, binary) == vtuOf(whole, binary))
           << rectmesh::axisOrderName(order) << (binary ? " binary" : " ASCII");
@@ -350,9 +354,7 @@ TEST(BoxPiece, TheWholeBoxAsOnePieceIsTheBoxsOwnFile) {
 TEST(BoxPiece, TheVtuArraysHoldTheGlobalNumbers) {
   // 3 columns, 2 rows, 2 layers, z fastest, then x: node (i, j, k) is 1 + k + 3 i + 12 j.
   const StructuredBox box = gradedBox(AxisOrder::Zxy, 2, 2, 3);
-  const io::BoxPiece piece(
-      box,
-      {.firstLayer = 0, .layers = 2, .firstRow = 1, .rows = 1, .firstColumn = 1, .columns = 2});
+  const io::StructuredPiece<3> piece(box, {{1, 1, 0}, {2, 1, 2}});
   const auto text = [&](io::detail::VtuArray array, std::uint64_t count) {
     io::BlockBuffer out;
     io::detail::formatVtuValues(piece, array, false, 0, count, out);
@@ -373,26 +375,24 @@ TEST(BoxPiece, TheVtuArraysHoldTheGlobalNumbers) {
 TEST(BoxPiece, RefusesABlockOutsideTheBox) {
   const StructuredBox box = gradedBox(AxisOrder::Xyz, 2, 3, 4);
   // A block made without values is the empty block at the lowest corner: every member 0.
-  const io::BoxBlock unset;
-  EXPECT_EQ(unset.firstLayer, 0);
-  EXPECT_EQ(unset.layers, 0);
-  EXPECT_EQ(unset.firstRow, 0);
-  EXPECT_EQ(unset.rows, 0);
-  EXPECT_EQ(unset.firstColumn, 0);
-  EXPECT_EQ(unset.columns, 0);
-  for (const io::BoxBlock& block :
-       {unset, io::BoxBlock{0, 2, 0, 3, 1, 4}, io::BoxBlock{0, 2, 1, 3, 0, 4},
-        io::BoxBlock{1, 2, 0, 3, 0, 4}, io::BoxBlock{-1, 2, 0, 3, 0, 4},
-        io::BoxBlock{0, 0, 0, 3, 0, 4}, io::BoxBlock{0, 2, 0, 0, 0, 4},
-        io::BoxBlock{0, 2, 0, 3, 0, 0}, io::BoxBlock{2, 1, 0, 1, 0, 1}}) {
-    EXPECT_THROW(io::BoxPiece(box, block), std::out_of_range)
-        << block.firstLayer << " + " << block.layers << ", " << block.firstRow << " + "
-        << block.rows << ", " << block.firstColumn << " + " << block.columns;
+  const io::StructuredBlock<3> unset;
+  EXPECT_EQ(unset.first[2], 0);
+  EXPECT_EQ(unset.count[2], 0);
+  EXPECT_EQ(unset.first[1], 0);
+  EXPECT_EQ(unset.count[1], 0);
+  EXPECT_EQ(unset.first[0], 0);
+  EXPECT_EQ(unset.count[0], 0);
+  for (const io::StructuredBlock<3>& block :
+       {unset, io::StructuredBlock<3>{0, 2, 0, 3, 1, 4}, io::StructuredBlock<3>{0, 2, 1, 3, 0, 4},
+        io::StructuredBlock<3>{1, 2, 0, 3, 0, 4}, io::StructuredBlock<3>{-1, 2, 0, 3, 0, 4},
+        io::StructuredBlock<3>{0, 0, 0, 3, 0, 4}, io::StructuredBlock<3>{0, 2, 0, 0, 0, 4},
+        io::StructuredBlock<3>{0, 2, 0, 3, 0, 0}, io::StructuredBlock<3>{2, 1, 0, 1, 0, 1}}) {
+    EXPECT_THROW(io::StructuredPiece<3>(box, block), std::out_of_range)
+        << block.first[2] << " + " << block.count[2] << ", " << block.first[1] << " + "
+        << block.count[1] << ", " << block.first[0] << " + " << block.count[0];
   }
   try {
-    const io::BoxPiece piece(
-        box,
-        {.firstLayer = 1, .layers = 1, .firstRow = 2, .rows = 2, .firstColumn = 0, .columns = 1});
+    const io::StructuredPiece<3> piece(box, {{0, 2, 1}, {1, 2, 1}});
     ADD_FAILURE() << "accepted " << piece.rows() << " rows";
   } catch (const std::out_of_range& error) {
     EXPECT_STREQ(error.what(),
@@ -409,21 +409,16 @@ TEST(BoxPiece, GivesGlobalNumbersBeyondThirtyTwoBits) {
     SCOPED_TRACE(std::string(rectmesh::axisOrderName(order)));
     const StructuredBox box(order, AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
                             AxisLines::uniform(1, 0.0, 1.0), AxisLines::uniform(2, 0.0, 2.0));
-    const io::BoxPiece piece(box, {.firstLayer = 0,
-                                   .layers = 2,
-                                   .firstRow = 0,
-                                   .rows = 1,
-                                   .firstColumn = columns - 2,
-                                   .columns = 2});
+    const io::StructuredPiece<3> piece(box, {{columns - 2, 0, 0}, {2, 1, 2}});
     const std::vector<GlobalNumber> elements = globalElements(piece);
     EXPECT_EQ(elements,
               (std::vector<GlobalNumber>{columns - 1, columns, 2 * columns - 1, 2 * columns}));
     const std::vector<GlobalNumber> nodes = globalNodes(piece);
     std::vector<HexNodeArray> corners(elements.size());
-    piece.hexahedronNodes(1, corners);
+    rectmesh::test::elementRows(piece, 1, corners);
     for (std::size_t e = 0; e < elements.size(); ++e) {
       std::vector<HexNodeArray> whole(1);
-      box.elementNodes(elements[e], whole);
+      rectmesh::test::elementRows(box, elements[e], whole);
       for (std::size_t c = 0; c < 8; ++c) {
         EXPECT_EQ(nodes.at(static_cast<std::size_t>(corners[e].at(c) - 1)), whole[0].at(c));
       }
@@ -431,7 +426,7 @@ TEST(BoxPiece, GivesGlobalNumbersBeyondThirtyTwoBits) {
     EXPECT_EQ(nodes.back(), box.nodeCount());
     EXPECT_GT(nodes.front(), GlobalNumber{1} << 31U);
     std::vector<Point3> positions(nodes.size());
-    piece.nodePositionsInSpace(1, positions);
+    piece.nodePositions(1, positions);
     EXPECT_EQ(positions.front().x, static_cast<double>(columns - 2));
     EXPECT_TRUE(samePoint(positions.back(), {static_cast<double>(columns), 1.0, 2.0}));
   }

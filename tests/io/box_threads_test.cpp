@@ -14,7 +14,7 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_P(BoxThreads, WriteWhatOneThreadWrites) {
   const rectmesh::StructuredBox box(order, AxisLines::graded(50, -2.0, 3.0, 1.01),
                                     AxisLines::uniform(40, 0.0, 1.0),
                                     AxisLines::graded(30, 0.5, 0.75, 0.98));
-  const io::BoxSource source(box);
+  const io::StructuredSource<3> source(box);
   const std::string one = written(encoded, source, 1);
   // More than the text blocks (4096 lines) and binary blocks (16384 records) of every array.
   ASSERT_GT(one.size(), std::size_t{2} << 20U);
@@ -67,14 +67,14 @@ TEST(BoxPictureThreads, DrawWhatOneThreadDraws) {
                                          AxisLines::graded(30, 0.0, 30.0, 0.97));
   const Encoded svg{io::Format::Svg, false};
   {
-    const io::BoxSource source(fine);
+    const io::StructuredSource<3> source(fine);
     const std::string one = written(svg, source, 1);
     ASSERT_GT(one.size(), std::size_t{1} << 20U);
     for (const unsigned threads : {2U, 3U, 8U}) {
       EXPECT_TRUE(written(svg, source, threads) == one) << threads << " threads";
     }
   }
-  const io::BoxSource source(numbered);
+  const io::StructuredSource<3> source(numbered);
   const std::string one = written(svg, source, 1);
   ASSERT_NE(one.find("element-numbers"), std::string::npos);
   for (const unsigned threads : {2U, 3U, 8U}) {

@@ -1,6 +1,6 @@
-// The writers of boxes through BoxSource: the box's faces as the source's sides, numbers past 32
-// bits a block at a time in every format that takes them, and what each format refuses before a
-// byte is written.
+// The writers of boxes through StructuredSource<3>: the box's faces as the source's sides, numbers
+// past 32 bits a block at a time in every format that takes them, and what each format refuses
+// before a byte is written.
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,7 @@
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "discarding_sink.hpp"
 #include "sample_boxes.hpp"
@@ -34,44 +33,45 @@ namespace {
 
 using rectmesh::AxisLines;
 using rectmesh::AxisOrder;
-using rectmesh::Face;
 using rectmesh::GlobalNumber;
+using rectmesh::Side;
+using rectmesh::SideFace;
 using rectmesh::StructuredBox;
 namespace io = rectmesh::io;
 namespace gmsh = rectmesh::io::gmsh;
 
-// Side k of a box's source is its face Faces[k], named as the face is; the first four keep the
+// Side k of a box's source is its face sidesOf(3)[k], named as the face is; the first four keep the
 // rectangle's names. Read in two blocks, so that offsets count.
 TEST(BoxSource, GivesTheFacesAsItsSides) {
   const StructuredBox box = rectmesh::testing::makeSampleBox("graded-zyx");
-  const io::BoxSource source(box);
-  ASSERT_EQ(source.sideCount(), rectmesh::Faces.size());
-  EXPECT_EQ(source.faceCorners(), 4U);
+  const io::StructuredSource<3> source(box);
+  ASSERT_EQ(source.sideCount(), rectmesh::sidesOf(3).size());
+  EXPECT_EQ(source.nodesPerFace(), 4U);
   for (std::size_t side = 0; side < source.sideCount(); ++side) {
-    const Face face = rectmesh::Faces.at(side);
-    EXPECT_EQ(io::sideNameOf(side), rectmesh::faceName(face));
-    if (side < rectmesh::Sides.size()) {
-      EXPECT_EQ(io::sideNameOf(side), rectmesh::sideName(rectmesh::Sides.at(side)));
+    const Side face = rectmesh::sidesOf(3)[side];
+    EXPECT_EQ(io::sideNameOf(side), rectmesh::sideName(face));
+    if (side < rectmesh::sidesOf(2).size()) {
+      EXPECT_EQ(io::sideNameOf(side), rectmesh::sideName(rectmesh::sidesOf(2)[side]));
     }
     const std::int64_t nodes = source.sideNodeCount(side);
-    ASSERT_EQ(nodes, box.faceNodeCount(face));
+    ASSERT_EQ(nodes, box.sideNodeCount(face));
     std::vector<GlobalNumber> fromSource(static_cast<std::size_t>(nodes));
     std::vector<GlobalNumber> fromBox(fromSource.size());
     const std::size_t half = fromSource.size() / 2;
     source.sideNodes(side, 0, std::span(fromSource).first(half));
     source.sideNodes(side, static_cast<std::int64_t>(half), std::span(fromSource).subspan(half));
-    box.faceNodes(face, 0, fromBox);
+    box.sideNodes(face, 0, fromBox);
     EXPECT_EQ(fromSource, fromBox) << io::sideNameOf(side);
 
     const std::int64_t quads = source.sideFaceCount(side);
-    ASSERT_EQ(quads, box.faceQuadCount(face));
-    std::vector<io::SideFace> faces(static_cast<std::size_t>(quads));
-    std::vector<rectmesh::FaceQuad> boxQuads(faces.size());
+    ASSERT_EQ(quads, box.sideFaceCount(face));
+    std::vector<SideFace> faces(static_cast<std::size_t>(quads));
+    std::vector<rectmesh::SideFace> boxQuads(faces.size());
     const std::size_t halfQuads = faces.size() / 2;
     source.sideFaces(side, 0, std::span(faces).first(halfQuads));
     source.sideFaces(side, static_cast<std::int64_t>(halfQuads),
                      std::span(faces).subspan(halfQuads));
-    box.faceQuads(face, 0, boxQuads);
+    box.sideFaces(face, 0, boxQuads);
     for (std::size_t k = 0; k < faces.size(); ++k) {
       EXPECT_EQ(faces[k].nodes, boxQuads[k].nodes) << io::sideNameOf(side) << " " << k;
       EXPECT_EQ(faces[k].element, boxQuads[k].element) << io::sideNameOf(side) << " " << k;
@@ -121,7 +121,7 @@ class HugeBox : public ::testing::Test {
 
   StructuredBox box{AxisOrder::Xyz, AxisLines::uniform(cells, 0.0, 2048.0),
                     AxisLines::uniform(cells, 0.0, 2048.0), AxisLines::uniform(cells, 0.0, 2048.0)};
-  io::BoxSource source{box};
+  io::StructuredSource<3> source{box};
 };
 
 constexpr std::int64_t two31 = std::int64_t{1} << 31;
@@ -206,14 +206,14 @@ TEST_F(HugeBox, NodesPastThirtyTwoBits) {
 // first, the right's first (after the bottom's 2^22), each with its outward corners.
 TEST_F(HugeBox, FaceQuadrilateralsAreTaggedAfterTheElements) {
   const std::int64_t elements = std::int64_t{1} << 33;
-  EXPECT_EQ(gmsh::tagBeforeSide(source, io::sideIndex(Face::Bottom)), elements);
-  EXPECT_EQ(gmsh::tagBeforeSide(source, io::sideIndex(Face::Right)), elements + cells * cells);
+  EXPECT_EQ(gmsh::tagBeforeSide(source, io::sideIndex(Side::Bottom)), elements);
+  EXPECT_EQ(gmsh::tagBeforeSide(source, io::sideIndex(Side::Right)), elements + cells * cells);
   io::BlockBuffer out;
-  gmsh::putSideFaces(source, io::sideIndex(Face::Bottom), 0, 1, {}, gmsh::Encoding::Binary, out);
+  gmsh::putSideFaces(source, io::sideIndex(Side::Bottom), 0, 1, {}, gmsh::Encoding::Binary, out);
   EXPECT_EQ(values(out), (std::vector<std::int64_t>{elements + 1, node(0, 0, 0), node(1, 0, 0),
                                                     node(1, 0, 1), node(0, 0, 1)}));
   out.clear();
-  gmsh::putSideFaces(source, io::sideIndex(Face::Right), 0, 1, " 3 2 2 2", gmsh::Encoding::Text,
+  gmsh::putSideFaces(source, io::sideIndex(Side::Right), 0, 1, " 3 2 2 2", gmsh::Encoding::Text,
                      out);
   EXPECT_EQ(text(out),
             std::to_string(elements + cells * cells + 1) + " 3 2 2 2 " +
@@ -265,7 +265,7 @@ TEST_P(BoxBeyondTheFormat, IsRefusedBeforeAByteIsWritten) {
                           AxisLines::uniform(refused.layers, 0, 1));
   rectmesh::bench::DiscardingSink sink;
   try {
-    io::writeMesh(sink, refused.format, io::BoxSource(box),
+    io::writeMesh(sink, refused.format, io::StructuredSource<3>(box),
                   {.binary = refused.binary, .progress = {}});
     FAIL() << refused.name << " was written";
   } catch (const std::length_error& error) {

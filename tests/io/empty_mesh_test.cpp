@@ -30,7 +30,7 @@ void PrintTo(const Empty& empty, std::ostream* out) { *out << empty.name; }
 std::string written(std::int32_t rows, std::int32_t columns, const Empty& empty,
                     std::vector<std::pair<std::uint64_t, std::uint64_t>>* calls) {
   rectmesh::ElementMesh<rectmesh::QuadCell> mesh(
-      rows, columns, rectmesh::makeRule(rectmesh::NumberingRule::Rows, rows, columns));
+      rows, columns, rectmesh::makeRule(rectmesh::AxisOrder::Rows, rows, columns));
   mesh.generate();
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
   std::ostringstream out;

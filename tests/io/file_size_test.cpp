@@ -16,18 +16,15 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/box_piece.hpp>
-#include <rectmesh/io/grid_partition.hpp>
-#include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/structured_layout.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "../../io/text_sizes.hpp"
 #include "grid_meshes.hpp"
@@ -81,40 +78,37 @@ AxisLines unit(std::int64_t cells) {
 // both rules, negative and graded coordinates of long digits, explicit lines.
 const std::vector<GridCase>& gridCases() {
   static const std::vector<GridCase> cases{
-      {"1x1", [] { return StructuredGrid(NumberingRule::Rows, unit(1), unit(1)); }},
-      {"1x9 columns", [] { return StructuredGrid(NumberingRule::Columns, unit(9), unit(1)); }},
-      {"1x10", [] { return StructuredGrid(NumberingRule::Rows, unit(10), unit(1)); }},
-      {"2x2 nine nodes", [] { return StructuredGrid(NumberingRule::Rows, unit(2), unit(2)); }},
-      {"9x9 100 nodes", [] { return StructuredGrid(NumberingRule::Rows, unit(9), unit(9)); }},
-      {"9x11 99 elements",
-       [] { return StructuredGrid(NumberingRule::Columns, unit(11), unit(9)); }},
-      {"10x10 100 elements",
-       [] { return StructuredGrid(NumberingRule::Rows, unit(10), unit(10)); }},
-      {"thin 1x200", [] { return StructuredGrid(NumberingRule::Rows, unit(200), unit(1)); }},
-      {"thin 300x1 columns",
-       [] { return StructuredGrid(NumberingRule::Columns, unit(1), unit(300)); }},
+      {"1x1", [] { return StructuredGrid(AxisOrder::Rows, unit(1), unit(1)); }},
+      {"1x9 columns", [] { return StructuredGrid(AxisOrder::Columns, unit(9), unit(1)); }},
+      {"1x10", [] { return StructuredGrid(AxisOrder::Rows, unit(10), unit(1)); }},
+      {"2x2 nine nodes", [] { return StructuredGrid(AxisOrder::Rows, unit(2), unit(2)); }},
+      {"9x9 100 nodes", [] { return StructuredGrid(AxisOrder::Rows, unit(9), unit(9)); }},
+      {"9x11 99 elements", [] { return StructuredGrid(AxisOrder::Columns, unit(11), unit(9)); }},
+      {"10x10 100 elements", [] { return StructuredGrid(AxisOrder::Rows, unit(10), unit(10)); }},
+      {"thin 1x200", [] { return StructuredGrid(AxisOrder::Rows, unit(200), unit(1)); }},
+      {"thin 300x1 columns", [] { return StructuredGrid(AxisOrder::Columns, unit(1), unit(300)); }},
       {"graded negative",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::graded(13, -7.5, 2.0, 1.3),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::graded(13, -7.5, 2.0, 1.3),
                                AxisLines::graded(8, -0.1, 0.7, 0.85));
        }},
       {"graded columns",
        [] {
-         return StructuredGrid(NumberingRule::Columns, AxisLines::graded(31, 0.0, 1.0, 1.07),
+         return StructuredGrid(AxisOrder::Columns, AxisLines::graded(31, 0.0, 1.0, 1.07),
                                AxisLines::uniform(12, -3.0, -1.0));
        }},
       {"explicit",
        [] {
-         return StructuredGrid(NumberingRule::Rows,
+         return StructuredGrid(AxisOrder::Rows,
                                AxisLines::explicitLines({-100.0, -9.5, 0.0, 1e-7, 0.25, 12345.5}),
                                AxisLines::explicitLines({-1e9, 3.0, 1e21}));
        }},
       {"fine 40x60",
        [] {
-         return StructuredGrid(NumberingRule::Rows, AxisLines::uniform(60, 0, 3),
+         return StructuredGrid(AxisOrder::Rows, AxisLines::uniform(60, 0, 3),
                                AxisLines::uniform(40, 0, 2));
        }},
-      {"blocks 70x90", [] { return StructuredGrid(NumberingRule::Columns, unit(90), unit(70)); }},
+      {"blocks 70x90", [] { return StructuredGrid(AxisOrder::Columns, unit(90), unit(70)); }},
   };
   return cases;
 }
@@ -122,7 +116,7 @@ const std::vector<GridCase>& gridCases() {
 TEST(FileSize, OfAGridIsWhatEveryWriterWrites) {
   for (const GridCase& each : gridCases()) {
     const StructuredGrid grid = each.make();
-    const GridSource source(grid);
+    const StructuredSource<2> source(grid);
     for (const Format format : formats) {
       expectSizeOfFile(format, source, std::string(each.name));
     }
@@ -151,9 +145,9 @@ TEST(FileSize, OfEachPieceOfAGridIsWhatItsFileTakes) {
         continue;
       }
       try {
-        const GridPartition partition(grid.rows(), grid.columns(), pieces);
+        const StructuredPartition<2> partition({grid.columns(), grid.rows()}, pieces);
         for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
-          const GridPiece source(grid, partition.block(piece));
+          const StructuredPiece<2> source(grid, partition.block(piece));
           expectSizeOfFile(Format::Vtu, source,
                            std::string(each.name) + " piece " + std::to_string(piece) + " of " +
                                std::to_string(pieces));
@@ -179,7 +173,7 @@ std::vector<BoxCase> boxCases() {
   }
   for (const std::string_view order : {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx"}) {
     cases.push_back({order, [order] {
-                       return StructuredBox(*axisOrderFromName(order),
+                       return StructuredBox(*axisOrderFromName(order, 3),
                                             AxisLines::uniform(9, -4.5, 0.0),
                                             AxisLines::graded(4, -1.0, 1.0, 1.2),
                                             AxisLines::uniform(11, -10.0, 1.0));
@@ -198,7 +192,7 @@ std::vector<BoxCase> boxCases() {
 TEST(FileSize, OfABoxIsWhatEveryWriterWrites) {
   for (const BoxCase& each : boxCases()) {
     const StructuredBox box = each.make();
-    const BoxSource source(box);
+    const StructuredSource<3> source(box);
     for (const Format format : formats) {
       expectSizeOfFile(format, source, std::string(each.name));
     }
@@ -213,9 +207,9 @@ TEST(FileSize, OfEachPieceOfABoxIsWhatItsFileTakes) {
         continue;
       }
       try {
-        const BoxPartition partition(box.layers(), box.rows(), box.columns(), pieces);
+        const StructuredPartition<3> partition({box.columns(), box.rows(), box.layers()}, pieces);
         for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
-          const BoxPiece source(box, partition.block(piece));
+          const StructuredPiece<3> source(box, partition.block(piece));
           expectSizeOfFile(Format::Vtu, source,
                            std::string(each.name) + " piece " + std::to_string(piece) + " of " +
                                std::to_string(pieces));
@@ -228,16 +222,16 @@ TEST(FileSize, OfEachPieceOfABoxIsWhatItsFileTakes) {
 }
 
 TEST(FileSize, OfAGridBeyondAFormatsLimitsIsRefusedAsTheWriterRefusesIt) {
-  const StructuredGrid grid(NumberingRule::Rows, unit(5000), unit(2));
-  EXPECT_THROW((void)fileSize(Format::Svg, GridSource(grid)), std::length_error);
+  const StructuredGrid grid(AxisOrder::Rows, unit(5000), unit(2));
+  EXPECT_THROW((void)fileSize(Format::Svg, StructuredSource<2>(grid)), std::length_error);
 }
 
 TEST(FileSize, OfAHugeGridFollowsFromItsLinesAlone) {
   // 4 * 10^10 elements: formatting them would take hours; the closed form is a sum over the
   // 400002 lines. Text grows with the digits, so the file exceeds its binary form's numbers.
-  const StructuredGrid grid(NumberingRule::Rows, AxisLines::uniform(200000, 0.0, 1.0),
+  const StructuredGrid grid(AxisOrder::Rows, AxisLines::uniform(200000, 0.0, 1.0),
                             AxisLines::graded(200000, 0.0, 1.0, 1.00001));
-  const GridSource source(grid);
+  const StructuredSource<2> source(grid);
   const FileSize binary = fileSize(Format::Vtu, source, {.binary = true, .progress = {}});
   const auto nodes = static_cast<std::uint64_t>(grid.nodeCount());
   const auto elements = static_cast<std::uint64_t>(grid.elementCount());
@@ -247,12 +241,12 @@ TEST(FileSize, OfAHugeGridFollowsFromItsLinesAlone) {
   EXPECT_GT(binary.bytes, payload);
   EXPECT_LT(binary.bytes, payload + 2048);
   // 4 * 10^8 elements in each format that takes them, as the program's summary figures them.
-  const StructuredGrid square(NumberingRule::Rows, AxisLines::uniform(20000, 0.0, 1.0),
+  const StructuredGrid square(AxisOrder::Rows, AxisLines::uniform(20000, 0.0, 1.0),
                               AxisLines::uniform(20000, -1.0, 0.0));
   for (const Format format : {Format::Vtu, Format::Vtk, Format::Msh, Format::Msh2, Format::Inp}) {
     for (const bool inBinary : {false, true}) {
       const FileSize size =
-          fileSize(format, GridSource(square), {.binary = inBinary, .progress = {}});
+          fileSize(format, StructuredSource<2>(square), {.binary = inBinary, .progress = {}});
       EXPECT_TRUE(size.exact);
       EXPECT_GT(size.bytes, 400'000'000U * 5 * 4);
     }

@@ -17,7 +17,7 @@
 #include <rectmesh/io/gmsh_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "sample_meshes.hpp"
 #include "stored_grid.hpp"
@@ -27,7 +27,7 @@ namespace {
 namespace io = rectmesh::io;
 namespace gmsh = rectmesh::io::gmsh;
 using rectmesh::AxisLines;
-using rectmesh::NumberingRule;
+using rectmesh::AxisOrder;
 using rectmesh::Side;
 using rectmesh::StructuredGrid;
 using rectmesh::testing::bytesWritten;
@@ -79,7 +79,7 @@ AxisLines linesOf(Lines kind, std::int64_t cells, double lower, double upper) {
 struct Shape {
   std::int64_t rows;
   std::int64_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
   Lines lines;
 };
 
@@ -87,11 +87,10 @@ class GridOrStored : public ::testing::TestWithParam<std::tuple<Shape, Version>>
 
 TEST_P(GridOrStored, WriteTheSameBytes) {
   const auto& [shape, version] = GetParam();
-  const StructuredGrid grid(shape.rows, shape.columns, shape.rule,
-                            linesOf(shape.lines, shape.columns, -1.25, 2.5),
+  const StructuredGrid grid(shape.rule, linesOf(shape.lines, shape.columns, -1.25, 2.5),
                             linesOf(shape.lines, shape.rows, 0.5, 3.0));
   const rectmesh::testing::StoredGrid stored(grid);
-  const io::GridSource described(grid);
+  const io::StructuredSource<2> described(grid);
   const io::MeshDataSource materialized(
       stored.data(), version == Version::Msh22 ? io::Format::Msh2 : io::Format::Msh);
   const std::string fromGrid = written(version, described);
@@ -102,18 +101,18 @@ TEST_P(GridOrStored, WriteTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, GridOrStored,
-    ::testing::Combine(::testing::Values(Shape{1, 1, NumberingRule::Rows, Lines::Uniform},
-                                         Shape{3, 1, NumberingRule::Columns, Lines::Uniform},
-                                         Shape{1, 4, NumberingRule::Rows, Lines::Graded},
-                                         Shape{2, 3, NumberingRule::Rows, Lines::Explicit},
-                                         Shape{7, 5, NumberingRule::Columns, Lines::Graded},
-                                         Shape{5, 9, NumberingRule::Columns, Lines::Explicit},
-                                         Shape{64, 80, NumberingRule::Rows, Lines::Graded}),
+    ::testing::Combine(::testing::Values(Shape{1, 1, AxisOrder::Rows, Lines::Uniform},
+                                         Shape{3, 1, AxisOrder::Columns, Lines::Uniform},
+                                         Shape{1, 4, AxisOrder::Rows, Lines::Graded},
+                                         Shape{2, 3, AxisOrder::Rows, Lines::Explicit},
+                                         Shape{7, 5, AxisOrder::Columns, Lines::Graded},
+                                         Shape{5, 9, AxisOrder::Columns, Lines::Explicit},
+                                         Shape{64, 80, AxisOrder::Rows, Lines::Graded}),
                        ::testing::Values(Version::Msh41, Version::Msh41Binary, Version::Msh22)),
     [](const ::testing::TestParamInfo<std::tuple<Shape, Version>>& param) {
       const Shape& shape = std::get<0>(param.param);
       return std::to_string(shape.rows) + "x" + std::to_string(shape.columns) + "_" +
-             (shape.rule == NumberingRule::Rows ? "rows" : "columns") + "_" +
+             (shape.rule == AxisOrder::Rows ? "rows" : "columns") + "_" +
              versionName(std::get<1>(param.param));
     });
 
@@ -138,8 +137,7 @@ struct UnitGrid {
   std::int64_t columns;
 
   [[nodiscard]] StructuredGrid grid() const {
-    return {rows, columns, NumberingRule::Rows,
-            AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
+    return {AxisOrder::Rows, AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
             AxisLines::uniform(rows, 0.0, static_cast<double>(rows))};
   }
   // The corners of element (from 1), counter-clockwise from the lower left.
@@ -181,7 +179,7 @@ TEST(GmshTags, OfElementsPastThirtyTwoBits) {
   for (const auto& [shape, firstTag] : {std::pair{UnitGrid{46341, 46341}, two31 - 2},
                                         std::pair{UnitGrid{70000, 70000}, two32 - 1}}) {
     const StructuredGrid grid = shape.grid();
-    const io::GridSource source(grid);
+    const io::StructuredSource<2> source(grid);
     const auto first = static_cast<std::uint64_t>(firstTag - 1);
     std::string expected;
     std::vector<std::uint64_t> records;
@@ -215,7 +213,7 @@ TEST(GmshTags, OfElementsPastThirtyTwoBits) {
 TEST(GmshTags, OfNodesPastThirtyTwoBits) {
   const UnitGrid shape{70000, 70000};  // 4.9 x 10^9 nodes
   const StructuredGrid grid = shape.grid();
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   for (const std::int64_t firstTag : {two31 - 1, two32 - 1}) {
     const auto first = static_cast<std::uint64_t>(firstTag - 1);
     std::string tags;
@@ -248,7 +246,7 @@ TEST(GmshTags, OfNodesPastThirtyTwoBits) {
 TEST(GmshTags, OfEdgesAcrossTwoToTheThirtyTwo) {
   const UnitGrid shape{65536, 65535};
   const StructuredGrid grid = shape.grid();
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   ASSERT_EQ(gmsh::tagBeforeSide(source, io::sideIndex(Side::Right)), two32 - 1);
   constexpr std::uint64_t stride = 65536;  // a node row: columns + 1
   struct Expected {
@@ -310,7 +308,7 @@ TEST(GmshLimits, TwoPointTwoStopsAtThirtyTwoBits) {
   };
   for (const Refusal& each : cases) {
     const StructuredGrid grid = UnitGrid{each.rows, each.columns}.grid();
-    const io::GridSource source(grid);
+    const io::StructuredSource<2> source(grid);
     FirstBlock sink;
     if (each.refused) {
       EXPECT_THROW(io::writeGmsh2(sink, source), std::length_error);
@@ -324,7 +322,7 @@ TEST(GmshLimits, TwoPointTwoStopsAtThirtyTwoBits) {
 
 TEST(GmshLimits, FourPointOneCountsPastThirtyTwoBits) {
   const StructuredGrid grid = UnitGrid{70000, 70000}.grid();
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   FirstBlock ascii;
   EXPECT_THROW(io::writeGmsh(ascii, source), FirstBlock::Stop);
   EXPECT_TRUE(ascii.first.ends_with("$Nodes\n1 4900140001 1 4900140001\n2 5 0 4900140001\n"))

@@ -11,7 +11,7 @@
 #include <rectmesh/io/gmsh_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "stored_grid.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 
 namespace io = rectmesh::io;
 using rectmesh::AxisLines;
-using rectmesh::NumberingRule;
+using rectmesh::AxisOrder;
 using rectmesh::StructuredGrid;
 
 enum class Version { Msh41, Msh41Binary, Msh22 };
@@ -36,14 +36,14 @@ std::string written(Version version, const io::MeshSource& source, unsigned thre
   });
 }
 
-class GmshThreads : public ::testing::TestWithParam<std::tuple<Version, NumberingRule>> {};
+class GmshThreads : public ::testing::TestWithParam<std::tuple<Version, AxisOrder>> {};
 
 TEST_P(GmshThreads, WriteWhatOneThreadWrites) {
   const auto& [version, rule] = GetParam();
   // 120000 elements: several megabytes, many blocks of every section.
-  const StructuredGrid grid(300, 400, rule, AxisLines::graded(400, -2.0, 3.0, 1.01),
+  const StructuredGrid grid(rule, AxisLines::graded(400, -2.0, 3.0, 1.01),
                             AxisLines::uniform(300, 0.0, 1.0));
-  const io::GridSource described(grid);
+  const io::StructuredSource<2> described(grid);
   const rectmesh::testing::StoredGrid stored(grid);
   const io::MeshDataSource materialized(
       stored.data(), version == Version::Msh22 ? io::Format::Msh2 : io::Format::Msh);
@@ -58,6 +58,6 @@ TEST_P(GmshThreads, WriteWhatOneThreadWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Versions, GmshThreads,
     ::testing::Combine(::testing::Values(Version::Msh41, Version::Msh41Binary, Version::Msh22),
-                       ::testing::Values(NumberingRule::Rows, NumberingRule::Columns)));
+                       ::testing::Values(AxisOrder::Rows, AxisOrder::Columns)));
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "sample_boxes.hpp"
 #include "sample_meshes.hpp"
@@ -84,7 +84,7 @@ std::string writtenBox(Format format, bool binary) {
   const rectmesh::StructuredBox box = rectmesh::testing::makeSampleBox("2x2x3");
   std::ostringstream out;
   rectmesh::io::StreamSink sink(out, "golden");
-  rectmesh::io::writeMesh(sink, format, rectmesh::io::BoxSource(box),
+  rectmesh::io::writeMesh(sink, format, rectmesh::io::StructuredSource<3>(box),
                           {.binary = binary, .progress = {}});
   return std::move(out).str();
 }

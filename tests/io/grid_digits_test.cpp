@@ -16,21 +16,21 @@
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
+#include "element_rows.hpp"
 
 namespace {
 
 using rectmesh::AxisLines;
+using rectmesh::AxisOrder;
 using rectmesh::GlobalNumber;
-using rectmesh::NumberingRule;
 using rectmesh::StructuredGrid;
 namespace io = rectmesh::io;
 
 // "x y 0\n" lines of nodes first .. first + count - 1, formatted from each position.
 std::string formattedLines(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count) {
   std::vector<rectmesh::Point> positions(count);
-  grid.nodePositions(first, positions);
+  rectmesh::test::planePositions(grid, first, positions);
   io::BlockBuffer out;
   for (const rectmesh::Point& point : positions) {
     out.shortest(point.x);
@@ -42,7 +42,7 @@ std::string formattedLines(const StructuredGrid& grid, GlobalNumber first, std::
 }
 
 std::string copiedLines(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count) {
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   io::BlockBuffer out;
   io::putPointLines(out, source, first, count);
   return {out.bytes().data(), out.bytes().size()};
@@ -50,7 +50,7 @@ std::string copiedLines(const StructuredGrid& grid, GlobalNumber first, std::uin
 
 struct Case {
   const char* name;
-  NumberingRule rule;
+  AxisOrder rule;
   AxisLines x;
   AxisLines y;
 };
@@ -64,18 +64,17 @@ AxisLines longDigits() {
 }
 
 std::vector<Case> cases() {
-  return {
-      {"uniform-rows", NumberingRule::Rows, AxisLines::uniform(7, -1.0, 2.5),
-       AxisLines::uniform(5, 0.0, 1.0)},
-      {"uniform-columns", NumberingRule::Columns, AxisLines::uniform(7, -1.0, 2.5),
-       AxisLines::uniform(5, 0.0, 1.0)},
-      {"graded-rows", NumberingRule::Rows, AxisLines::graded(11, 0.0, 3.0, 1.21),
-       AxisLines::graded(6, -2.0, 2.0, 0.7)},
-      {"graded-columns", NumberingRule::Columns, AxisLines::graded(11, 0.0, 3.0, 1.21),
-       AxisLines::graded(6, -2.0, 2.0, 0.7)},
-      {"long-digits-rows", NumberingRule::Rows, longDigits(), AxisLines::graded(4, 0.1, 0.2, 3.0)},
-      {"long-digits-columns", NumberingRule::Columns, AxisLines::graded(4, 0.1, 0.2, 3.0),
-       longDigits()}};
+  return {{"uniform-rows", AxisOrder::Rows, AxisLines::uniform(7, -1.0, 2.5),
+           AxisLines::uniform(5, 0.0, 1.0)},
+          {"uniform-columns", AxisOrder::Columns, AxisLines::uniform(7, -1.0, 2.5),
+           AxisLines::uniform(5, 0.0, 1.0)},
+          {"graded-rows", AxisOrder::Rows, AxisLines::graded(11, 0.0, 3.0, 1.21),
+           AxisLines::graded(6, -2.0, 2.0, 0.7)},
+          {"graded-columns", AxisOrder::Columns, AxisLines::graded(11, 0.0, 3.0, 1.21),
+           AxisLines::graded(6, -2.0, 2.0, 0.7)},
+          {"long-digits-rows", AxisOrder::Rows, longDigits(), AxisLines::graded(4, 0.1, 0.2, 3.0)},
+          {"long-digits-columns", AxisOrder::Columns, AxisLines::graded(4, 0.1, 0.2, 3.0),
+           longDigits()}};
 }
 
 class GridDigitsBlocks : public ::testing::TestWithParam<Case> {};
@@ -86,7 +85,7 @@ TEST_P(GridDigitsBlocks, CopyTheDigitsOfEachPosition) {
   const Case& c = GetParam();
   const StructuredGrid grid(c.rule, c.x, c.y);
   const GlobalNumber nodes = grid.nodeCount();
-  const GlobalNumber run = c.rule == NumberingRule::Rows ? grid.columns() + 1 : grid.rows() + 1;
+  const GlobalNumber run = c.rule == AxisOrder::Rows ? grid.columns() + 1 : grid.rows() + 1;
   struct Block {
     GlobalNumber first;
     GlobalNumber count;
@@ -105,16 +104,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, GridDigitsBlocks, ::testing::ValuesIn(cases()));
 
 // x and y come to put in that order, whichever axis runs fastest.
 TEST(GridDigits, GivesXThenY) {
-  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+  for (const AxisOrder rule : {AxisOrder::Rows, AxisOrder::Columns}) {
     const StructuredGrid grid(rule, AxisLines::explicitLines({10.0, 20.0, 30.0}),
                               AxisLines::explicitLines({1.0, 2.0}));
     const io::GridDigits digits(grid, 1, 6);
     std::string text;
-    digits.forEachNode([&text](const io::LineDigits& x, const io::LineDigits& y) {
-      text += std::string(x.text()) + "," + std::string(y.text()) + ";";
-    });
-    EXPECT_EQ(text, rule == NumberingRule::Rows ? "10,1;20,1;30,1;10,2;20,2;30,2;"
-                                                : "10,1;10,2;20,1;20,2;30,1;30,2;");
+    digits.forEachNode(
+        [&text](const io::LineDigits& x, const io::LineDigits& y, const io::LineDigits& /*z*/) {
+          text += std::string(x.text()) + "," + std::string(y.text()) + ";";
+        });
+    EXPECT_EQ(text, rule == AxisOrder::Rows ? "10,1;20,1;30,1;10,2;20,2;30,2;"
+                                            : "10,1;10,2;20,1;20,2;30,1;30,2;");
   }
 }
 
@@ -127,10 +127,10 @@ class BoxDigitsBlocks : public ::testing::TestWithParam<rectmesh::AxisOrder> {};
 TEST_P(BoxDigitsBlocks, CopyTheDigitsOfEachPosition) {
   const rectmesh::StructuredBox box(GetParam(), AxisLines::graded(5, 0.0, 3.0, 1.21), longDigits(),
                                     AxisLines::graded(3, -2.0, 2.0, 0.7));
-  const io::BoxSource source(box);
+  const io::StructuredSource<3> source(box);
   const GlobalNumber nodes = box.nodeCount();
   const std::array<GlobalNumber, 3> along{box.columns() + 1, box.rows() + 1, box.layers() + 1};
-  const std::array<std::size_t, 3> axes = rectmesh::axisOrderAxes(box.order());
+  const std::array<std::size_t, 3> axes = rectmesh::axisOrderAxes<3>(box.order());
   const GlobalNumber run = along.at(axes[0]);
   const GlobalNumber plane = run * along.at(axes[1]);
   struct Block {
@@ -169,7 +169,8 @@ TEST_P(BoxDigitsBlocks, CopyTheDigitsOfEachPosition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxDigitsBlocks, ::testing::ValuesIn(rectmesh::AxisOrders),
+INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxDigitsBlocks,
+                         ::testing::ValuesIn(rectmesh::axisOrdersOf(3)),
                          [](const ::testing::TestParamInfo<rectmesh::AxisOrder>& param) {
                            return std::string(rectmesh::axisOrderName(param.param));
                          });
@@ -181,8 +182,8 @@ TEST(GridDigits, GivesXThenYThenZ) {
       AxisLines::explicitLines({1.0, 2.0}), AxisLines::explicitLines({0.25, 0.5}));
   const io::GridDigits digits(box, 2, 4);
   std::string text;
-  digits.forEachNodeInSpace([&text](const io::LineDigits& x, const io::LineDigits& y,
-                                    const io::LineDigits& z) {
+  digits.forEachNode([&text](const io::LineDigits& x, const io::LineDigits& y,
+                             const io::LineDigits& z) {
     text += std::string(x.text()) + "," + std::string(y.text()) + "," + std::string(z.text()) + ";";
   });
   EXPECT_EQ(text, "10,1,0.5;20,1,0.25;20,1,0.5;10,2,0.25;");

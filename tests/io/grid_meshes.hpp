@@ -1,7 +1,7 @@
 #pragma once
 
 // A StructuredGrid and the stored mesh of the same grid, so that the writers' output through a
-// GridSource can be held against their output through a MeshDataSource.
+// StructuredSource<2> can be held against their output through a MeshDataSource.
 
 #include <cstdint>
 #include <sstream>
@@ -16,7 +16,7 @@
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::testing {
 

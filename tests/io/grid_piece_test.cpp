@@ -12,20 +12,21 @@
 
 #include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/grid_partition.hpp>
-#include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/vtu_arrays.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
+#include "element_rows.hpp"
 
 namespace {
 
 using rectmesh::AxisLines;
+using rectmesh::AxisOrder;
 using rectmesh::GlobalNodeArray;
 using rectmesh::GlobalNumber;
-using rectmesh::NumberingRule;
 using rectmesh::Point;
 using rectmesh::StructuredGrid;
 namespace io = rectmesh::io;
@@ -45,9 +46,9 @@ class Partition : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(Partition, TakesTheShortestCutsThatFit) {
   const Shape& shape = GetParam();
-  const io::GridPartition partition(shape.rows, shape.columns, shape.pieces);
-  EXPECT_EQ(partition.blocksAcross(), shape.across);
-  EXPECT_EQ(partition.blocksUp(), shape.up);
+  const io::StructuredPartition<2> partition({shape.columns, shape.rows}, shape.pieces);
+  EXPECT_EQ(partition.blocksAlong(0), shape.across);
+  EXPECT_EQ(partition.blocksAlong(1), shape.up);
   EXPECT_EQ(partition.pieces(), shape.pieces);
 }
 
@@ -55,27 +56,29 @@ TEST_P(Partition, TakesTheShortestCutsThatFit) {
 // one element of each other's width, the wider first, and each row of blocks alike in height.
 TEST_P(Partition, CoversTheGridOnceInNearEqualBlocks) {
   const Shape& shape = GetParam();
-  const io::GridPartition partition(shape.rows, shape.columns, shape.pieces);
+  const io::StructuredPartition<2> partition({shape.columns, shape.rows}, shape.pieces);
   std::vector<int> owners(static_cast<std::size_t>(shape.rows * shape.columns), 0);
   for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
-    const io::GridBlock block = partition.block(piece);
-    const io::GridBlock first = partition.block(piece % shape.across);  // the lowest of its column
-    const io::GridBlock left = partition.block(piece - piece % shape.across);  // the row's first
-    EXPECT_EQ(block.firstColumn, first.firstColumn) << piece;
-    EXPECT_EQ(block.columns, first.columns) << piece;
-    EXPECT_EQ(block.firstRow, left.firstRow) << piece;
-    EXPECT_EQ(block.rows, left.rows) << piece;
-    EXPECT_GE(block.columns, shape.columns / shape.across) << piece;
-    EXPECT_LE(block.columns, shape.columns / shape.across + 1) << piece;
-    EXPECT_GE(block.rows, shape.rows / shape.up) << piece;
-    EXPECT_LE(block.rows, shape.rows / shape.up + 1) << piece;
+    const io::StructuredBlock<2> block = partition.block(piece);
+    const io::StructuredBlock<2> first =
+        partition.block(piece % shape.across);  // the lowest of its column
+    const io::StructuredBlock<2> left =
+        partition.block(piece - piece % shape.across);  // the row's first
+    EXPECT_EQ(block.first[0], first.first[0]) << piece;
+    EXPECT_EQ(block.count[0], first.count[0]) << piece;
+    EXPECT_EQ(block.first[1], left.first[1]) << piece;
+    EXPECT_EQ(block.count[1], left.count[1]) << piece;
+    EXPECT_GE(block.count[0], shape.columns / shape.across) << piece;
+    EXPECT_LE(block.count[0], shape.columns / shape.across + 1) << piece;
+    EXPECT_GE(block.count[1], shape.rows / shape.up) << piece;
+    EXPECT_LE(block.count[1], shape.rows / shape.up + 1) << piece;
     if (piece % shape.across > 0) {
-      const io::GridBlock before = partition.block(piece - 1);
-      EXPECT_EQ(block.firstColumn, before.firstColumn + before.columns) << piece;
-      EXPECT_LE(block.columns, before.columns) << piece;
+      const io::StructuredBlock<2> before = partition.block(piece - 1);
+      EXPECT_EQ(block.first[0], before.first[0] + before.count[0]) << piece;
+      EXPECT_LE(block.count[0], before.count[0]) << piece;
     }
-    for (std::int64_t row = block.firstRow; row < block.firstRow + block.rows; ++row) {
-      for (std::int64_t column = block.firstColumn; column < block.firstColumn + block.columns;
+    for (std::int64_t row = block.first[1]; row < block.first[1] + block.count[1]; ++row) {
+      for (std::int64_t column = block.first[0]; column < block.first[0] + block.count[0];
            ++column) {
         ++owners.at(static_cast<std::size_t>(row * shape.columns + column));
       }
@@ -115,19 +118,20 @@ TEST(Partition, RefusesWhatNoShapeFits) {
         Refused{0, 3, 1,
                 "GridPartition: 1 pieces of a 0 x 3 grid: every count must be at least 1"}}) {
     try {
-      static_cast<void>(io::GridPartition(refused.rows, refused.columns, refused.pieces));
+      static_cast<void>(
+          io::StructuredPartition<2>({refused.columns, refused.rows}, refused.pieces));
       ADD_FAILURE() << refused.message << ": accepted";
     } catch (const std::invalid_argument& error) {
       EXPECT_STREQ(error.what(), refused.message);
     }
   }
-  const io::GridPartition partition(4, 4, 4);
+  const io::StructuredPartition<2> partition({4, 4}, 4);
   EXPECT_THROW(static_cast<void>(partition.block(4)), std::out_of_range);
   EXPECT_THROW(static_cast<void>(partition.block(-1)), std::out_of_range);
 }
 
 // A grid of unequal cells, so that no two nodes share a position by accident.
-StructuredGrid gradedGrid(std::int64_t rows, std::int64_t columns, NumberingRule rule) {
+StructuredGrid gradedGrid(std::int64_t rows, std::int64_t columns, AxisOrder rule) {
   return {rule, AxisLines::graded(columns, -1.0, 2.0, 1.13),
           AxisLines::graded(rows, 0.5, 3.0, 0.9)};
 }
@@ -148,12 +152,12 @@ struct Cut {
   std::int64_t rows;
   std::int64_t columns;
   std::int64_t pieces;
-  NumberingRule rule;
+  AxisOrder rule;
 };
 
 void PrintTo(const Cut& cut, std::ostream* out) {
   *out << cut.rows << "x" << cut.columns << " in " << cut.pieces
-       << (cut.rule == NumberingRule::Rows ? " by rows" : " by columns");
+       << (cut.rule == AxisOrder::Rows ? " by rows" : " by columns");
 }
 
 class Pieces : public ::testing::TestWithParam<Cut> {};
@@ -163,24 +167,24 @@ class Pieces : public ::testing::TestWithParam<Cut> {};
 TEST_P(Pieces, AreTheGridsElementsAndNodesByTheirGlobalNumbers) {
   const Cut& cut = GetParam();
   const StructuredGrid grid = gradedGrid(cut.rows, cut.columns, cut.rule);
-  const io::GridPartition partition(cut.rows, cut.columns, cut.pieces);
+  const io::StructuredPartition<2> partition({cut.columns, cut.rows}, cut.pieces);
   std::multiset<GlobalNumber> elementsSeen;
   std::set<GlobalNumber> nodesSeen;
   for (std::int64_t k = 0; k < partition.pieces(); ++k) {
     SCOPED_TRACE("piece " + std::to_string(k));
-    const io::GridBlock block = partition.block(k);
-    const io::GridPiece piece(grid, block);
-    ASSERT_EQ(piece.rows(), block.rows);
-    ASSERT_EQ(piece.columns(), block.columns);
-    ASSERT_EQ(piece.nodeCount(), (block.rows + 1) * (block.columns + 1));
+    const io::StructuredBlock<2> block = partition.block(k);
+    const io::StructuredPiece<2> piece(grid, block);
+    ASSERT_EQ(piece.rows(), block.count[1]);
+    ASSERT_EQ(piece.columns(), block.count[0]);
+    ASSERT_EQ(piece.nodeCount(), (block.count[1] + 1) * (block.count[0] + 1));
     EXPECT_FALSE(piece.hasSides());
     const std::vector<GlobalNumber> nodes = globalNodes(piece);
     const std::vector<GlobalNumber> elements = globalElements(piece);
     std::vector<GlobalNodeArray> corners(elements.size());
-    piece.elementNodes(1, corners);
+    rectmesh::test::elementRows(piece, 1, corners);
     for (std::size_t e = 0; e < elements.size(); ++e) {
       std::vector<GlobalNodeArray> whole(1);
-      grid.elementNodes(elements[e], whole);
+      rectmesh::test::elementRows(grid, elements[e], whole);
       GlobalNodeArray translated{};
       for (std::size_t c = 0; c < translated.size(); ++c) {
         translated.at(c) = nodes.at(static_cast<std::size_t>(corners[e].at(c) - 1));
@@ -188,10 +192,10 @@ TEST_P(Pieces, AreTheGridsElementsAndNodesByTheirGlobalNumbers) {
       EXPECT_EQ(translated, whole[0]) << "element " << e + 1 << " (" << elements[e] << ")";
     }
     std::vector<Point> positions(nodes.size());
-    piece.nodePositions(1, positions);
+    rectmesh::test::planePositions(piece, 1, positions);
     for (std::size_t n = 0; n < nodes.size(); ++n) {
       std::vector<Point> at(1);
-      grid.nodePositions(nodes[n], at);
+      rectmesh::test::planePositions(grid, nodes[n], at);
       EXPECT_TRUE(positions[n].x == at[0].x && positions[n].y == at[0].y)
           << "node " << n + 1 << " (" << nodes[n] << ")";
     }
@@ -214,21 +218,21 @@ TEST_P(Pieces, AreTheGridsElementsAndNodesByTheirGlobalNumbers) {
 TEST_P(Pieces, GiveTheSameValuesInBlocksOfAnyLength) {
   const Cut& cut = GetParam();
   const StructuredGrid grid = gradedGrid(cut.rows, cut.columns, cut.rule);
-  const io::GridPartition partition(cut.rows, cut.columns, cut.pieces);
-  const io::GridPiece piece(grid, partition.block(partition.pieces() - 1));
+  const io::StructuredPartition<2> partition({cut.columns, cut.rows}, cut.pieces);
+  const io::StructuredPiece<2> piece(grid, partition.block(partition.pieces() - 1));
   const std::vector<GlobalNumber> nodes = globalNodes(piece);
   const std::vector<GlobalNumber> elements = globalElements(piece);
   std::vector<GlobalNodeArray> corners(elements.size());
-  piece.elementNodes(1, corners);
+  rectmesh::test::elementRows(piece, 1, corners);
   std::vector<Point> positions(nodes.size());
-  piece.nodePositions(1, positions);
+  rectmesh::test::planePositions(piece, 1, positions);
   for (const std::size_t length : {1U, 2U, 3U, 7U}) {
     for (std::size_t first = 0; first < nodes.size(); first += length) {
       const std::size_t count = std::min(length, nodes.size() - first);
       std::vector<GlobalNumber> someNodes(count);
       piece.globalNodeNumbers(static_cast<GlobalNumber>(first) + 1, someNodes);
       std::vector<Point> somePositions(count);
-      piece.nodePositions(static_cast<GlobalNumber>(first) + 1, somePositions);
+      rectmesh::test::planePositions(piece, static_cast<GlobalNumber>(first) + 1, somePositions);
       for (std::size_t k = 0; k < count; ++k) {
         ASSERT_EQ(someNodes[k], nodes[first + k]) << length << " from " << first;
         ASSERT_TRUE(somePositions[k].x == positions[first + k].x &&
@@ -241,7 +245,7 @@ TEST_P(Pieces, GiveTheSameValuesInBlocksOfAnyLength) {
       std::vector<GlobalNumber> someElements(count);
       piece.globalElementNumbers(static_cast<GlobalNumber>(first) + 1, someElements);
       std::vector<GlobalNodeArray> someCorners(count);
-      piece.elementNodes(static_cast<GlobalNumber>(first) + 1, someCorners);
+      rectmesh::test::elementRows(piece, static_cast<GlobalNumber>(first) + 1, someCorners);
       for (std::size_t k = 0; k < count; ++k) {
         ASSERT_EQ(someElements[k], elements[first + k]) << length << " from " << first;
         ASSERT_EQ(someCorners[k], corners[first + k]) << length << " from " << first;
@@ -252,10 +256,10 @@ TEST_P(Pieces, GiveTheSameValuesInBlocksOfAnyLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Pieces,
-    ::testing::Values(Cut{4, 4, 4, NumberingRule::Rows}, Cut{4, 4, 4, NumberingRule::Columns},
-                      Cut{11, 17, 15, NumberingRule::Rows}, Cut{11, 17, 15, NumberingRule::Columns},
-                      Cut{5, 7, 6, NumberingRule::Columns}, Cut{1, 10, 7, NumberingRule::Rows},
-                      Cut{9, 2, 3, NumberingRule::Columns}, Cut{3, 3, 9, NumberingRule::Rows}));
+    ::testing::Values(Cut{4, 4, 4, AxisOrder::Rows}, Cut{4, 4, 4, AxisOrder::Columns},
+                      Cut{11, 17, 15, AxisOrder::Rows}, Cut{11, 17, 15, AxisOrder::Columns},
+                      Cut{5, 7, 6, AxisOrder::Columns}, Cut{1, 10, 7, AxisOrder::Rows},
+                      Cut{9, 2, 3, AxisOrder::Columns}, Cut{3, 3, 9, AxisOrder::Rows}));
 
 std::string vtuOf(const io::MeshSource& source, bool binary) {
   std::ostringstream out;
@@ -266,21 +270,21 @@ std::string vtuOf(const io::MeshSource& source, bool binary) {
 
 // The one piece of a grid is the grid: the same file, ASCII and binary, under both rules.
 TEST(GridPiece, TheWholeGridAsOnePieceIsTheGridsOwnFile) {
-  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+  for (const AxisOrder rule : {AxisOrder::Rows, AxisOrder::Columns}) {
     const StructuredGrid grid = gradedGrid(6, 9, rule);
-    const io::GridPiece piece(grid, io::GridPartition(6, 9, 1).block(0));
-    const io::GridSource whole(grid);
+    const io::StructuredPiece<2> piece(grid, io::StructuredPartition<2>({9, 6}, 1).block(0));
+    const io::StructuredSource<2> whole(grid);
     for (const bool binary : {false, true}) {
       EXPECT_TRUE(vtuOf(piece, binary) == vtuOf(whole, binary))
-          << (rule == NumberingRule::Rows ? "rows" : "columns") << (binary ? " binary" : " ASCII");
+          << (rule == AxisOrder::Rows ? "rows" : "columns") << (binary ? " binary" : " ASCII");
     }
   }
 }
 
 // The VTU writer's node and element arrays are the piece's global numbers, not its own.
 TEST(GridPiece, TheVtuArraysHoldTheGlobalNumbers) {
-  const StructuredGrid grid = gradedGrid(3, 4, NumberingRule::Columns);
-  const io::GridPiece piece(grid, {.firstRow = 1, .rows = 2, .firstColumn = 2, .columns = 2});
+  const StructuredGrid grid = gradedGrid(3, 4, AxisOrder::Columns);
+  const io::StructuredPiece<2> piece(grid, {{2, 1}, {2, 2}});
   const auto text = [&](io::detail::VtuArray array, std::uint64_t count) {
     io::BlockBuffer out;
     io::detail::formatVtuValues(piece, array, false, 0, count, out);
@@ -295,22 +299,23 @@ TEST(GridPiece, TheVtuArraysHoldTheGlobalNumbers) {
 }
 
 TEST(GridPiece, RefusesABlockOutsideTheGrid) {
-  const StructuredGrid grid = gradedGrid(3, 4, NumberingRule::Rows);
+  const StructuredGrid grid = gradedGrid(3, 4, AxisOrder::Rows);
   // A block made without values is the empty block at the lower left: every member 0.
-  const io::GridBlock unset;
-  EXPECT_EQ(unset.firstRow, 0);
-  EXPECT_EQ(unset.rows, 0);
-  EXPECT_EQ(unset.firstColumn, 0);
-  EXPECT_EQ(unset.columns, 0);
-  for (const io::GridBlock& block :
-       {unset, io::GridBlock{0, 4, 0, 4}, io::GridBlock{0, 3, 1, 4}, io::GridBlock{-1, 2, 0, 4},
-        io::GridBlock{0, 0, 0, 4}, io::GridBlock{0, 3, 0, 0}, io::GridBlock{3, 1, 0, 1}}) {
-    EXPECT_THROW(io::GridPiece(grid, block), std::out_of_range)
-        << block.firstRow << " + " << block.rows << ", " << block.firstColumn << " + "
-        << block.columns;
+  const io::StructuredBlock<2> unset;
+  EXPECT_EQ(unset.first[1], 0);
+  EXPECT_EQ(unset.count[1], 0);
+  EXPECT_EQ(unset.first[0], 0);
+  EXPECT_EQ(unset.count[0], 0);
+  for (const io::StructuredBlock<2>& block :
+       {unset, io::StructuredBlock<2>{0, 4, 0, 4}, io::StructuredBlock<2>{0, 3, 1, 4},
+        io::StructuredBlock<2>{-1, 2, 0, 4}, io::StructuredBlock<2>{0, 0, 0, 4},
+        io::StructuredBlock<2>{0, 3, 0, 0}, io::StructuredBlock<2>{3, 1, 0, 1}}) {
+    EXPECT_THROW(io::StructuredPiece<2>(grid, block), std::out_of_range)
+        << block.first[1] << " + " << block.count[1] << ", " << block.first[0] << " + "
+        << block.count[0];
   }
   try {
-    const io::GridPiece piece(grid, {.firstRow = 2, .rows = 2, .firstColumn = 0, .columns = 1});
+    const io::StructuredPiece<2> piece(grid, {{0, 2}, {1, 2}});
     ADD_FAILURE() << "accepted " << piece.rows() << " rows";
   } catch (const std::out_of_range& error) {
     EXPECT_STREQ(error.what(),
@@ -321,29 +326,28 @@ TEST(GridPiece, RefusesABlockOutsideTheGrid) {
 // The last columns of a grid of 2^31 + 3 columns: numbers beyond 32 bits, by closed form.
 TEST(GridPiece, GivesGlobalNumbersBeyondThirtyTwoBits) {
   constexpr std::int64_t columns = (std::int64_t{1} << 31) + 3;
-  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+  for (const AxisOrder rule : {AxisOrder::Rows, AxisOrder::Columns}) {
     const StructuredGrid grid(rule, AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
                               AxisLines::uniform(2, 0.0, 2.0));
-    const io::GridPiece piece(grid,
-                              {.firstRow = 0, .rows = 2, .firstColumn = columns - 2, .columns = 2});
+    const io::StructuredPiece<2> piece(grid, {{columns - 2, 0}, {2, 2}});
     const std::vector<GlobalNumber> elements = globalElements(piece);
     EXPECT_EQ(elements,
               (std::vector<GlobalNumber>{columns - 1, columns, 2 * columns - 1, 2 * columns}));
     const std::vector<GlobalNumber> nodes = globalNodes(piece);
     std::vector<GlobalNodeArray> corners(elements.size());
-    piece.elementNodes(1, corners);
+    rectmesh::test::elementRows(piece, 1, corners);
     for (std::size_t e = 0; e < elements.size(); ++e) {
       std::vector<GlobalNodeArray> whole(1);
-      grid.elementNodes(elements[e], whole);
+      rectmesh::test::elementRows(grid, elements[e], whole);
       for (std::size_t c = 0; c < 4; ++c) {
         EXPECT_EQ(nodes.at(static_cast<std::size_t>(corners[e].at(c) - 1)), whole[0].at(c));
       }
     }
     EXPECT_EQ(nodes.back(), grid.nodeCount());
     // The first is 1 + (columns - 2) by rows, 1 + 3 (columns - 2) by columns.
-    EXPECT_GT(nodes.front(), GlobalNumber{1} << (rule == NumberingRule::Rows ? 31U : 32U));
+    EXPECT_GT(nodes.front(), GlobalNumber{1} << (rule == AxisOrder::Rows ? 31U : 32U));
     std::vector<Point> positions(nodes.size());
-    piece.nodePositions(1, positions);
+    rectmesh::test::planePositions(piece, 1, positions);
     EXPECT_EQ(positions.front().x, static_cast<double>(columns - 2));
     EXPECT_EQ(positions.back().x, static_cast<double>(columns));
     EXPECT_EQ(positions.back().y, 2.0);

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/grid_partition.hpp>
-#include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/parallel_tasks.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "refused_starts.hpp"
 
@@ -269,11 +269,12 @@ TEST(ParallelTasks, EndEveryTaskBeforeTheCallerGoesOn) {
   EXPECT_THROW(io::runTasks(3, 0, [](std::size_t /*task*/) {}), std::invalid_argument);
 }
 
-std::string pieceFile(const rectmesh::StructuredGrid& grid, const io::GridPartition& partition,
-                      std::size_t piece, bool binary, unsigned threads) {
+std::string pieceFile(const rectmesh::StructuredGrid& grid,
+                      const io::StructuredPartition<2>& partition, std::size_t piece, bool binary,
+                      unsigned threads) {
   std::ostringstream out;
   io::StreamSink sink(out, "test");
-  const io::GridPiece source(grid, partition.block(static_cast<std::int64_t>(piece)));
+  const io::StructuredPiece<2> source(grid, partition.block(static_cast<std::int64_t>(piece)));
   io::writeVtu(sink, source, {.binary = binary, .progress = {}, .threads = threads});
   return std::move(out).str();
 }
@@ -281,10 +282,10 @@ std::string pieceFile(const rectmesh::StructuredGrid& grid, const io::GridPartit
 // Pieces large enough for many blocks each, written at once, each by a pipeline of its own:
 // every one is the file written alone on one thread.
 TEST(ParallelTasks, WritePiecesSideBySideAsOneByOne) {
-  const rectmesh::StructuredGrid grid(rectmesh::NumberingRule::Columns,
+  const rectmesh::StructuredGrid grid(rectmesh::AxisOrder::Columns,
                                       rectmesh::AxisLines::graded(400, 0.0, 4.0, 1.01),
                                       rectmesh::AxisLines::uniform(300, -1.0, 2.0));
-  const io::GridPartition partition(300, 400, 6);
+  const io::StructuredPartition<2> partition({400, 300}, 6);
   for (const bool binary : {false, true}) {
     std::vector<std::string> alone;
     for (std::size_t piece = 0; piece < 6; ++piece) {

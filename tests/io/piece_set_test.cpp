@@ -15,20 +15,17 @@
 
 #include <rectmesh/io/atomic_file_set.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/box_partition.hpp>
-#include <rectmesh/io/box_piece.hpp>
 #include <rectmesh/io/file_error.hpp>
 #include <rectmesh/io/file_size.hpp>
-#include <rectmesh/io/grid_partition.hpp>
-#include <rectmesh/io/grid_piece.hpp>
 #include <rectmesh/io/piece_names.hpp>
 #include <rectmesh/io/piece_set.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
+#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/structured_piece.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "file_size_limit.hpp"
 #include "scratch_folder.hpp"
@@ -91,7 +88,7 @@ struct SetCase {
 const SetCase setCases[] = {{1, 1, false}, {3, 1, true}, {5, 2, false}, {4, 16, true}};
 
 TEST(PieceSet, IsItsBlocksWrittenAloneAndThePvtuNamingThem) {
-  const StructuredGrid grid(NumberingRule::Columns, AxisLines::uniform(9, 0.0, 9.0),
+  const StructuredGrid grid(AxisOrder::Columns, AxisLines::uniform(9, 0.0, 9.0),
                             AxisLines::graded(7, 0.0, 1.0, 1.2));
   const StructuredBox box(AxisOrder::Zxy, AxisLines::uniform(4, 0.0, 4.0),
                           AxisLines::uniform(5, 0.0, 1.0), AxisLines::uniform(3, -1.0, 1.0));
@@ -110,12 +107,12 @@ TEST(PieceSet, IsItsBlocksWrittenAloneAndThePvtuNamingThem) {
       io::writePieceSet(boxSet, box, c.pieces, options, files);
       files.commit();
     }
-    const io::GridPartition grids(grid.rows(), grid.columns(), c.pieces);
+    const io::StructuredPartition<2> grids({grid.columns(), grid.rows()}, c.pieces);
     expectSet(gridSet, c.pieces, c.binary, io::pieceSetSizes(gridSet, grid, c.pieces, c.binary),
-              [&](std::int64_t k) { return io::GridPiece(grid, grids.block(k)); });
-    const io::BoxPartition boxes(box.layers(), box.rows(), box.columns(), c.pieces);
+              [&](std::int64_t k) { return io::StructuredPiece<2>(grid, grids.block(k)); });
+    const io::StructuredPartition<3> boxes({box.columns(), box.rows(), box.layers()}, c.pieces);
     expectSet(boxSet, c.pieces, c.binary, io::pieceSetSizes(boxSet, box, c.pieces, c.binary),
-              [&](std::int64_t k) { return io::BoxPiece(box, boxes.block(k)); });
+              [&](std::int64_t k) { return io::StructuredPiece<3>(box, boxes.block(k)); });
     EXPECT_EQ(scratch.names().size(), 2 * static_cast<std::size_t>(c.pieces) + 2);
   }
 }
@@ -125,7 +122,7 @@ TEST(PieceSet, IsItsBlocksWrittenAloneAndThePvtuNamingThem) {
 TEST(PieceSet, AFailingPieceLeavesTheOldSet) {
   const ScratchFolder scratch;
   const std::string path = scratch / "set.pvtu";
-  const StructuredGrid small(NumberingRule::Rows, AxisLines::uniform(3, 0.0, 1.0),
+  const StructuredGrid small(AxisOrder::Rows, AxisLines::uniform(3, 0.0, 1.0),
                              AxisLines::uniform(3, 0.0, 1.0));
   {
     io::AtomicFileSet files;
@@ -134,7 +131,7 @@ TEST(PieceSet, AFailingPieceLeavesTheOldSet) {
   }
   const std::vector<std::string> before = scratch.names();
   const std::vector<std::string> old = setFiles(path, 3);
-  const StructuredGrid large(NumberingRule::Rows, AxisLines::uniform(60, 0.0, 1.0),
+  const StructuredGrid large(AxisOrder::Rows, AxisLines::uniform(60, 0.0, 1.0),
                              AxisLines::uniform(60, 0.0, 1.0));
   io::WriteOptions options;
   options.threads = 3;
@@ -160,7 +157,7 @@ TEST(PieceSet, AFailingPieceLeavesTheOldSet) {
 
 TEST(PieceSetProgress, RisesWithinEachPieceToTheWholeSet) {
   ScratchFolder scratch;
-  const StructuredGrid grid(NumberingRule::Rows, AxisLines::uniform(600, 0.0, 1.0),
+  const StructuredGrid grid(AxisOrder::Rows, AxisLines::uniform(600, 0.0, 1.0),
                             AxisLines::uniform(600, 0.0, 1.0));
   const std::string path = scratch / "set.pvtu";
   io::AtomicFileSet files;

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::testing {
 

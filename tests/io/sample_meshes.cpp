@@ -29,7 +29,7 @@ SampleMesh numbered(std::int32_t rows, std::int32_t columns, std::unique_ptr<Num
 }
 
 SampleMesh rowRule(std::int32_t rows, std::int32_t columns, const GridGeometry& geometry) {
-  return numbered(rows, columns, makeRule(NumberingRule::Rows, rows, columns), geometry);
+  return numbered(rows, columns, makeRule(AxisOrder::Rows, rows, columns), geometry);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ SampleMesh makeSampleMesh(std::string_view name) {
     return rowRule(4, 5, GridGeometry::graded(4, 5, box, 1.3, 0.7));
   }
   if (name == "wide-columns") {
-    return numbered(2, 7, makeRule(NumberingRule::Columns, 2, 7),
+    return numbered(2, 7, makeRule(AxisOrder::Columns, 2, 7),
                     GridGeometry::uniform(2, 7, Box{.x0 = 0, .y0 = 0, .x1 = 7, .y1 = 2}));
   }
   if (name == "narrowest-tall") {

@@ -26,11 +26,11 @@
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
+#include "element_rows.hpp"
 #include "same_bytes.hpp"
 #include "sample_boxes.hpp"
 #include "stored_boxes.hpp"
@@ -61,7 +61,7 @@ const std::vector<FileKind>& everyFileKind() {
 std::string describedFile(const StructuredBox& box, const FileKind& kind) {
   std::ostringstream out;
   StreamSink sink(out, formatName(kind.format));
-  writeMesh(sink, kind.format, BoxSource(box), {.binary = kind.binary, .progress = {}});
+  writeMesh(sink, kind.format, StructuredSource<3>(box), {.binary = kind.binary, .progress = {}});
   return std::move(out).str();
 }
 
@@ -128,11 +128,11 @@ TEST(BoxMeshDataSource, FindsTheFacesUnderAnyNumbering) {
     const std::vector<NodeNumber> numbers = testing::shuffledNumbers(box.nodeCount());
     const StoredBox stored = testing::renumberedBox(box, numbers);
     const BoxMeshDataSource source(stored.data());
-    const BoxSource described(box);
+    const StructuredSource<3> described(box);
     const auto renumbered = [&numbers](GlobalNumber node) {
       return GlobalNumber{numbers.at(static_cast<std::size_t>(node) - 1)};
     };
-    ASSERT_EQ(source.sideCount(), Faces.size());
+    ASSERT_EQ(source.sideCount(), sidesOf(3).size());
     for (std::size_t side = 0; side < source.sideCount(); ++side) {
       SCOPED_TRACE(sideNameOf(side));
       std::vector<GlobalNumber> expected(static_cast<std::size_t>(described.sideNodeCount(side)));
@@ -151,7 +151,7 @@ TEST(BoxMeshDataSource, FindsTheFacesUnderAnyNumbering) {
       std::vector<SideFace> faces(static_cast<std::size_t>(described.sideFaceCount(side)));
       described.sideFaces(side, 0, faces);
       for (SideFace& face : faces) {
-        for (GlobalNumber& node : face.nodes) {
+        for (GlobalNumber& node : std::span(face.nodes).first(source.nodesPerFace())) {
           node = renumbered(node);
         }
       }
@@ -171,17 +171,17 @@ TEST(BoxMeshDataSource, GivesTheCellsAndPositionsAsHeld) {
   const StructuredBox box = testing::makeSampleBox("explicit-yzx");
   const StoredBox stored = testing::renumberedBox(box, testing::shuffledNumbers(box.nodeCount()));
   const BoxMeshDataSource source(stored.data());
-  EXPECT_EQ(source.shape(), CellShape::Hexahedron);
+  EXPECT_EQ(source.cellType(), CellType::Hexahedron);
   EXPECT_EQ(std::tuple(source.layers(), source.rows(), source.columns(), source.nodeCount()),
             std::tuple(box.layers(), box.rows(), box.columns(), box.nodeCount()));
   std::vector<HexNodeArray> cells(stored.cells.size() - 1);
-  source.hexahedronNodes(2, cells);
+  rectmesh::test::elementRows(source, 2, cells);
   for (std::size_t k = 0; k < cells.size(); ++k) {
     EXPECT_TRUE(std::equal(cells[k].begin(), cells[k].end(), stored.cells[k + 1].nodes.begin()))
         << "element " << k + 2;
   }
   std::vector<Point3> positions(2);
-  source.nodePositionsInSpace(5, positions);
+  source.nodePositions(5, positions);
   for (std::size_t k = 0; k < positions.size(); ++k) {
     EXPECT_EQ(std::tuple(positions[k].x, positions[k].y, positions[k].z),
               std::tuple(stored.positions[k + 4].x, stored.positions[k + 4].y,
@@ -430,7 +430,7 @@ TEST(CheckBoxMeshData, TakesEveryOrderAndAnyNumbering) {
 // each file is the empty rectangle's, but for the title naming the box's sizes and the
 // picture's three faces.
 std::string emptyRectangleFile(const FileKind& kind) {
-  ElementMesh<QuadCell> mesh(0, 0, makeRule(NumberingRule::Rows, 0, 0));
+  ElementMesh<QuadCell> mesh(0, 0, makeRule(AxisOrder::Rows, 0, 0));
   mesh.generate();
   const BoundarySets boundary = boundarySets(mesh);
   std::ostringstream out;

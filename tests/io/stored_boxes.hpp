@@ -8,7 +8,7 @@
 #include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/box_mesh_data.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::testing {
 

@@ -12,7 +12,7 @@
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::testing {
 

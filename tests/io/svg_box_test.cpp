@@ -24,7 +24,7 @@
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "discarding_sink.hpp"
 #include "sample_boxes.hpp"
@@ -49,7 +49,7 @@ std::string pictureOf(const io::MeshSource& source, unsigned threads = 1) {
   return std::move(out).str();
 }
 
-std::string pictureOf(const StructuredBox& box) { return pictureOf(io::BoxSource(box)); }
+std::string pictureOf(const StructuredBox& box) { return pictureOf(io::StructuredSource<3>(box)); }
 
 // The text of the group of class name, empty when there is none.
 std::string groupText(const std::string& svg, const std::string& name) {
@@ -93,24 +93,24 @@ StructuredBox explicitBox(std::vector<double> xs, std::vector<double> ys, std::v
           AxisLines::explicitLines(std::move(ys)), AxisLines::explicitLines(std::move(zs))};
 }
 
-// A BoxSource that does not say it is a box, so that the picture is read node by node; with
-// hasSides as told.
+// A box's StructuredSource that does not say it is a box, so that the picture is read node by node;
+// with hasSides as told.
 class NodesOnly final : public io::MeshSource {
  public:
-  explicit NodesOnly(const io::BoxSource& box, bool sides = true) : inner(box), faces(sides) {}
+  explicit NodesOnly(const io::StructuredSource<3>& box, bool sides = true)
+      : inner(box), faces(sides) {}
 
-  [[nodiscard]] io::CellShape shape() const noexcept override { return inner.shape(); }
+  [[nodiscard]] rectmesh::CellType cellType() const noexcept override { return inner.cellType(); }
   [[nodiscard]] std::int64_t layers() const noexcept override { return inner.layers(); }
   [[nodiscard]] std::int64_t rows() const noexcept override { return inner.rows(); }
   [[nodiscard]] std::int64_t columns() const noexcept override { return inner.columns(); }
   [[nodiscard]] std::int64_t nodeCount() const noexcept override { return inner.nodeCount(); }
-  void hexahedronNodes(rectmesh::GlobalNumber first,
-                       std::span<rectmesh::HexNodeArray> out) const override {
-    inner.hexahedronNodes(first, out);
+  void elementNodes(rectmesh::GlobalNumber first,
+                    std::span<rectmesh::GlobalNumber> out) const override {
+    inner.elementNodes(first, out);
   }
-  void nodePositionsInSpace(rectmesh::GlobalNumber first,
-                            std::span<rectmesh::Point3> out) const override {
-    inner.nodePositionsInSpace(first, out);
+  void nodePositions(rectmesh::GlobalNumber first, std::span<rectmesh::Point3> out) const override {
+    inner.nodePositions(first, out);
   }
   [[nodiscard]] bool hasSides() const noexcept override { return faces; }
   [[nodiscard]] std::int64_t sideNodeCount(std::size_t side) const noexcept override {
@@ -124,12 +124,12 @@ class NodesOnly final : public io::MeshSource {
     return inner.sideFaceCount(side);
   }
   void sideFaces(std::size_t side, std::int64_t offset,
-                 std::span<io::SideFace> out) const override {
+                 std::span<rectmesh::SideFace> out) const override {
     inner.sideFaces(side, offset, out);
   }
 
  private:
-  const io::BoxSource& inner;
+  const io::StructuredSource<3>& inner;
   bool faces;
 };
 
@@ -168,7 +168,7 @@ TEST_P(BoxFaces, DrawEachFaceCellOnceBackToFront) {
                                  count(sizes.columns, sizes.rows));
 }
 
-// Faces of one cell, strips along each axis, and faces of more cells than a block holds.
+// sidesOf(3) of one cell, strips along each axis, and faces of more cells than a block holds.
 INSTANTIATE_TEST_SUITE_P(Shapes, BoxFaces,
                          ::testing::Values(Sizes{1, 1, 1}, Sizes{2, 3, 4}, Sizes{7, 1, 1},
                                            Sizes{1, 6, 1}, Sizes{1, 1, 5}, Sizes{70, 2, 65},
@@ -465,7 +465,7 @@ TEST(BoxLabels, AFlatBoxGrowsUntilItsRightFacesNumbersFit) {
 TEST(BoxPicture, IsTheSameFromTheLinesAsFromTheNodes) {
   for (const std::string_view name : rectmesh::testing::sampleBoxNames()) {
     const StructuredBox box = rectmesh::testing::makeSampleBox(name);
-    const io::BoxSource source(box);
+    const io::StructuredSource<3> source(box);
     const std::string described = pictureOf(source);
     EXPECT_FALSE(described.empty());
     EXPECT_TRUE(described == pictureOf(NodesOnly(source))) << name;
@@ -474,7 +474,7 @@ TEST(BoxPicture, IsTheSameFromTheLinesAsFromTheNodes) {
 
 TEST(BoxPicture, OfABoxWithoutItsFacesIsRefusedBeforeWriting) {
   const StructuredBox box = rectmesh::testing::makeSampleBox("1x1x1");
-  const io::BoxSource source(box);
+  const io::StructuredSource<3> source(box);
   rectmesh::bench::DiscardingSink sink;
   EXPECT_THROW(io::writeSvg(sink, NodesOnly(source, false)), std::invalid_argument);
   EXPECT_EQ(sink.bytes(), 0U);
@@ -518,7 +518,7 @@ TEST_P(BoxPictureLimit, RefusesMoreThan4096CellsAlongAnAxis) {
                           AxisLines::uniform(c.rows, 0, 1), AxisLines::uniform(c.layers, 0, 1));
   rectmesh::bench::DiscardingSink sink;
   try {
-    io::writeSvg(sink, io::BoxSource(box));
+    io::writeSvg(sink, io::StructuredSource<3>(box));
     FAIL() << c.name << " was drawn";
   } catch (const std::length_error& error) {
     EXPECT_EQ(std::string(error.what()),

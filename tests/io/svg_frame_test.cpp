@@ -22,7 +22,7 @@ using rectmesh::Box;
 
 std::string picture(std::int32_t rows, std::int32_t columns, const Box& box) {
   rectmesh::ElementMesh<rectmesh::QuadCell> mesh(
-      rows, columns, rectmesh::makeRule(rectmesh::NumberingRule::Rows, rows, columns));
+      rows, columns, rectmesh::makeRule(rectmesh::AxisOrder::Rows, rows, columns));
   mesh.generate();
   const std::vector<rectmesh::Point> positions =
       rectmesh::nodePositions(mesh, rectmesh::GridGeometry::uniform(rows, columns, box));

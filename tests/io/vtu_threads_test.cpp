@@ -12,12 +12,12 @@
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace {
 
 using rectmesh::AxisLines;
-using rectmesh::NumberingRule;
+using rectmesh::AxisOrder;
 namespace io = rectmesh::io;
 
 enum class Writer { Vtu, LegacyVtk };
@@ -39,10 +39,9 @@ class ThreadedVtk : public ::testing::TestWithParam<std::tuple<Writer, bool>> {}
 TEST_P(ThreadedVtk, WritesTheBytesOfOneThread) {
   const auto& [writer, binary] = GetParam();
   // 300 × 400 graded, numbered by columns: about 120 thousand nodes, tens of blocks an array.
-  const rectmesh::StructuredGrid grid(NumberingRule::Columns,
-                                      AxisLines::graded(400, 0.0, 4.0, 1.01),
+  const rectmesh::StructuredGrid grid(AxisOrder::Columns, AxisLines::graded(400, 0.0, 4.0, 1.01),
                                       AxisLines::uniform(300, -1.0, 2.0));
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   const std::string one = written(writer, source, binary, 1);
   // More than the text blocks (4096 lines) and binary blocks (16384 records) of every array.
   EXPECT_GT(one.size(), std::size_t{4} << 20U);

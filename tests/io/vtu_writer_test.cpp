@@ -23,13 +23,14 @@
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
+#include "element_rows.hpp"
 
 namespace {
 
 using rectmesh::AxisLines;
+using rectmesh::AxisOrder;
 using rectmesh::GlobalNodeArray;
-using rectmesh::NumberingRule;
 using rectmesh::StructuredGrid;
 namespace io = rectmesh::io;
 using io::detail::VtuArray;
@@ -74,7 +75,7 @@ struct Shape {
   const char* name;
   std::int64_t rows;
   std::int64_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
   Lines x;
   Lines y;
 };
@@ -87,13 +88,13 @@ class VtuFromGridOrStoredMesh : public ::testing::TestWithParam<std::tuple<Shape
 // line, of the writers whose point lines take the grid's digits.
 TEST_P(VtuFromGridOrStoredMesh, GiveTheSameBytes) {
   const auto& [shape, writer, binary] = GetParam();
-  const StructuredGrid grid(shape.rows, shape.columns, shape.rule, linesOf(shape.x, shape.columns),
+  const StructuredGrid grid(shape.rule, linesOf(shape.x, shape.columns),
                             linesOf(shape.y, shape.rows));
   const auto mesh = grid.mesh<rectmesh::QuadCell>();
   const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, grid.geometry());
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
   const io::MeshData data{mesh, positions, &boundary};
-  const io::GridSource described(grid);
+  const io::StructuredSource<2> described(grid);
   const io::MeshDataSource stored(data, writer == Writer::Vtu ? io::Format::Vtu : io::Format::Vtk);
   const std::string fromGrid = written(writer, described, binary);
   EXPECT_EQ(fromGrid, written(writer, stored, binary));
@@ -104,22 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, VtuFromGridOrStoredMesh,
     ::testing::Combine(
         ::testing::Values(
-            Shape{"one-element", 1, 1, NumberingRule::Rows, Lines::Uniform, Lines::Uniform},
-            Shape{"one-row-columns", 1, 9, NumberingRule::Columns, Lines::Graded, Lines::Uniform},
-            Shape{"one-column", 7, 1, NumberingRule::Rows, Lines::Explicit, Lines::Graded},
-            Shape{"wide-graded", 5, 4200, NumberingRule::Rows, Lines::Graded, Lines::Explicit},
-            Shape{"tall-columns", 4200, 3, NumberingRule::Columns, Lines::Explicit, Lines::Graded},
-            Shape{"square-rows", 90, 110, NumberingRule::Rows, Lines::Uniform, Lines::Graded},
-            Shape{"square-columns", 110, 90, NumberingRule::Columns, Lines::Graded,
-                  Lines::Explicit}),
+            Shape{"one-element", 1, 1, AxisOrder::Rows, Lines::Uniform, Lines::Uniform},
+            Shape{"one-row-columns", 1, 9, AxisOrder::Columns, Lines::Graded, Lines::Uniform},
+            Shape{"one-column", 7, 1, AxisOrder::Rows, Lines::Explicit, Lines::Graded},
+            Shape{"wide-graded", 5, 4200, AxisOrder::Rows, Lines::Graded, Lines::Explicit},
+            Shape{"tall-columns", 4200, 3, AxisOrder::Columns, Lines::Explicit, Lines::Graded},
+            Shape{"square-rows", 90, 110, AxisOrder::Rows, Lines::Uniform, Lines::Graded},
+            Shape{"square-columns", 110, 90, AxisOrder::Columns, Lines::Graded, Lines::Explicit}),
         ::testing::Values(Writer::Vtu, Writer::LegacyVtk), ::testing::Bool()));
 
 // The appended data of a binary file against its XML: each array's offset points at its UInt64
 // size header, the arrays fill the data end to end, and their records are the mesh's.
 TEST(VtuAppendedData, OffsetsAndSizesDescribeTheRecords) {
-  const StructuredGrid grid(3, 5, NumberingRule::Columns, linesOf(Lines::Graded, 5),
+  const StructuredGrid grid(AxisOrder::Columns, linesOf(Lines::Graded, 5),
                             linesOf(Lines::Uniform, 3));
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   const std::string file = written(Writer::Vtu, source, true);
   const std::string start = "<AppendedData encoding=\"raw\">\n   _";
   const std::size_t data = file.find(start) + start.size();
@@ -168,7 +168,7 @@ TEST(VtuAppendedData, OffsetsAndSizesDescribeTheRecords) {
     EXPECT_EQ(readU64(data + offsets[0] + 8 + 8 * k), k + 1);
   }
   std::vector<GlobalNodeArray> corners(elements);
-  grid.elementNodes(1, corners);
+  rectmesh::test::elementRows(grid, 1, corners);
   for (std::uint64_t k = 0; k < elements; ++k) {
     for (std::size_t c = 0; c < 4; ++c) {
       EXPECT_EQ(readU64(data + offsets[3] + 8 + 32 * k + 8 * c),
@@ -179,9 +179,9 @@ TEST(VtuAppendedData, OffsetsAndSizesDescribeTheRecords) {
 
 // ASCII files name every array ascii and hold no appended data; the numbers are Int64.
 TEST(VtuText, HasNoAppendedData) {
-  const StructuredGrid grid(2, 3, NumberingRule::Rows, linesOf(Lines::Uniform, 3),
+  const StructuredGrid grid(AxisOrder::Rows, linesOf(Lines::Uniform, 3),
                             linesOf(Lines::Uniform, 2));
-  const io::GridSource source(grid);
+  const io::StructuredSource<2> source(grid);
   const std::string file = written(Writer::Vtu, source, false);
   EXPECT_EQ(file.find("AppendedData"), std::string::npos);
   EXPECT_EQ(file.find("appended"), std::string::npos);
@@ -219,10 +219,9 @@ class HugeGrid : public ::testing::Test {
   }
 
  private:
-  StructuredGrid grid{1, columns, NumberingRule::Rows,
-                      AxisLines::uniform(columns, 0.0, 8589934592.0),
+  StructuredGrid grid{AxisOrder::Rows, AxisLines::uniform(columns, 0.0, 8589934592.0),
                       AxisLines::uniform(1, 0.0, 1.0)};
-  io::GridSource source{grid};
+  io::StructuredSource<2> source{grid};
 };
 
 constexpr std::uint64_t two31 = std::uint64_t{1} << 31;

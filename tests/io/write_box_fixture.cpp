@@ -50,11 +50,11 @@ void writeExpected(std::ostream& out, const rectmesh::StructuredBox& box,
   w.text(R"(,"order":")");
   w.text(rectmesh::axisOrderName(box.order()));
   w.text(R"(","x":)");
-  putLines(w, box.xLines());
+  putLines(w, box.lines(0));
   w.text(",\"y\":");
-  putLines(w, box.yLines());
+  putLines(w, box.lines(1));
   w.text(",\"z\":");
-  putLines(w, box.zLines());
+  putLines(w, box.lines(2));
   if (!numbers.empty()) {
     // "numbers"[k]: the number the box's node k + 1 is written under.
     w.text(",\"numbers\":[");
@@ -82,7 +82,7 @@ void writeSample(const rectmesh::testing::FixtureArguments& arguments) {
       io::writeMesh(out, arguments.format, stored.data(), arguments.options);
     });
   } else {
-    const io::BoxSource source(box);
+    const io::StructuredSource<3> source(box);
     rectmesh::testing::writeFile(arguments.output, [&](std::ostream& out) {
       io::StreamSink sink(out, io::formatName(arguments.format));
       io::writeMesh(sink, arguments.format, source, arguments.options);

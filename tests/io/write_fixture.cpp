@@ -56,9 +56,9 @@ void writeExpected(std::ostream& out, const rectmesh::testing::SampleMesh& sampl
     putNumbers(w, sample.mesh.elements()[k].nodes);
   }
   w.text("],\"boundary\":{");
-  for (const rectmesh::Side side : rectmesh::Sides) {
+  for (const rectmesh::Side side : rectmesh::sidesOf(2)) {
     const rectmesh::BoundarySide& sets = sample.boundary[side];
-    w.text(side != rectmesh::Sides.front() ? ",\"" : "\"");
+    w.text(side != rectmesh::sidesOf(2).front() ? ",\"" : "\"");
     w.text(rectmesh::sideName(side));
     w.text(R"(":{"nodes":)");
     putNumbers(w, sets.nodes);

@@ -89,6 +89,9 @@ std::vector<BoundaryFace> expectedFaces(Side side, std::int32_t rows, std::int32
         at(r, 0, 3);
       }
       break;
+    case Side::Back:
+    case Side::Front:
+      break;
   }
   return faces;
 }
@@ -100,7 +103,7 @@ TEST_P(BoundaryFacesOf, EachSideHasTheElementsAlongItWithTheirFaceThere) {
   ElementMesh<QuadCell> mesh(shape.rows, shape.columns, ruleOf(shape));
   mesh.generate();
   const BoundaryFaces faces = boundaryFaces(mesh, boundarySets(mesh));
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     EXPECT_EQ(faces[side], expectedFaces(side, shape.rows, shape.columns)) << sideName(side);
   }
 }

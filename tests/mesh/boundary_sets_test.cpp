@@ -34,7 +34,7 @@ std::vector<Edge> edgesAlong(const std::vector<NodeNumber>& nodes) {
 }
 
 void expectSides(const BoundarySets& sets, const std::vector<std::vector<NodeNumber>>& nodes) {
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     const auto& expected = nodes.at(static_cast<std::size_t>(side));
     EXPECT_EQ(sets[side].nodes, expected) << sideName(side);
     EXPECT_EQ(sets[side].edges, edgesAlong(expected)) << sideName(side);
@@ -72,7 +72,7 @@ TEST(BoundarySets, SlenderMeshesKeepEverySide) {
 
 TEST(BoundarySets, AMeshWithoutElementsHasEmptySides) {
   const BoundarySets sets = boundarySets(ElementMesh<QuadCell>(0, 3));
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     EXPECT_TRUE(sets[side].nodes.empty()) << sideName(side);
     EXPECT_TRUE(sets[side].edges.empty()) << sideName(side);
   }
@@ -85,8 +85,8 @@ TEST(BoundarySets, RefuseARuleThatDoesNotFitTheMesh) {
 
 TEST(BoundarySets, SidesAreNamedInOrder) {
   std::vector<std::string_view> names;
-  names.reserve(Sides.size());
-  for (const Side side : Sides) {
+  names.reserve(sidesOf(2).size());
+  for (const Side side : sidesOf(2)) {
     names.push_back(sideName(side));
   }
   EXPECT_EQ(names, (std::vector<std::string_view>{"bottom", "right", "top", "left"}));
@@ -97,7 +97,7 @@ TEST(BoundarySets, FromTheGridAtHandAreThoseFromTheMesh) {
   mesh.generate();
   const BoundarySets fromMesh = boundarySets(mesh);
   const BoundarySets fromGrid = boundarySets(mesh, gridPointNumbers(mesh));
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     EXPECT_EQ(fromGrid[side].nodes, fromMesh[side].nodes) << sideName(side);
     EXPECT_EQ(fromGrid[side].edges, fromMesh[side].edges) << sideName(side);
   }

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/box_faces.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/mesh/structured_box.hpp>
-
 #include "box_brute_force.hpp"
 
 namespace rectmesh::test {
@@ -20,13 +18,13 @@ namespace {
 
 TEST(BoxFaces, AreNamedOnceEachAndFoundByName) {
   std::set<std::string> names;
-  for (const Face face : Faces) {
-    names.emplace(faceName(face));
-    EXPECT_EQ(faceFromName(faceName(face)), face) << faceName(face);
+  for (const Side face : sidesOf(3)) {
+    names.emplace(sideName(face));
+    EXPECT_EQ(sideFromName(sideName(face)), face) << sideName(face);
   }
   EXPECT_EQ(names, (std::set<std::string>{"bottom", "right", "top", "left", "back", "front"}));
   for (const char* other : {"", "Bottom", "side", "frontal", "lef"}) {
-    EXPECT_FALSE(faceFromName(other).has_value()) << other;
+    EXPECT_FALSE(sideFromName(other).has_value()) << other;
   }
 }
 
@@ -36,19 +34,19 @@ struct Plane {
   bool upper;
 };
 
-Plane planeOf(Face face) {
+Plane planeOf(Side face) {
   switch (face) {
-    case Face::Left:
+    case Side::Left:
       return {0, false};
-    case Face::Right:
+    case Side::Right:
       return {0, true};
-    case Face::Bottom:
+    case Side::Bottom:
       return {1, false};
-    case Face::Top:
+    case Side::Top:
       return {1, true};
-    case Face::Back:
+    case Side::Back:
       return {2, false};
-    case Face::Front:
+    case Side::Front:
       break;
   }
   return {2, true};
@@ -72,7 +70,7 @@ void PrintTo(const Shape& shape, std::ostream* out) {
 
 std::vector<Shape> shapes() {
   std::vector<Shape> all;
-  for (const AxisOrder order : AxisOrders) {
+  for (const AxisOrder order : axisOrdersOf(3)) {
     for (const auto& [layers, rows, columns] : std::vector<std::array<std::int64_t, 3>>{
              {1, 1, 1}, {1, 1, 3}, {1, 2, 1}, {3, 1, 1}, {2, 3, 4}, {4, 2, 3}, {3, 4, 2}}) {
       all.push_back({layers, rows, columns, order});
@@ -97,7 +95,7 @@ class FaceShape : public ::testing::TestWithParam<Shape> {
     const Shape& shape = GetParam();
     return {shape.layers, shape.rows, shape.columns, shape.order};
   }
-  [[nodiscard]] static bool onPlane(const BruteForceBox& brute, Face face, const GridPoint& point) {
+  [[nodiscard]] static bool onPlane(const BruteForceBox& brute, Side face, const GridPoint& point) {
     const Plane plane = planeOf(face);
     return point.at(plane.axis) == (plane.upper ? brute.cellCounts().at(plane.axis) : 0);
   }
@@ -118,22 +116,22 @@ std::vector<T> inBlocks(std::size_t count, std::size_t blockLength, Fill fill) {
 TEST_P(FaceShape, NodesAreThoseOnThePlaneInIncreasingOrder) {
   const StructuredBox structured = box();
   const BruteForceBox brute = reference();
-  for (const Face face : Faces) {
+  for (const Side face : sidesOf(3)) {
     std::vector<GlobalNumber> expected;
     for (GlobalNumber node = 1; node <= brute.nodeCount(); ++node) {
       if (onPlane(brute, face, brute.point(node))) {
         expected.push_back(node);
       }
     }
-    ASSERT_EQ(structured.faceNodeCount(face), static_cast<std::int64_t>(expected.size()))
-        << faceName(face);
+    ASSERT_EQ(structured.sideNodeCount(face), static_cast<std::int64_t>(expected.size()))
+        << sideName(face);
     for (const std::size_t blockLength :
          {std::size_t{1}, std::size_t{2}, std::size_t{5}, expected.size()}) {
       const std::vector<GlobalNumber> nodes = inBlocks<GlobalNumber>(
           expected.size(), blockLength, [&](std::int64_t offset, std::span<GlobalNumber> out) {
-            structured.faceNodes(face, offset, out);
+            structured.sideNodes(face, offset, out);
           });
-      EXPECT_EQ(nodes, expected) << faceName(face) << " in blocks of " << blockLength;
+      EXPECT_EQ(nodes, expected) << sideName(face) << " in blocks of " << blockLength;
     }
   }
 }
@@ -150,7 +148,7 @@ TEST_P(FaceShape, QuadsAreTheElementFacesOnThePlane) {
   const StructuredBox structured = box();
   const BruteForceBox brute = reference();
   const std::vector<HexNodeArray>& connectivity = brute.connectivity();
-  for (const Face face : Faces) {
+  for (const Side face : sidesOf(3)) {
     std::vector<ExpectedQuad> expected;
     for (std::size_t index = 0; index < connectivity.size(); ++index) {
       for (std::size_t s = 0; s < abaqusFaces.size(); ++s) {
@@ -165,30 +163,31 @@ TEST_P(FaceShape, QuadsAreTheElementFacesOnThePlane) {
         }
       }
     }
-    ASSERT_EQ(structured.faceQuadCount(face), static_cast<std::int64_t>(expected.size()))
-        << faceName(face);
-    const std::vector<FaceQuad> whole = inBlocks<FaceQuad>(
-        expected.size(), expected.size(), [&](std::int64_t offset, std::span<FaceQuad> out) {
-          structured.faceQuads(face, offset, out);
+    ASSERT_EQ(structured.sideFaceCount(face), static_cast<std::int64_t>(expected.size()))
+        << sideName(face);
+    const std::vector<SideFace> whole = inBlocks<SideFace>(
+        expected.size(), expected.size(), [&](std::int64_t offset, std::span<SideFace> out) {
+          structured.sideFaces(face, offset, out);
         });
     for (std::size_t k = 0; k < expected.size(); ++k) {
-      const FaceQuad& quad = whole.at(k);
+      const SideFace& quad = whole.at(k);
       const ExpectedQuad& want = expected[k];
-      EXPECT_EQ(quad.element, want.element) << faceName(face) << " quadrilateral " << k;
-      EXPECT_EQ(quad.elementFace, want.elementFace) << faceName(face) << " quadrilateral " << k;
+      EXPECT_EQ(quad.element, want.element) << sideName(face) << " quadrilateral " << k;
+      EXPECT_EQ(quad.elementFace, want.elementFace) << sideName(face) << " quadrilateral " << k;
       // The S-face's corners, its first kept and the others turned round (Abaqus lists them
       // counter-clockwise seen from inside the element).
       const std::array<GlobalNumber, 4>& s = want.abaqusCorners;
-      EXPECT_EQ(quad.nodes, (std::array<GlobalNumber, 4>{s[0], s[3], s[2], s[1]}))
-          << faceName(face) << " quadrilateral " << k;
+      EXPECT_EQ(quad.nodes,
+                (std::array<GlobalNumber, rectmesh::MaxFaceNodes>{s[0], s[3], s[2], s[1]}))
+          << sideName(face) << " quadrilateral " << k;
     }
     for (const std::size_t blockLength : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
-      EXPECT_EQ(inBlocks<FaceQuad>(expected.size(), blockLength,
-                                   [&](std::int64_t offset, std::span<FaceQuad> out) {
-                                     structured.faceQuads(face, offset, out);
+      EXPECT_EQ(inBlocks<SideFace>(expected.size(), blockLength,
+                                   [&](std::int64_t offset, std::span<SideFace> out) {
+                                     structured.sideFaces(face, offset, out);
                                    }),
                 whole)
-          << faceName(face) << " in blocks of " << blockLength;
+          << sideName(face) << " in blocks of " << blockLength;
     }
   }
 }
@@ -204,13 +203,13 @@ TEST_P(FaceShape, QuadsTurnCounterClockwiseSeenFromOutside) {
   const StructuredBox structured = box();
   std::vector<Point3> positions(static_cast<std::size_t>(structured.nodeCount()));
   structured.nodePositions(1, positions);
-  for (const Face face : Faces) {
+  for (const Side face : sidesOf(3)) {
     const Plane plane = planeOf(face);
     std::array<double, 3> outward{};
     outward.at(plane.axis) = plane.upper ? 1.0 : -1.0;
-    std::vector<FaceQuad> quads(static_cast<std::size_t>(structured.faceQuadCount(face)));
-    structured.faceQuads(face, 0, quads);
-    for (const FaceQuad& quad : quads) {
+    std::vector<SideFace> quads(static_cast<std::size_t>(structured.sideFaceCount(face)));
+    structured.sideFaces(face, 0, quads);
+    for (const SideFace& quad : quads) {
       for (std::size_t corner = 0; corner < 4; ++corner) {
         const auto at = [&](std::size_t k) {
           return positions.at(static_cast<std::size_t>(quad.nodes.at(k % 4) - 1));
@@ -221,10 +220,10 @@ TEST_P(FaceShape, QuadsTurnCounterClockwiseSeenFromOutside) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
           if (axis == plane.axis) {
             EXPECT_GT(normal.at(axis) * outward.at(axis), 0.0)
-                << faceName(face) << " element " << quad.element << " corner " << corner;
+                << sideName(face) << " element " << quad.element << " corner " << corner;
           } else {
             EXPECT_EQ(normal.at(axis), 0.0)
-                << faceName(face) << " element " << quad.element << " corner " << corner;
+                << sideName(face) << " element " << quad.element << " corner " << corner;
           }
         }
       }

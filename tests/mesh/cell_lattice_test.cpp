@@ -16,7 +16,7 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
 
 namespace rectmesh::test {
 namespace {
@@ -170,19 +170,19 @@ struct Plane {
   std::size_t axis;
   bool high;
 };
-Plane planeOf(Face side) {
+Plane planeOf(Side side) {
   switch (side) {
-    case Face::Bottom:
+    case Side::Bottom:
       return {1, false};
-    case Face::Right:
+    case Side::Right:
       return {0, true};
-    case Face::Top:
+    case Side::Top:
       return {1, true};
-    case Face::Left:
+    case Side::Left:
       return {0, false};
-    case Face::Back:
+    case Side::Back:
       return {2, false};
-    case Face::Front:
+    case Side::Front:
       break;
   }
   return {2, true};
@@ -303,7 +303,7 @@ void checkConforming(const Whole<D>& whole) {
   }
   std::set<std::pair<std::int64_t, std::size_t>> sides;
   for (std::size_t s = 0; s < 2 * D; ++s) {
-    const auto side = static_cast<Face>(s);
+    const auto side = static_cast<Side>(s);
     std::vector<detail::CellSideFace> list(
         static_cast<std::size_t>(whole.lattice.sideFaceCount(side)));
     whole.lattice.sideFaces(side, 0, list);
@@ -325,8 +325,8 @@ TEST(CellLattice, CellsMeetFaceToFaceAndTheSidesAreTheUnsharedFaces) {
 template <std::size_t D>
 void checkSides(const Whole<D>& whole) {
   for (std::size_t s = 0; s < 2 * D; ++s) {
-    const auto side = static_cast<Face>(s);
-    SCOPED_TRACE(std::string(faceName(side)));
+    const auto side = static_cast<Side>(s);
+    SCOPED_TRACE(std::string(sideName(side)));
     const auto [axis, high] = planeOf(side);
     const double plane = high ? whole.lines.at(axis).back() : whole.lines.at(axis).front();
     Vec outward{};
@@ -365,7 +365,7 @@ void checkSides(const Whole<D>& whole) {
     if constexpr (D == 2) {
       // The first edge starts at the side's first corner counter-clockwise from the bottom left.
       const std::size_t along = 1 - axis;
-      const bool fromHigh = side == Face::Top || side == Face::Left;
+      const bool fromHigh = side == Side::Top || side == Side::Left;
       const double start = fromHigh ? whole.lines.at(along).back() : whole.lines.at(along).front();
       ASSERT_FALSE(list.empty());
       EXPECT_EQ(whole.at(list.front().nodes[0])[along], start);
@@ -458,7 +458,7 @@ void checkBlocks(const Whole<D>& whole) {
     }
   }
   for (std::size_t s = 0; s < 2 * D; ++s) {
-    const auto side = static_cast<Face>(s);
+    const auto side = static_cast<Side>(s);
     const std::int64_t faceCount = lattice.sideFaceCount(side);
     std::vector<detail::CellSideFace> all(static_cast<std::size_t>(faceCount));
     lattice.sideFaces(side, 0, all);
@@ -467,7 +467,7 @@ void checkBlocks(const Whole<D>& whole) {
       std::vector<detail::CellSideFace> block(static_cast<std::size_t>(count));
       lattice.sideFaces(side, first, block);
       EXPECT_TRUE(std::equal(block.begin(), block.end(), all.begin() + first))
-          << faceName(side) << " faces " << first << " + " << count;
+          << sideName(side) << " faces " << first << " + " << count;
     }
     const std::int64_t nodeCount = lattice.sideNodeCount(side);
     std::vector<std::int64_t> allNodes(static_cast<std::size_t>(nodeCount));
@@ -477,7 +477,7 @@ void checkBlocks(const Whole<D>& whole) {
       std::vector<std::int64_t> block(static_cast<std::size_t>(count));
       lattice.sideNodes(side, first, block);
       EXPECT_TRUE(std::equal(block.begin(), block.end(), allNodes.begin() + first))
-          << faceName(side) << " nodes " << first << " + " << count;
+          << sideName(side) << " nodes " << first << " + " << count;
     }
   }
 }

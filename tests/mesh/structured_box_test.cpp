@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "box_brute_force.hpp"
+#include "element_rows.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -33,7 +34,7 @@ void PrintTo(const Shape& shape, std::ostream* out) {
 // Boxes with one, two or three axes of a single cell, and boxes long along each axis in turn.
 std::vector<Shape> shapes() {
   std::vector<Shape> all;
-  for (const AxisOrder order : AxisOrders) {
+  for (const AxisOrder order : axisOrdersOf(3)) {
     for (const auto& [layers, rows, columns] :
          std::vector<std::array<std::int64_t, 3>>{{1, 1, 1},
                                                   {1, 1, 4},
@@ -90,7 +91,7 @@ TEST_P(BoxShape, CountsItsCellsAndNodes) {
   EXPECT_EQ(structured.nodeCount(), expected.nodeCount());
   for (std::int64_t node = 1; node <= expected.nodeCount(); ++node) {
     const GridPoint& point = expected.point(node);
-    ASSERT_EQ(structured.nodeAt(point[0], point[1], point[2]), node)
+    ASSERT_EQ(structured.nodeAt({point[0], point[1], point[2]}), node)
         << "(" << point[0] << ", " << point[1] << ", " << point[2] << ")";
   }
 }
@@ -104,7 +105,7 @@ TEST_P(BoxShape, ElementNodesInAnyBlockAreTheEnumeratedOnes) {
   for (std::int64_t first = 1; first <= elements; ++first) {
     for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
       std::vector<HexNodeArray> block(static_cast<std::size_t>(length));
-      structured.elementNodes(first, block);
+      rectmesh::test::elementRows(structured, first, block);
       for (std::int64_t offset = 0; offset < length; ++offset) {
         ASSERT_EQ(block[static_cast<std::size_t>(offset)],
                   expected[static_cast<std::size_t>(first + offset - 1)])
@@ -140,9 +141,9 @@ TEST_P(BoxShape, PlacesEveryNodeOnTheLinesOfItsGridPoint) {
       for (std::size_t k = 0; k < block.size(); ++k) {
         const auto node = static_cast<GlobalNumber>(first + k) + 1;
         const GridPoint& point = expected.point(node);
-        ASSERT_EQ(block[k].x, structured.xLines().at(point[0])) << "node " << node;
-        ASSERT_EQ(block[k].y, structured.yLines().at(point[1])) << "node " << node;
-        ASSERT_EQ(block[k].z, structured.zLines().at(point[2])) << "node " << node;
+        ASSERT_EQ(block[k].x, structured.lines(0).at(point[0])) << "node " << node;
+        ASSERT_EQ(block[k].y, structured.lines(1).at(point[1])) << "node " << node;
+        ASSERT_EQ(block[k].z, structured.lines(2).at(point[2])) << "node " << node;
       }
     }
   }
@@ -177,7 +178,7 @@ TEST_P(BoxShape, PutsEveryCornerAtItsGridPointWithPositiveVolume) {
   const BruteForceBox expected = reference();
   const std::vector<Point3> positions = allPositions(structured);
   std::vector<HexNodeArray> elements(static_cast<std::size_t>(structured.elementCount()));
-  structured.elementNodes(1, elements);
+  rectmesh::test::elementRows(structured, 1, elements);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto element = static_cast<GlobalNumber>(index) + 1;
     const GridPoint& lowest = expected.lowestPoint(element);
@@ -185,11 +186,11 @@ TEST_P(BoxShape, PutsEveryCornerAtItsGridPointWithPositiveVolume) {
     for (std::size_t corner = 0; corner < corners.size(); ++corner) {
       const GridPoint& offset = hexCornerOffsets.at(corner);
       corners.at(corner) = positions.at(static_cast<std::size_t>(elements[index].at(corner) - 1));
-      EXPECT_EQ(corners.at(corner).x, structured.xLines().at(lowest[0] + offset[0]))
+      EXPECT_EQ(corners.at(corner).x, structured.lines(0).at(lowest[0] + offset[0]))
           << "element " << element << " corner " << corner;
-      EXPECT_EQ(corners.at(corner).y, structured.yLines().at(lowest[1] + offset[1]))
+      EXPECT_EQ(corners.at(corner).y, structured.lines(1).at(lowest[1] + offset[1]))
           << "element " << element << " corner " << corner;
-      EXPECT_EQ(corners.at(corner).z, structured.zLines().at(lowest[2] + offset[2]))
+      EXPECT_EQ(corners.at(corner).z, structured.lines(2).at(lowest[2] + offset[2]))
           << "element " << element << " corner " << corner;
     }
     const double width = corners[6].x - corners[0].x;
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BoxShape, ::testing::ValuesIn(shapes()));
 
 // Unit cells from whole-number ends give the whole numbers themselves, along every axis.
 TEST(StructuredBox, UnitCellsGiveWholeNumbers) {
-  for (const AxisOrder order : AxisOrders) {
+  for (const AxisOrder order : axisOrdersOf(3)) {
     const StructuredBox box(order, AxisLines::uniform(49, 0.0, 49.0),
                             AxisLines::uniform(7, -3.0, 4.0), AxisLines::uniform(5, 10.0, 15.0));
     std::vector<Point3> positions(static_cast<std::size_t>(box.nodeCount()));
@@ -227,7 +228,7 @@ TEST(StructuredBox, UnitCellsGiveWholeNumbers) {
       for (std::int64_t row = 0; row <= 7; ++row) {
         for (std::int64_t column = 0; column <= 49; ++column) {
           const Point3& at =
-              positions.at(static_cast<std::size_t>(box.nodeAt(column, row, layer) - 1));
+              positions.at(static_cast<std::size_t>(box.nodeAt({column, row, layer}) - 1));
           ASSERT_EQ(at.x, static_cast<double>(column)) << axisOrderName(order);
           ASSERT_EQ(at.y, static_cast<double>(row - 3)) << axisOrderName(order);
           ASSERT_EQ(at.z, static_cast<double>(layer + 10)) << axisOrderName(order);
@@ -252,11 +253,13 @@ TEST(StructuredBox, RefusesRangesOutsideTheBox) {
   const StructuredBox box(AxisOrder::Yzx, AxisLines::uniform(4, 0.0, 1.0),
                           AxisLines::uniform(3, 0.0, 1.0), AxisLines::uniform(2, 0.0, 1.0));
   std::vector<HexNodeArray> elements(3, HexNodeArray{-7, -7, -7, -7, -7, -7, -7, -7});
-  refusedWith([&] { box.elementNodes(23, elements); },
+  refusedWith([&] { rectmesh::test::elementRows(box, 23, elements); },
               "StructuredBox::elementNodes: 3 elements from 23 run outside 1 .. 24");
-  refusedWith([&] { box.elementNodes(0, elements); }, "3 elements from 0 run outside 1 .. 24");
-  refusedWith([&] { box.elementNodes(std::numeric_limits<GlobalNumber>::max(), elements); },
-              "run outside 1 .. 24");
+  refusedWith([&] { rectmesh::test::elementRows(box, 0, elements); },
+              "3 elements from 0 run outside 1 .. 24");
+  refusedWith(
+      [&] { rectmesh::test::elementRows(box, std::numeric_limits<GlobalNumber>::max(), elements); },
+      "run outside 1 .. 24");
   for (const HexNodeArray& untouched : elements) {
     EXPECT_EQ(untouched, (HexNodeArray{-7, -7, -7, -7, -7, -7, -7, -7}));
   }
@@ -265,32 +268,34 @@ TEST(StructuredBox, RefusesRangesOutsideTheBox) {
               "StructuredBox::nodePositions: 2 nodes from 60 run outside 1 .. 60");
   EXPECT_EQ(positions[0].x, -7.0);
   // An empty block may start just past the end.
-  box.elementNodes(25, std::span<HexNodeArray>{});
+  box.elementNodes(25, std::span<GlobalNumber>{});
   box.nodePositions(61, std::span<Point3>{});
   refusedWith([&] { box.nodePositions(62, std::span<Point3>{}); }, "0 nodes from 62");
   // Back: 5 x 4 nodes, 4 x 3 quadrilaterals; left: 4 x 3 nodes, 3 x 2 quadrilaterals.
   std::vector<GlobalNumber> nodes(2, -7);
-  refusedWith([&] { box.faceNodes(Face::Back, 19, nodes); },
-              "StructuredBox::faceNodes: 2 nodes from 19 run outside 0 .. 19");
-  refusedWith([&] { box.faceNodes(Face::Left, -1, nodes); }, "2 nodes from -1 run outside 0 .. 11");
+  refusedWith([&] { box.sideNodes(Side::Back, 19, nodes); },
+              "StructuredBox::sideNodes: 2 nodes from 19 run outside 0 .. 19");
+  refusedWith([&] { box.sideNodes(Side::Left, -1, nodes); }, "2 nodes from -1 run outside 0 .. 11");
   EXPECT_EQ(nodes, (std::vector<GlobalNumber>{-7, -7}));
-  std::vector<FaceQuad> quads(7);
-  refusedWith([&] { box.faceQuads(Face::Left, 0, quads); },
-              "StructuredBox::faceQuads: 7 quadrilaterals from 0 run outside 0 .. 5");
-  refusedWith([&] { box.faceQuads(Face::Front, 6, quads); },
-              "7 quadrilaterals from 6 run outside 0 .. 11");
-  EXPECT_EQ(quads[0], FaceQuad{});
-  refusedWith([&] { static_cast<void>(box.nodeAt(4, 3, 3)); },
-              "StructuredBox::nodeAt: grid point (4, 3, 3) is outside (0 .. 4, 0 .. 3, 0 .. 2)");
-  refusedWith([&] { static_cast<void>(box.nodeAt(0, -1, 0)); }, "grid point (0, -1, 0)");
-  refusedWith([&] { static_cast<void>(box.nodeAt(5, 0, 0)); }, "grid point (5, 0, 0)");
+  std::vector<SideFace> quads(7);
+  refusedWith([&] { box.sideFaces(Side::Left, 0, quads); },
+              "StructuredBox::sideFaces: 7 faces from 0 run outside 0 .. 5");
+  refusedWith([&] { box.sideFaces(Side::Front, 6, quads); }, "7 faces from 6 run outside 0 .. 11");
+  EXPECT_EQ(quads[0], SideFace{});
+  refusedWith(
+      [&] {
+        static_cast<void>(box.nodeAt({4, 3, 3}));
+      },
+      "StructuredBox::nodeAt: grid point (4, 3, 3) is outside (0 .. 4, 0 .. 3, 0 .. 2)");
+  refusedWith([&] { static_cast<void>(box.nodeAt({0, -1, 0})); }, "grid point (0, -1, 0)");
+  refusedWith([&] { static_cast<void>(box.nodeAt({5, 0, 0})); }, "grid point (5, 0, 0)");
 }
 
 // Values of no enumerator are refused, named, as the writers refuse a value that is no format;
 // the counts, which cannot throw, are 0 for them.
 TEST(StructuredBox, RefusesAnAxisOrderOrFaceOfNoValue) {
   const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
-  for (const int value : {-1, 6}) {
+  for (const int value : {-1, 8}) {
     try {
       static_cast<void>(StructuredBox(static_cast<AxisOrder>(value), lines(), lines(), lines()));
       ADD_FAILURE() << "axis order " << value << " taken";
@@ -301,15 +306,15 @@ TEST(StructuredBox, RefusesAnAxisOrderOrFaceOfNoValue) {
   }
   const StructuredBox box(AxisOrder::Zxy, lines(), lines(), lines());
   for (const int value : {-1, 6}) {
-    const auto face = static_cast<Face>(value);
-    EXPECT_EQ(box.faceNodeCount(face), 0) << value;
-    EXPECT_EQ(box.faceQuadCount(face), 0) << value;
+    const auto face = static_cast<Side>(value);
+    EXPECT_EQ(box.sideNodeCount(face), 0) << value;
+    EXPECT_EQ(box.sideFaceCount(face), 0) << value;
     std::vector<GlobalNumber> nodes(1, -7);
-    std::vector<FaceQuad> quads(1);
-    const std::string named = ": no face has the value " + std::to_string(value);
+    std::vector<SideFace> quads(1);
+    const std::string named = ": no side has the value " + std::to_string(value);
     for (const auto& [call, name] : {std::pair<std::function<void()>, std::string>{
-                                         [&] { box.faceNodes(face, 0, nodes); }, "faceNodes"},
-                                     {[&] { box.faceQuads(face, 0, quads); }, "faceQuads"}}) {
+                                         [&] { box.sideNodes(face, 0, nodes); }, "sideNodes"},
+                                     {[&] { box.sideFaces(face, 0, quads); }, "sideFaces"}}) {
       try {
         call();
         ADD_FAILURE() << name << " took face " << value;
@@ -319,7 +324,7 @@ TEST(StructuredBox, RefusesAnAxisOrderOrFaceOfNoValue) {
       }
     }
     EXPECT_EQ(nodes[0], -7);
-    EXPECT_EQ(quads[0], FaceQuad{});
+    EXPECT_EQ(quads[0], SideFace{});
   }
 }
 

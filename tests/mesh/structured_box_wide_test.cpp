@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/structured_box.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "element_rows.hpp"
 #include "wide_count.hpp"
 
 namespace rectmesh::test {
@@ -93,7 +94,7 @@ TEST_P(WideBox, NumbersElementsAroundTwoToThe31And32) {
       continue;  // beyond a box of fewer elements
     }
     std::vector<HexNodeArray> block(100);
-    structured.elementNodes(first, block);
+    rectmesh::test::elementRows(structured, first, block);
     for (std::size_t k = 0; k < block.size(); ++k) {
       const GlobalNumber element = first + static_cast<GlobalNumber>(k);
       ASSERT_EQ(block[k], corners(element)) << "element " << element;
@@ -101,13 +102,13 @@ TEST_P(WideBox, NumbersElementsAroundTwoToThe31And32) {
   }
   // The last element's highest corner is the highest grid point, the last node, above 2^32.
   std::vector<HexNodeArray> last(1);
-  structured.elementNodes(elements, last);
+  rectmesh::test::elementRows(structured, elements, last);
   EXPECT_EQ(last[0], corners(elements));
   EXPECT_EQ(last[0][6], structured.nodeCount());
   const Point n = cells();
-  EXPECT_EQ(structured.nodeAt(n[0], n[1], n[2]), structured.nodeCount());
-  EXPECT_EQ(structured.nodeAt(n[0], 0, n[2]), node({n[0], 0, n[2]}));
-  EXPECT_EQ(structured.nodeAt(0, n[1], n[2] - 1), node({0, n[1], n[2] - 1}));
+  EXPECT_EQ(structured.nodeAt({n[0], n[1], n[2]}), structured.nodeCount());
+  EXPECT_EQ(structured.nodeAt({n[0], 0, n[2]}), node({n[0], 0, n[2]}));
+  EXPECT_EQ(structured.nodeAt({0, n[1], n[2] - 1}), node({0, n[1], n[2] - 1}));
 }
 
 TEST_P(WideBox, PlacesNodesAroundTwoToThe31And32) {
@@ -137,7 +138,7 @@ TEST_P(WideBox, ReachesTheEndOfEveryFace) {
   // Bottom, right, top, left, back, front: y low, x high, y high, x low, z low, z high.
   const std::array<std::size_t, 6> axisOf{1, 0, 1, 0, 2, 2};
   const std::array<bool, 6> upperOf{false, true, true, false, false, true};
-  for (const Face face : Faces) {
+  for (const Side face : sidesOf(3)) {
     const auto index = static_cast<std::size_t>(face);
     const std::size_t axis = axisOf.at(index);
     const bool upper = upperOf.at(index);
@@ -148,10 +149,10 @@ TEST_P(WideBox, ReachesTheEndOfEveryFace) {
     std::copy_if(allAxes.begin(), allAxes.end(), others.begin(),
                  [axis](std::size_t other) { return other != axis; });
     const std::int64_t quads = n.at(others[0]) * n.at(others[1]);
-    ASSERT_EQ(structured.faceQuadCount(face), quads) << faceName(face);
+    ASSERT_EQ(structured.sideFaceCount(face), quads) << sideName(face);
     const std::int64_t offset = std::max<std::int64_t>(0, quads - 3);
-    std::vector<FaceQuad> block(static_cast<std::size_t>(quads - offset));
-    structured.faceQuads(face, offset, block);
+    std::vector<SideFace> block(static_cast<std::size_t>(quads - offset));
+    structured.sideFaces(face, offset, block);
     for (std::size_t k = 0; k < block.size(); ++k) {
       const std::int64_t position = offset + static_cast<std::int64_t>(k);
       Point cell{};
@@ -159,9 +160,10 @@ TEST_P(WideBox, ReachesTheEndOfEveryFace) {
       cell.at(others[0]) = position % n.at(others[0]);
       cell.at(others[1]) = position / n.at(others[0]);
       const GlobalNumber element = 1 + cell[0] + cell[1] * n[0] + cell[2] * n[0] * n[1];
-      EXPECT_EQ(block[k].element, element) << faceName(face) << " quadrilateral " << position;
+      EXPECT_EQ(block[k].element, element) << sideName(face) << " quadrilateral " << position;
       const HexNodeArray owner = corners(element);
-      std::array<GlobalNumber, 4> sorted = block[k].nodes;
+      std::array<GlobalNumber, 4> sorted{};
+      std::copy_n(block[k].nodes.begin(), sorted.size(), sorted.begin());
       std::sort(sorted.begin(), sorted.end());
       std::vector<GlobalNumber> onPlane;
       // The element's corners on the plane: those whose offset along axis is that of the face.
@@ -174,16 +176,16 @@ TEST_P(WideBox, ReachesTheEndOfEveryFace) {
       }
       std::sort(onPlane.begin(), onPlane.end());
       EXPECT_EQ(std::vector<GlobalNumber>(sorted.begin(), sorted.end()), onPlane)
-          << faceName(face) << " quadrilateral " << position;
+          << sideName(face) << " quadrilateral " << position;
     }
     // The face's last node: its highest grid point.
     const std::int64_t nodes = (n.at(others[0]) + 1) * (n.at(others[1]) + 1);
-    ASSERT_EQ(structured.faceNodeCount(face), nodes) << faceName(face);
+    ASSERT_EQ(structured.sideNodeCount(face), nodes) << sideName(face);
     std::vector<GlobalNumber> lastNode(1);
-    structured.faceNodes(face, nodes - 1, lastNode);
+    structured.sideNodes(face, nodes - 1, lastNode);
     Point highest = n;
     highest.at(axis) = upper ? n.at(axis) : 0;
-    EXPECT_EQ(lastNode[0], node(highest)) << faceName(face);
+    EXPECT_EQ(lastNode[0], node(highest)) << sideName(face);
   }
 }
 

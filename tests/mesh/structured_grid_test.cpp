@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/structured_grid.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 #include <gtest/gtest.h>
 
@@ -20,29 +20,30 @@
 #include <rectmesh/mesh/numbering_quality.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
 
+#include "element_rows.hpp"
 #include "wide_count.hpp"
 
 namespace rectmesh::test {
 namespace {
 
-StructuredGrid unitGrid(std::int64_t rows, std::int64_t columns, NumberingRule rule) {
-  return {rows, columns, rule, AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
+StructuredGrid unitGrid(std::int64_t rows, std::int64_t columns, AxisOrder rule) {
+  return {rule, AxisLines::uniform(columns, 0.0, static_cast<double>(columns)),
           AxisLines::uniform(rows, 0.0, static_cast<double>(rows))};
 }
 
 struct Shape {
   std::int64_t rows;
   std::int64_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
 };
 
 void PrintTo(const Shape& shape, std::ostream* out) {
-  *out << shape.rows << " x " << shape.columns << " " << ruleName(shape.rule);
+  *out << shape.rows << " x " << shape.columns << " " << axisOrderName(shape.rule);
 }
 
 std::vector<Shape> shapes() {
   std::vector<Shape> all;
-  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+  for (const AxisOrder rule : {AxisOrder::Rows, AxisOrder::Columns}) {
     for (const auto& [rows, columns] : std::vector<std::pair<std::int64_t, std::int64_t>>{
              {1, 1}, {1, 5}, {5, 1}, {2, 3}, {3, 2}, {4, 7}, {7, 9}, {9, 7}, {13, 1}, {1, 13}}) {
       all.push_back({rows, columns, rule});
@@ -79,7 +80,7 @@ TEST_P(GridShape, ElementNodesInAnyBlockAreTheNumerators) {
   for (std::int64_t first = 1; first <= elements; ++first) {
     for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
       std::vector<GlobalNodeArray> block(static_cast<std::size_t>(length));
-      structured.elementNodes(first, block);
+      rectmesh::test::elementRows(structured, first, block);
       for (std::int64_t offset = 0; offset < length; ++offset) {
         ASSERT_EQ(block[static_cast<std::size_t>(offset)],
                   expected[static_cast<std::size_t>(first + offset - 1)])
@@ -107,10 +108,10 @@ TEST_P(GridShape, SidesInBlocksAreTheBoundarySets) {
   const StructuredGrid structured = grid();
   const ElementMesh<QuadCell> mesh = materialized();
   const BoundarySets sets = boundarySets(mesh);
-  for (const Side side : Sides) {
+  for (const Side side : sidesOf(2)) {
     const BoundarySide& expected = sets[side];
     ASSERT_EQ(structured.sideNodeCount(side), static_cast<std::int64_t>(expected.nodes.size()));
-    ASSERT_EQ(structured.sideEdgeCount(side), static_cast<std::int64_t>(expected.edges.size()));
+    ASSERT_EQ(structured.sideFaceCount(side), static_cast<std::int64_t>(expected.edges.size()));
     for (const std::size_t blockLength : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
       for (std::size_t offset = 0; offset < expected.nodes.size(); offset += blockLength) {
         std::vector<GlobalNumber> nodes(std::min(blockLength, expected.nodes.size() - offset));
@@ -121,12 +122,12 @@ TEST_P(GridShape, SidesInBlocksAreTheBoundarySets) {
         }
       }
       for (std::size_t offset = 0; offset < expected.edges.size(); offset += blockLength) {
-        std::vector<SideEdge> edges(std::min(blockLength, expected.edges.size() - offset));
-        structured.sideEdges(side, static_cast<std::int64_t>(offset), edges);
+        std::vector<SideFace> edges(std::min(blockLength, expected.edges.size() - offset));
+        structured.sideFaces(side, static_cast<std::int64_t>(offset), edges);
         for (std::size_t k = 0; k < edges.size(); ++k) {
           const Edge& edge = expected.edges[offset + k];
-          EXPECT_EQ(edges[k].first, edge.first) << sideName(side) << " edge " << offset + k;
-          EXPECT_EQ(edges[k].second, edge.second) << sideName(side) << " edge " << offset + k;
+          EXPECT_EQ(edges[k].nodes[0], edge.first) << sideName(side) << " edge " << offset + k;
+          EXPECT_EQ(edges[k].nodes[1], edge.second) << sideName(side) << " edge " << offset + k;
         }
       }
     }
@@ -137,17 +138,18 @@ TEST_P(GridShape, SidesInBlocksAreTheBoundarySets) {
 TEST_P(GridShape, SideEdgesNameTheirElementAndItsEdge) {
   const StructuredGrid structured = grid();
   const ElementMesh<QuadCell> mesh = materialized();
-  for (const Side side : Sides) {
-    std::vector<SideEdge> edges(static_cast<std::size_t>(structured.sideEdgeCount(side)));
-    structured.sideEdges(side, 0, edges);
-    for (const SideEdge& edge : edges) {
+  for (const Side side : sidesOf(2)) {
+    std::vector<SideFace> edges(static_cast<std::size_t>(structured.sideFaceCount(side)));
+    structured.sideFaces(side, 0, edges);
+    for (const SideFace& edge : edges) {
       ASSERT_GE(edge.element, 1);
       ASSERT_LE(edge.element, mesh.elementCount());
-      EXPECT_EQ(edge.elementEdge, static_cast<std::int32_t>(side));
+      EXPECT_EQ(edge.elementFace, static_cast<std::int32_t>(side));
       const NodeArray& corners = mesh.at(static_cast<std::int32_t>(edge.element - 1)).nodes;
-      const auto corner = static_cast<std::size_t>(edge.elementEdge);
-      EXPECT_EQ(corners.at(corner), edge.first) << sideName(side) << " " << edge.element;
-      EXPECT_EQ(corners.at((corner + 1) % 4), edge.second) << sideName(side) << " " << edge.element;
+      const auto corner = static_cast<std::size_t>(edge.elementFace);
+      EXPECT_EQ(corners.at(corner), edge.nodes[0]) << sideName(side) << " " << edge.element;
+      EXPECT_EQ(corners.at((corner + 1) % 4), edge.nodes[1])
+          << sideName(side) << " " << edge.element;
     }
   }
 }
@@ -160,7 +162,7 @@ struct Geometry {
   const char* name;
   std::int64_t rows;
   std::int64_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
   AxisLines xs;
   AxisLines ys;
   GridGeometry expected;
@@ -168,12 +170,12 @@ struct Geometry {
 
 void PrintTo(const Geometry& geometry, std::ostream* out) {
   *out << geometry.name << " " << geometry.rows << " x " << geometry.columns << " "
-       << ruleName(geometry.rule);
+       << axisOrderName(geometry.rule);
 }
 
 std::vector<Geometry> geometries() {
   std::vector<Geometry> all;
-  for (const NumberingRule rule : {NumberingRule::Rows, NumberingRule::Columns}) {
+  for (const AxisOrder rule : {AxisOrder::Rows, AxisOrder::Columns}) {
     all.push_back({"graded", 4, 7, rule, AxisLines::graded(7, -2.0, 3.0, 1.3),
                    AxisLines::graded(4, 1.0, 4.0, 0.7),
                    GridGeometry::graded(4, 7, Box{-2.0, 1.0, 3.0, 4.0}, 1.3, 0.7)});
@@ -204,15 +206,14 @@ class GridPositions : public ::testing::TestWithParam<Geometry> {};
 
 TEST_P(GridPositions, AreThoseOfTheMaterializedMeshBitForBit) {
   const Geometry& geometry = GetParam();
-  const StructuredGrid grid(geometry.rows, geometry.columns, geometry.rule, geometry.xs,
-                            geometry.ys);
+  const StructuredGrid grid(geometry.rule, geometry.xs, geometry.ys);
   const ElementMesh<QuadCell> mesh = grid.mesh<QuadCell>();
   const std::vector<Point> expected = nodePositions(mesh, geometry.expected);
   ASSERT_EQ(static_cast<std::int64_t>(expected.size()), grid.nodeCount());
   for (const std::size_t blockLength : {std::size_t{1}, std::size_t{3}, expected.size()}) {
     for (std::size_t first = 0; first < expected.size(); first += blockLength) {
       std::vector<Point> block(std::min(blockLength, expected.size() - first));
-      grid.nodePositions(static_cast<GlobalNumber>(first) + 1, block);
+      rectmesh::test::planePositions(grid, static_cast<GlobalNumber>(first) + 1, block);
       for (std::size_t k = 0; k < block.size(); ++k) {
         // Bit for bit: the same doubles, not merely close ones.
         EXPECT_EQ(block[k].x, expected[first + k].x) << "node " << first + k + 1;
@@ -231,7 +232,7 @@ TEST_P(GridPositions, AreThoseOfTheMaterializedMeshBitForBit) {
 INSTANTIATE_TEST_SUITE_P(Table, GridPositions, ::testing::ValuesIn(geometries()));
 
 // Both figures against numbering_quality.hpp's pass over the materialized mesh.
-class GridFigures : public ::testing::TestWithParam<NumberingRule> {};
+class GridFigures : public ::testing::TestWithParam<AxisOrder> {};
 
 TEST_P(GridFigures, AreThoseOfTheMaterializedMesh) {
   for (std::int64_t rows = 1; rows <= 7; ++rows) {
@@ -245,73 +246,86 @@ TEST_P(GridFigures, AreThoseOfTheMaterializedMesh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GridFigures,
-                         ::testing::Values(NumberingRule::Rows, NumberingRule::Columns));
+                         ::testing::Values(AxisOrder::Rows, AxisOrder::Columns));
 
 TEST(StructuredGrid, TakesItsShapeFromTheLines) {
-  const StructuredGrid grid(NumberingRule::Columns, AxisLines::uniform(3, 0.0, 1.0),
+  const StructuredGrid grid(AxisOrder::Columns, AxisLines::uniform(3, 0.0, 1.0),
                             AxisLines::explicitLines({0.0, 1.0, 5.0}));
   EXPECT_EQ(grid.rows(), 2);
   EXPECT_EQ(grid.columns(), 3);
   EXPECT_EQ(grid.elementCount(), 6);
   EXPECT_EQ(grid.nodeCount(), 12);
-  EXPECT_EQ(grid.rule(), NumberingRule::Columns);
-  EXPECT_EQ(grid.nodeAt(3, 2), 12);
-  EXPECT_EQ(grid.nodeAt(1, 0), 4);
+  EXPECT_EQ(grid.order(), AxisOrder::Columns);
+  EXPECT_EQ(grid.nodeAt({3, 2}), 12);
+  EXPECT_EQ(grid.nodeAt({1, 0}), 4);
 }
 
+// A mesh is refused, naming what, an order of the other dimension and cells it cannot make: of
+// the other dimension, or not made structured yet.
 struct Refused {
   const char* name;
-  std::int64_t rows;
-  std::int64_t columns;
-  std::int64_t xCells;
-  std::int64_t yCells;
+  std::size_t dimension;
+  AxisOrder order;
+  CellType cells;
   const char* message;
 };
 
 void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
 
-class GridRefused : public ::testing::TestWithParam<Refused> {};
+class MeshRefused : public ::testing::TestWithParam<Refused> {};
 
-TEST_P(GridRefused, NamesTheMismatch) {
+TEST_P(MeshRefused, NamesWhatItCannotMake) {
   const Refused& refused = GetParam();
+  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
   try {
-    static_cast<void>(StructuredGrid(refused.rows, refused.columns, NumberingRule::Rows,
-                                     AxisLines::uniform(refused.xCells, 0.0, 1.0),
-                                     AxisLines::uniform(refused.yCells, 0.0, 1.0)));
+    if (refused.dimension == 2) {
+      static_cast<void>(StructuredMesh<2>(refused.order, {lines(), lines()}, refused.cells));
+    } else {
+      static_cast<void>(
+          StructuredMesh<3>(refused.order, {lines(), lines(), lines()}, refused.cells));
+    }
     ADD_FAILURE() << "no exception";
   } catch (const std::invalid_argument& error) {
-    EXPECT_NE(std::string(error.what()).find(refused.message), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()), refused.message);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, GridRefused,
-    ::testing::Values(Refused{"columns differ", 2, 3, 4, 2, "3 columns but x lines of 4 cells"},
-                      Refused{"rows differ", 5, 3, 3, 2, "5 rows but y lines of 2 cells"},
-                      Refused{"no rows", 0, 3, 3, 2, "rows must be at least 1, got 0"},
-                      Refused{"negative columns", 2, -3, 3, 2,
-                              "columns must be at least 1, got -3"}));
+    Table, MeshRefused,
+    ::testing::Values(
+        Refused{"box order of a grid", 2, AxisOrder::Xyz, CellType::Quad,
+                "StructuredGrid: the axis order xyz numbers no mesh of 2 dimensions"},
+        Refused{"grid order of a box", 3, AxisOrder::Columns, CellType::Hexahedron,
+                "StructuredBox: the axis order columns numbers no mesh of 3 dimensions"},
+        Refused{"hexahedra in the plane", 2, AxisOrder::Rows, CellType::Hexahedron,
+                "StructuredGrid: hexahedron cells do not fill a mesh of 2 dimensions"},
+        Refused{"a face type", 3, AxisOrder::Xyz, CellType::Quad,
+                "StructuredBox: quad cells do not fill a mesh of 3 dimensions"},
+        Refused{"triangles", 2, AxisOrder::Rows, CellType::Triangle,
+                "StructuredGrid: cannot make triangle cells yet"},
+        Refused{"tetrahedra", 3, AxisOrder::Zyx, CellType::Tetra,
+                "StructuredBox: cannot make tetra cells yet"}));
 
 // Values of no enumerator are refused, named, as the writers refuse a value that is no format;
 // the counts, which cannot throw, are 0 for them.
 TEST(StructuredGrid, RefusesARuleOrSideOfNoValue) {
   const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
-  for (const int value : {-1, 2}) {
+  for (const int value : {-1, 8}) {
     try {
-      static_cast<void>(StructuredGrid(static_cast<NumberingRule>(value), lines(), lines()));
+      static_cast<void>(StructuredGrid(static_cast<AxisOrder>(value), lines(), lines()));
       ADD_FAILURE() << "rule " << value << " taken";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()),
-                "StructuredGrid: no numbering rule has the value " + std::to_string(value));
+                "StructuredGrid: no axis order has the value " + std::to_string(value));
     }
   }
-  const StructuredGrid grid(NumberingRule::Columns, lines(), lines());
+  const StructuredGrid grid(AxisOrder::Columns, lines(), lines());
   for (const int value : {-1, 4}) {
     const auto side = static_cast<Side>(value);
     EXPECT_EQ(grid.sideNodeCount(side), 0) << value;
-    EXPECT_EQ(grid.sideEdgeCount(side), 0) << value;
+    EXPECT_EQ(grid.sideFaceCount(side), 0) << value;
     std::vector<GlobalNumber> nodes(1, -7);
-    std::vector<SideEdge> edges(1);
+    std::vector<SideFace> edges(1);
     const std::string named = ": no side has the value " + std::to_string(value);
     try {
       grid.sideNodes(side, 0, nodes);
@@ -320,20 +334,20 @@ TEST(StructuredGrid, RefusesARuleOrSideOfNoValue) {
       EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideNodes" + named);
     }
     try {
-      grid.sideEdges(side, 0, edges);
-      ADD_FAILURE() << "sideEdges took side " << value;
+      grid.sideFaces(side, 0, edges);
+      ADD_FAILURE() << "sideFaces took side " << value;
     } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideEdges" + named);
+      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideFaces" + named);
     }
     EXPECT_EQ(nodes[0], -7);
-    EXPECT_EQ(edges[0], SideEdge{});
+    EXPECT_EQ(edges[0], SideFace{});
   }
 }
 
 TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
   const std::int64_t cells = std::int64_t{1} << 32;
   try {
-    static_cast<void>(StructuredGrid(NumberingRule::Rows, AxisLines::uniform(cells, 0.0, 1.0),
+    static_cast<void>(StructuredGrid(AxisOrder::Rows, AxisLines::uniform(cells, 0.0, 1.0),
                                      AxisLines::uniform(cells, 0.0, 1.0)));
     ADD_FAILURE() << "no exception";
   } catch (const std::length_error& error) {
@@ -345,7 +359,7 @@ TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
 }
 
 TEST(StructuredGrid, RefusesToMaterializeBeyondThirtyTwoBits) {
-  const StructuredGrid grid = unitGrid(70000, 70000, NumberingRule::Rows);
+  const StructuredGrid grid = unitGrid(70000, 70000, AxisOrder::Rows);
   for (const auto& attempt :
        std::vector<std::function<void()>>{[&grid] { static_cast<void>(grid.mesh<QuadCell>()); },
                                           [&grid] { static_cast<void>(grid.geometry()); }}) {
@@ -360,12 +374,12 @@ TEST(StructuredGrid, RefusesToMaterializeBeyondThirtyTwoBits) {
   }
   // The largest grid whose nodes fit materializes: (2^31 - 1) nodes would need too much memory
   // here, so the bound is checked on its value instead.
-  EXPECT_NO_THROW(static_cast<void>(unitGrid(1, 2, NumberingRule::Rows).mesh<QuadCell>()));
+  EXPECT_NO_THROW(static_cast<void>(unitGrid(1, 2, AxisOrder::Rows).mesh<QuadCell>()));
 }
 
 // A block out of range is refused whole, naming the range, with nothing written.
 TEST(StructuredGrid, RefusesBlocksOutsideTheGrid) {
-  const StructuredGrid grid = unitGrid(2, 3, NumberingRule::Rows);
+  const StructuredGrid grid = unitGrid(2, 3, AxisOrder::Rows);
   const GlobalNodeArray untouched{-1, -1, -1, -1};
   std::vector<GlobalNodeArray> two(2, untouched);
   const auto refusedWith = [](const auto& call, const std::string& message) {
@@ -376,26 +390,31 @@ TEST(StructuredGrid, RefusesBlocksOutsideTheGrid) {
       EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
     }
   };
-  refusedWith([&] { grid.elementNodes(6, two); },
+  refusedWith([&] { rectmesh::test::elementRows(grid, 6, two); },
               "elementNodes: 2 elements from 6 run outside 1 .. 6");
-  refusedWith([&] { grid.elementNodes(0, two); }, "2 elements from 0 run outside 1 .. 6");
-  refusedWith([&] { grid.elementNodes(std::numeric_limits<GlobalNumber>::max(), two); },
-              "2 elements from 9223372036854775807 run outside 1 .. 6");
+  refusedWith([&] { rectmesh::test::elementRows(grid, 0, two); },
+              "2 elements from 0 run outside 1 .. 6");
+  refusedWith(
+      [&] { rectmesh::test::elementRows(grid, std::numeric_limits<GlobalNumber>::max(), two); },
+      "2 elements from 9223372036854775807 run outside 1 .. 6");
   refusedWith([&] { grid.elementNodes(8, {}); }, "0 elements from 8 run outside 1 .. 6");
   EXPECT_EQ(two, (std::vector<GlobalNodeArray>(2, untouched)));
   grid.elementNodes(7, {});
   std::vector<Point> points(3);
-  refusedWith([&] { grid.nodePositions(11, points); },
+  refusedWith([&] { rectmesh::test::planePositions(grid, 11, points); },
               "nodePositions: 3 nodes from 11 run outside 1 .. 12");
   std::vector<GlobalNumber> nodes(2);
   refusedWith([&] { grid.sideNodes(Side::Right, 2, nodes); },
               "sideNodes: 2 nodes from 2 run outside 0 .. 2");
   refusedWith([&] { grid.sideNodes(Side::Top, -1, nodes); }, "2 nodes from -1 run outside 0 .. 3");
-  std::vector<SideEdge> edges(3);
-  refusedWith([&] { grid.sideEdges(Side::Left, 0, edges); },
-              "sideEdges: 3 edges from 0 run outside 0 .. 1");
-  refusedWith([&] { static_cast<void>(grid.nodeAt(4, 0)); },
-              "grid point (4, 0) is outside (0 .. 3, 0 .. 2)");
+  std::vector<SideFace> edges(3);
+  refusedWith([&] { grid.sideFaces(Side::Left, 0, edges); },
+              "sideFaces: 3 faces from 0 run outside 0 .. 1");
+  refusedWith(
+      [&] {
+        static_cast<void>(grid.nodeAt({4, 0}));
+      },
+      "grid point (4, 0) is outside (0 .. 3, 0 .. 2)");
 }
 
 // 64-bit numbers through the blocks, against the numbering's definition worked out here.
@@ -404,19 +423,19 @@ TEST(StructuredGrid, RefusesBlocksOutsideTheGrid) {
 struct Wide {
   std::int64_t rows;
   std::int64_t columns;
-  NumberingRule rule;
+  AxisOrder rule;
 };
 
 void PrintTo(const Wide& wide, std::ostream* out) {
-  *out << wide.rows << " x " << wide.columns << " " << ruleName(wide.rule);
+  *out << wide.rows << " x " << wide.columns << " " << axisOrderName(wide.rule);
 }
 
 class WideGrid : public ::testing::TestWithParam<Wide> {
  protected:
   [[nodiscard]] static GlobalNumber pointNode(std::int64_t i, std::int64_t j) {
     const Wide& wide = GetParam();
-    return wide.rule == NumberingRule::Rows ? 1 + i + j * (wide.columns + 1)
-                                            : 1 + j + i * (wide.rows + 1);
+    return wide.rule == AxisOrder::Rows ? 1 + i + j * (wide.columns + 1)
+                                        : 1 + j + i * (wide.rows + 1);
   }
   [[nodiscard]] static GlobalNodeArray corners(GlobalNumber element) {
     const std::int64_t row = (element - 1) / GetParam().columns;
@@ -436,7 +455,7 @@ TEST_P(WideGrid, NumbersElementsAroundTwoToThe31And32) {
   for (const GlobalNumber first :
        {two31 - 40, two32 - 40, elements - 99, elements / 2, (two31 - 1) / 2}) {
     std::vector<GlobalNodeArray> block(100);
-    grid.elementNodes(first, block);
+    rectmesh::test::elementRows(grid, first, block);
     for (std::size_t k = 0; k < block.size(); ++k) {
       ASSERT_EQ(block[k], corners(first + static_cast<GlobalNumber>(k)))
           << "element " << first + static_cast<GlobalNumber>(k);
@@ -444,7 +463,7 @@ TEST_P(WideGrid, NumbersElementsAroundTwoToThe31And32) {
   }
   // Some node of these blocks is above 2^32.
   std::vector<GlobalNodeArray> last(1);
-  grid.elementNodes(elements, last);
+  rectmesh::test::elementRows(grid, elements, last);
   EXPECT_EQ(last[0][2], grid.nodeCount());
   EXPECT_GT(last[0][2], two32);
 }
@@ -452,10 +471,10 @@ TEST_P(WideGrid, NumbersElementsAroundTwoToThe31And32) {
 TEST_P(WideGrid, PlacesNodesAroundTwoToThe31And32) {
   const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
   const std::int64_t along =
-      GetParam().rule == NumberingRule::Rows ? GetParam().columns + 1 : GetParam().rows + 1;
+      GetParam().rule == AxisOrder::Rows ? GetParam().columns + 1 : GetParam().rows + 1;
   for (const GlobalNumber first : {two31 - 50, two32 - 50, grid.nodeCount() - 99}) {
     std::vector<Point> block(100);
-    grid.nodePositions(first, block);
+    rectmesh::test::planePositions(grid, first, block);
     for (std::size_t k = 0; k < block.size(); ++k) {
       const GlobalNumber node = first + static_cast<GlobalNumber>(k);
       // Unit lines: the line numbers themselves.
@@ -464,7 +483,7 @@ TEST_P(WideGrid, PlacesNodesAroundTwoToThe31And32) {
       const auto fast = static_cast<double>(fastLine);
       const auto slow = static_cast<double>(slowLine);
       const Point expected =
-          GetParam().rule == NumberingRule::Rows ? Point{fast, slow} : Point{slow, fast};
+          GetParam().rule == AxisOrder::Rows ? Point{fast, slow} : Point{slow, fast};
       ASSERT_EQ(block[k].x, expected.x) << "node " << node;
       ASSERT_EQ(block[k].y, expected.y) << "node " << node;
     }
@@ -476,12 +495,12 @@ TEST_P(WideGrid, WalksTheSidesWithWideNumbers) {
   const std::int64_t rows = GetParam().rows;
   const std::int64_t columns = GetParam().columns;
   // The last few edges of each side, ending at the corner where the next side starts.
-  for (const Side side : Sides) {
-    const std::int64_t count = grid.sideEdgeCount(side);
+  for (const Side side : sidesOf(2)) {
+    const std::int64_t count = grid.sideFaceCount(side);
     ASSERT_EQ(count, side == Side::Bottom || side == Side::Top ? columns : rows);
     const std::int64_t offset = std::max<std::int64_t>(0, count - 3);
-    std::vector<SideEdge> edges(static_cast<std::size_t>(count - offset));
-    grid.sideEdges(side, offset, edges);
+    std::vector<SideFace> edges(static_cast<std::size_t>(count - offset));
+    grid.sideFaces(side, offset, edges);
     std::vector<GlobalNumber> nodes(edges.size() + 1);
     grid.sideNodes(side, offset, nodes);
     for (std::size_t k = 0; k < edges.size(); ++k) {
@@ -510,8 +529,11 @@ TEST_P(WideGrid, WalksTheSidesWithWideNumbers) {
           from = pointNode(0, rows - p);
           to = pointNode(0, rows - p - 1);
           break;
+        case Side::Back:
+        case Side::Front:
+          break;
       }
-      EXPECT_EQ(edges[k], (SideEdge{from, to, element, static_cast<std::int32_t>(side)}))
+      EXPECT_EQ(edges[k], (SideFace{{from, to}, element, static_cast<std::int32_t>(side)}))
           << sideName(side) << " edge " << p;
       EXPECT_EQ(nodes[k], from) << sideName(side) << " node " << p;
       EXPECT_EQ(nodes[k + 1], to) << sideName(side) << " node " << p + 1;
@@ -527,7 +549,7 @@ TEST_P(WideGrid, GivesBothFiguresInClosedForm) {
   const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
   const std::int64_t rows = GetParam().rows;
   const std::int64_t columns = GetParam().columns;
-  const bool byRows = GetParam().rule == NumberingRule::Rows;
+  const bool byRows = GetParam().rule == AxisOrder::Rows;
   EXPECT_EQ(grid.bandwidth(), byRows ? columns + 2 : rows + 2);
   // Strides along x and y, each times the nodes not on that axis's first line.
   const std::int64_t strideX = byRows ? 1 : rows + 1;
@@ -551,20 +573,19 @@ TEST_P(WideGrid, GivesBothFiguresInClosedForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
-                         ::testing::Values(Wide{1, 5'000'000'000, NumberingRule::Rows},
-                                           Wide{1, 5'000'000'000, NumberingRule::Columns},
-                                           Wide{3'000'000'000, 2, NumberingRule::Rows},
-                                           Wide{70000, 70000, NumberingRule::Rows},
-                                           Wide{70000, 70000, NumberingRule::Columns},
-                                           Wide{65536, 65537, NumberingRule::Columns},
-                                           Wide{3'000'000'000, 3'000'000'000, NumberingRule::Rows},
-                                           Wide{3'037'000'498, 3'037'000'498,
-                                                NumberingRule::Columns}));
+                         ::testing::Values(Wide{1, 5'000'000'000, AxisOrder::Rows},
+                                           Wide{1, 5'000'000'000, AxisOrder::Columns},
+                                           Wide{3'000'000'000, 2, AxisOrder::Rows},
+                                           Wide{70000, 70000, AxisOrder::Rows},
+                                           Wide{70000, 70000, AxisOrder::Columns},
+                                           Wide{65536, 65537, AxisOrder::Columns},
+                                           Wide{3'000'000'000, 3'000'000'000, AxisOrder::Rows},
+                                           Wide{3'037'000'498, 3'037'000'498, AxisOrder::Columns}));
 
 TEST(StructuredGrid, RefusesAProfileBeyondSixtyFourBits) {
-  const StructuredGrid grid = unitGrid(1, std::int64_t{1} << 32, NumberingRule::Rows);
+  const StructuredGrid grid = unitGrid(1, std::int64_t{1} << 32, AxisOrder::Rows);
   EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
-  EXPECT_EQ(unitGrid(1, std::int64_t{1} << 32, NumberingRule::Columns).profile(),
+  EXPECT_EQ(unitGrid(1, std::int64_t{1} << 32, AxisOrder::Columns).profile(),
             2 * (std::int64_t{1} << 32) * 2 + ((std::int64_t{1} << 32) + 1));
 }
 

@@ -19,15 +19,15 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/mesh/box_faces.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/cell_lattice.hpp>
 
 namespace {
 
 using rectmesh::CellInfo;
 using rectmesh::CellType;
-using rectmesh::Face;
 using rectmesh::Point3;
+using rectmesh::Side;
 
 int refuse(const std::string& what) {
   std::cerr << "rectmesh_write_cell_msh: " << what << "\n";
@@ -52,7 +52,7 @@ bool write(CellType type, const std::array<std::size_t, D>& order,
   out.precision(17);
   out << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$PhysicalNames\n" << (2 * D) + 1 << "\n";
   for (std::size_t side = 0; side < 2 * D; ++side) {
-    out << D - 1 << " " << side + 1 << " \"" << rectmesh::faceName(static_cast<Face>(side))
+    out << D - 1 << " " << side + 1 << " \"" << rectmesh::sideName(static_cast<Side>(side))
         << "\"\n";
   }
   const std::size_t domain = (2 * D) + 1;
@@ -65,7 +65,7 @@ bool write(CellType type, const std::array<std::size_t, D>& order,
   }
   std::int64_t faces = 0;
   for (std::size_t side = 0; side < 2 * D; ++side) {
-    faces += lattice.sideFaceCount(static_cast<Face>(side));
+    faces += lattice.sideFaceCount(static_cast<Side>(side));
   }
   out << "$EndNodes\n$Elements\n" << lattice.elementCount() + faces << "\n";
   std::vector<std::int64_t> nodes(static_cast<std::size_t>(lattice.elementCount()) * info.nodes);
@@ -80,8 +80,8 @@ bool write(CellType type, const std::array<std::size_t, D>& order,
   }
   for (std::size_t side = 0; side < 2 * D; ++side) {
     std::vector<rectmesh::detail::CellSideFace> list(
-        static_cast<std::size_t>(lattice.sideFaceCount(static_cast<Face>(side))));
-    lattice.sideFaces(static_cast<Face>(side), 0, list);
+        static_cast<std::size_t>(lattice.sideFaceCount(static_cast<Side>(side))));
+    lattice.sideFaces(static_cast<Side>(side), 0, list);
     for (const rectmesh::detail::CellSideFace& f : list) {
       out << ++number << " " << face.gmshType << " 2 " << side + 1 << " " << side + 1;
       for (std::size_t k = 0; k < face.nodes; ++k) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include <rectmesh/elements/point.hpp>
+#include <rectmesh/mesh/global_number.hpp>
+
+namespace rectmesh::test {
+
+/// The nodes of elements first .. first + rows.size() - 1 of source (a StructuredMesh or a
+/// MeshSource, which give them flat) into rows, an array of a cell's nodes each.
+template <typename Source, typename Rows>
+void elementRows(const Source& source, GlobalNumber first, Rows&& rows) {
+  constexpr std::size_t nodes = std::tuple_size_v<typename std::remove_cvref_t<Rows>::value_type>;
+  std::vector<GlobalNumber> flat(std::size(rows) * nodes);
+  source.elementNodes(first, flat);
+  std::size_t at = 0;
+  for (auto& row : rows) {
+    std::copy_n(flat.begin() + static_cast<std::ptrdiff_t>(at), nodes, row.begin());
+    at += nodes;
+  }
+}
+
+/// The positions (x, y) of nodes first .. first + out.size() - 1 of a source of the plane, which
+/// gives them with z = 0.
+template <typename Source, typename Points>
+void planePositions(const Source& source, GlobalNumber first, Points&& out) {
+  std::vector<Point3> positions(std::size(out));
+  source.nodePositions(first, positions);
+  std::size_t k = 0;
+  for (Point& point : out) {
+    point = {positions[k].x, positions[k].y};
+    ++k;
+  }
+}
+
+}  // namespace rectmesh::test
