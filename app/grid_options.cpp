@@ -153,8 +153,14 @@ constexpr std::string_view exitStatuses =
 
 constexpr std::string_view hint = "Try 'rectmesh-grid --help' for more information.\n";
 
-constexpr std::string_view rectangleRules = "rows, columns, narrowest";
-constexpr std::string_view boxRules = "xyz, xzy, yxz, yzx, zxy, zyx, narrowest";
+// "rows, columns, narrowest", or a box's orders: the names --rule takes for a mesh of dimension.
+std::string ruleNames(int dimension) {
+  std::string names;
+  for (const AxisOrder order : axisOrdersOf(dimension)) {
+    names += std::string(axisOrderName(order)) + ", ";
+  }
+  return names + "narrowest";
+}
 
 // The options that take one value. CLI11 is told to keep every value of each, so that one given
 // twice is refused in the command line's words rather than its own.
@@ -318,13 +324,13 @@ void parseRule(const std::string& text, GridOptions& options) {
     throw Refusal("--rule",
                   inQuotes(text) +
                       (otherDimension ? " numbers a rectangle; a box takes " : " is not one of ") +
-                      std::string(boxRules));
+                      ruleNames(3));
   }
   throw Refusal("--rule",
                 inQuotes(text) +
                     (otherDimension ? " orders a box's axes and needs LAYERS; a rectangle takes "
                                     : " is not one of ") +
-                    std::string(rectangleRules));
+                    ruleNames(2));
 }
 
 // The outputs, and whether --format was the format of any of them.

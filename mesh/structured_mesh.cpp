@@ -136,6 +136,26 @@ void alongSide(bool backwards, std::int64_t count, std::int64_t offset, std::spa
 
 std::string cellName(CellType type) { return std::string(cellInfo(type).name); }
 
+// Calls use.template operator()<N>() with N the face node count of the mesh cell types that
+// have faces of count nodes.
+template <typename Use, std::size_t... Type>
+void withFaceNodeCount(std::size_t count, Use&& use, std::index_sequence<Type...> /*types*/) {
+  const auto tryType = [&]<std::size_t K>() {
+    constexpr std::size_t nodes = cellInfo(MeshCellTypes.at(K)).faceNodeCount;
+    if (count != nodes) {
+      return false;
+    }
+    use.template operator()<nodes>();
+    return true;
+  };
+  static_cast<void>((tryType.template operator()<Type>() || ...));
+}
+
+template <typename Use>
+void withFaceNodeCount(std::size_t count, Use&& use) {
+  withFaceNodeCount(count, use, std::make_index_sequence<MeshCellTypes.size()>());
+}
+
 }  // namespace
 
 template <std::size_t D>
@@ -329,28 +349,34 @@ void StructuredMesh<D>::sideFaces(Side side, std::int64_t offset, std::span<Side
     std::transform(faceNodes.begin(), faceNodes.end(), delta.begin(),
                    [&corner](std::uint8_t index) { return corner.at(index); });
   });
-  alongSide(reversed<D>(side), count, offset, out,
-            [&](std::int64_t from, std::span<SideFace> into) {
-              box.forEachPlaneElementRun(
-                  plane.axis, level, from, into.size(),
-                  [&](std::size_t at, std::size_t length, const typename Lattice<D>::Index& start,
-                      std::size_t alongAxis) {
-                    const std::int64_t nodeStep = box.stride().at(alongAxis);
-                    const std::int64_t elementStep = box.elementStride().at(alongAxis);
-                    GlobalNumber base = box.node(start);
-                    GlobalNumber element = box.element(start);
-                    for (SideFace& entry : into.subspan(at, length)) {
-                      entry.nodes = {};
-                      for (std::size_t k = 0; k < faceNodes.size(); ++k) {
-                        entry.nodes.at(k) = base + delta.at(k);
+  // Each face made whole from a loop of the face's node count, fixed when compiled.
+  const auto walk = [&]<std::size_t N>() {
+    alongSide(reversed<D>(side), count, offset, out,
+              [&](std::int64_t from, std::span<SideFace> into) {
+                box.forEachPlaneElementRun(
+                    plane.axis, level, from, into.size(),
+                    [&](std::size_t at, std::size_t length, const typename Lattice<D>::Index& start,
+                        std::size_t alongAxis) {
+                      const std::int64_t nodeStep = box.stride().at(alongAxis);
+                      const std::int64_t elementStep = box.elementStride().at(alongAxis);
+                      GlobalNumber base = box.node(start);
+                      GlobalNumber element = box.element(start);
+                      const std::span<const std::int64_t, MaxFaceNodes> offsets(delta);
+                      for (SideFace& entry : into.subspan(at, length)) {
+                        const std::span<GlobalNumber, MaxFaceNodes> nodes(entry.nodes);
+                        for (std::size_t k = 0; k < N; ++k) {
+                          nodes[k] = base + offsets[k];
+                        }
+                        std::fill(nodes.begin() + N, nodes.end(), GlobalNumber{0});
+                        entry.element = element;
+                        entry.elementFace = elementFace;
+                        base += nodeStep;
+                        element += elementStep;
                       }
-                      entry.element = element;
-                      entry.elementFace = elementFace;
-                      base += nodeStep;
-                      element += elementStep;
-                    }
-                  });
-            });
+                    });
+              });
+  };
+  withFaceNodeCount(faceNodes.size(), walk);
 }
 
 template <std::size_t D>

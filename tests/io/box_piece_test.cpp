@@ -383,10 +383,11 @@ TEST(BoxPiece, RefusesABlockOutsideTheBox) {
   EXPECT_EQ(unset.first[0], 0);
   EXPECT_EQ(unset.count[0], 0);
   for (const io::StructuredBlock<3>& block :
-       {unset, io::StructuredBlock<3>{0, 2, 0, 3, 1, 4}, io::StructuredBlock<3>{0, 2, 1, 3, 0, 4},
-        io::StructuredBlock<3>{1, 2, 0, 3, 0, 4}, io::StructuredBlock<3>{-1, 2, 0, 3, 0, 4},
-        io::StructuredBlock<3>{0, 0, 0, 3, 0, 4}, io::StructuredBlock<3>{0, 2, 0, 0, 0, 4},
-        io::StructuredBlock<3>{0, 2, 0, 3, 0, 0}, io::StructuredBlock<3>{2, 1, 0, 1, 0, 1}}) {
+       {unset, io::StructuredBlock<3>{{1, 0, 0}, {4, 3, 2}},
+        io::StructuredBlock<3>{{0, 1, 0}, {4, 3, 2}}, io::StructuredBlock<3>{{0, 0, 1}, {4, 3, 2}},
+        io::StructuredBlock<3>{{0, 0, -1}, {4, 3, 2}}, io::StructuredBlock<3>{{0, 0, 0}, {4, 3, 0}},
+        io::StructuredBlock<3>{{0, 0, 0}, {4, 0, 2}}, io::StructuredBlock<3>{{0, 0, 0}, {0, 3, 2}},
+        io::StructuredBlock<3>{{0, 0, 2}, {1, 1, 1}}}) {
     EXPECT_THROW(io::StructuredPiece<3>(box, block), std::out_of_range)
         << block.first[2] << " + " << block.count[2] << ", " << block.first[1] << " + "
         << block.count[1] << ", " << block.first[0] << " + " << block.count[0];

@@ -307,9 +307,9 @@ TEST(GridPiece, RefusesABlockOutsideTheGrid) {
   EXPECT_EQ(unset.first[0], 0);
   EXPECT_EQ(unset.count[0], 0);
   for (const io::StructuredBlock<2>& block :
-       {unset, io::StructuredBlock<2>{0, 4, 0, 4}, io::StructuredBlock<2>{0, 3, 1, 4},
-        io::StructuredBlock<2>{-1, 2, 0, 4}, io::StructuredBlock<2>{0, 0, 0, 4},
-        io::StructuredBlock<2>{0, 3, 0, 0}, io::StructuredBlock<2>{3, 1, 0, 1}}) {
+       {unset, io::StructuredBlock<2>{{0, 0}, {4, 4}}, io::StructuredBlock<2>{{1, 0}, {4, 3}},
+        io::StructuredBlock<2>{{0, -1}, {4, 2}}, io::StructuredBlock<2>{{0, 0}, {4, 0}},
+        io::StructuredBlock<2>{{0, 0}, {0, 3}}, io::StructuredBlock<2>{{0, 3}, {1, 1}}}) {
     EXPECT_THROW(io::StructuredPiece<2>(grid, block), std::out_of_range)
         << block.first[1] << " + " << block.count[1] << ", " << block.first[0] << " + "
         << block.count[0];
