@@ -29,11 +29,11 @@ std::string notBlockText(const StructuredMesh<D>& mesh, const StructuredBlock<D>
            std::to_string(block.count.at(axis));
   };
   if constexpr (D == 2) {
-    return "GridPiece: " + along("rows", 1) + " and " + along("columns", 0) +
+    return "StructuredPiece: " + along("rows", 1) + " and " + along("columns", 0) +
            " are no block of a " + std::to_string(mesh.rows()) + " x " +
            std::to_string(mesh.columns()) + " grid";
   } else {
-    return "BoxPiece: " + along("layers", 2) + ", " + along("rows", 1) + " and " +
+    return "StructuredPiece: " + along("layers", 2) + ", " + along("rows", 1) + " and " +
            along("columns", 0) + " are no block of a box of " + std::to_string(mesh.layers()) +
            " layers, " + std::to_string(mesh.rows()) + " rows and " +
            std::to_string(mesh.columns()) + " columns";

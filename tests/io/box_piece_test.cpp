@@ -396,9 +396,10 @@ TEST(BoxPiece, RefusesABlockOutsideTheBox) {
     const io::StructuredPiece<3> piece(box, {{0, 2, 1}, {1, 2, 1}});
     ADD_FAILURE() << "accepted " << piece.rows() << " rows";
   } catch (const std::out_of_range& error) {
-    EXPECT_STREQ(error.what(),
-                 "BoxPiece: layers 1 + 1, rows 2 + 2 and columns 0 + 1 are no block of a box of 2 "
-                 "layers, 3 rows and 4 columns");
+    EXPECT_STREQ(
+        error.what(),
+        "StructuredPiece: layers 1 + 1, rows 2 + 2 and columns 0 + 1 are no block of a box of 2 "
+        "layers, 3 rows and 4 columns");
   }
 }
 

@@ -319,7 +319,7 @@ TEST(GridPiece, RefusesABlockOutsideTheGrid) {
     ADD_FAILURE() << "accepted " << piece.rows() << " rows";
   } catch (const std::out_of_range& error) {
     EXPECT_STREQ(error.what(),
-                 "GridPiece: rows 2 + 2 and columns 0 + 1 are no block of a 3 x 4 grid");
+                 "StructuredPiece: rows 2 + 2 and columns 0 + 1 are no block of a 3 x 4 grid");
   }
 }
 
