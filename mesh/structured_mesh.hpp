@@ -71,7 +71,18 @@ template <std::size_t D>
 /// node at grid point p is 1 + sum over a of p[a] s_a, the strides s being 1, n_a, n_a n_b
 /// along the order's axes a, b, c (n the nodes along an axis). In the plane Rows numbers node
 /// rows one after the other (as ConcreteNumerator), Columns node columns (as ColumnNumerator).
-/// Numbers are GlobalNumber (64 bits).
+/// Numbers are GlobalNumber (64 bits). Two rows of three columns, element numbers inside:
+///
+///     Rows                                  Columns
+///     9 --- 10 --- 11 --- 12                3 --- 6 --- 9 --- 12
+///     |  4   |  5   |  6   |                |  4  |  5  |  6  |
+///     5 ---  6 ---  7 ---  8                2 --- 5 --- 8 --- 11
+///     |  1   |  2   |  3   |                |  1  |  2  |  3  |
+///     1 ---  2 ---  3 ---  4                1 --- 4 --- 7 --- 10
+///
+/// Element 5's corners are 6, 7, 11, 10 under Rows and 5, 8, 9, 6 under Columns, counter-
+/// clockwise from the lower left. In space Xyz numbers each layer of nodes as Rows does, one
+/// layer after the other, and a hexahedron's corners are in HexCell's order (its figure).
 ///
 /// Every block operation checks its range first and, when the range does not lie within what
 /// it names, throws std::out_of_range naming the range and writing nothing; an empty block may
