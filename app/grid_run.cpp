@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/mesh_format.hpp>
@@ -77,9 +78,30 @@ std::string axisLine(char axis, std::int64_t cells, double lower, double upper, 
   return line + "\n";
 }
 
+// What the summary calls the cells of type after their count; nothing for the default cells of
+// each dimension, whose summary has always been the count alone.
+std::string_view cellWords(CellType type) {
+  switch (type) {
+    case CellType::Triangle:
+      return " triangles";
+    case CellType::Tetra:
+      return " tetrahedra";
+    case CellType::Quad9:
+      return " nine-node quadrilaterals";
+    case CellType::Hexahedron27:
+      return " 27-node hexahedra";
+    case CellType::Quad:
+    case CellType::Hexahedron:
+    case CellType::Line:
+    case CellType::Line3:
+      break;
+  }
+  return "";
+}
+
 std::string summary(const Figures& figures, const GridOptions& options) {
   std::string text =
-      "elements: " + std::to_string(figures.elements) +
+      "elements: " + std::to_string(figures.elements) + std::string(cellWords(options.cellType)) +
       "\nnodes: " + std::to_string(figures.nodes) + "\n" +
       axisLine('x', options.columns, options.box.x0, options.box.x1, options.gradeX) +
       axisLine('y', options.rows, options.box.y0, options.box.y1, options.gradeY);
@@ -257,7 +279,8 @@ Figures writeStructured(const GridOptions& options, AtomicOutputs& files) {
   // The mesh is its own description: no element, node or side is stored, whatever its size.
   const StructuredMesh<D> mesh(
       options.order.value_or(narrowestAxisOrder<D>(cells)),
-      gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth));
+      gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth),
+      options.cellType);
   Figures figures;
   figures.rule = axisOrderName(mesh.order());
   figures.elements = mesh.elementCount();
