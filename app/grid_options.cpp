@@ -454,6 +454,11 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
     mesh += " x " + std::to_string(options.layers);
     elements *= options.layers;
   }
+  // Pieces are blocks of grid cells, each cut whole into the cells of the mesh's type.
+  if (pieces > elements && cellsPerGridBox(options.cellType) > 1) {
+    throw Refusal("--parts", std::to_string(pieces) + " pieces are more than the " +
+                                 std::to_string(elements) + " grid cells of a " + mesh + " mesh");
+  }
   if (pieces > elements) {
     throw Refusal("--parts", std::to_string(pieces) + " pieces are more than the " +
                                  std::to_string(elements) + " elements of a " + mesh + " mesh");

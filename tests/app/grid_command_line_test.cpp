@@ -312,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"TriangleInSvg",
                 {"2", "3", "--cells", "triangle", "-o", "DIR/m.svg", "-o", kept},
                 "-o DIR/m.svg: svg files cannot hold triangle cells"},
+        Refused{"PartsMoreThanTheGridCellsOfTriangles",
+                {"2", "3", "--cells", "triangle", "--parts", "7", "-o", "DIR/set.pvtu"},
+                "--parts: 7 pieces are more than the 6 grid cells of a 2 x 3 mesh"},
         Refused{"TetraInSvg",
                 {"2", "3", "4", "--cells", "tetra", "-o", kept, "-o", "DIR/m.SVG"},
                 "-o DIR/m.SVG: svg files cannot hold tetra cells"},
@@ -974,6 +977,44 @@ TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
   EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
             std::string::npos);
   EXPECT_NE(files.at("b.inp").find("\n*Element, type=C3D8\n"), std::string::npos);
+}
+
+// --cells naming the default cells changes no byte of the run; the other cells are named on the
+// summary's element line, whose count is of them, and the nodes are theirs.
+TEST(GridCommandLine, TheSummaryNamesTheCellsOnlyWhenTheyAreNotTheDefault) {
+  for (const std::vector<std::string>& defaults :
+       {std::vector<std::string>{"2", "3", "--cells", "quad"},
+        {"2", "3", "--cells=QUAD"},
+        {"2", "3", "4", "--cells", "hexahedron"},
+        {"2", "3", "4", "--cells", "Hexahedron"}}) {
+    std::vector<std::string> without = defaults;
+    without.resize(without.size() - (without.back().starts_with("--") ? 1 : 2));
+    const Finished given = runGrid(defaults);
+    const Finished plain = runGrid(without);
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(given.out, plain.out) << defaults.back();
+    EXPECT_EQ(given.err, plain.err) << defaults.back();
+  }
+  struct Named {
+    std::vector<std::string> arguments;
+    std::string opening;
+  };
+  for (const auto& [arguments, opening] :
+       {Named{{"2", "3", "--cells", "triangle"}, "elements: 12 triangles\nnodes: 12\n"},
+        Named{{"2", "3", "--cells", "quad9"}, "elements: 6 nine-node quadrilaterals\nnodes: 35\n"},
+        Named{{"2", "3", "4", "--cells", "tetra"}, "elements: 144 tetrahedra\nnodes: 60\n"},
+        Named{{"2", "3", "4", "--cells", "hexahedron27"},
+              "elements: 24 27-node hexahedra\nnodes: 315\n"}}) {
+    ScratchFolder scratch;
+    std::vector<std::string> line = arguments;
+    line.insert(line.end(), {"-o", scratch / "m.vtu"});
+    const Finished run = runGrid(line);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(opening + "x: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\n", 0), 0U)
+        << run.out;
+    EXPECT_NE(run.out.find("\nwrote: " + withSize(scratch / "m.vtu") + "\n"), std::string::npos)
+        << run.out;
+  }
 }
 
 // Each wrote: line gives the bytes of its file as it lies on disk, in every format and encoding,
