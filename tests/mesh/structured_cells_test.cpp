@@ -265,7 +265,8 @@ TEST(StructuredCells, CountsHugeMeshesIn64Bits) {
   EXPECT_THROW(static_cast<void>(quadratic.profile()), std::overflow_error);
   __extension__ using Wide = unsigned __int128;
   const Wide points = 2 * n + 1;
-  const Wide wide = Wide{3 * n} * points * points * (1 + points + points * points);
+  const Wide wide =
+      Wide{3} * static_cast<Wide>(n) * points * points * (1 + points + points * points);
   std::string digits;
   for (Wide rest = wide; rest > 0; rest /= 10) {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
