@@ -1,7 +1,11 @@
 #include <rectmesh/io/abaqus_writer.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,13 +47,59 @@ std::optional<FileSize> setBytes(std::optional<std::uint64_t> digits, std::uint6
   return detail::exactly(digits, lines + 2 * (count - lines));
 }
 
-std::string faceLabel(const MeshSource& source, std::size_t side) {
-  SideFace face;
-  source.sideFaces(side, 0, {&face, 1});
+std::string labelOf(std::int32_t elementFace) {
   // Appended, not concatenated: g++ 12 sees a false overlap in "S" + std::to_string(k).
   std::string label = "S";
-  label += std::to_string(face.elementFace + 1);
+  label += std::to_string(elementFace + 1);
   return label;
+}
+
+// The faces of a side as Abaqus labels them. A side's faces repeat a pattern grid box by grid
+// box, period faces a box (one, but two triangles of a box's side of tetrahedra), and face k of
+// the pattern is the same face of its element on every box. Each label names the positions in
+// the pattern of its faces.
+struct SideLabels {
+  std::uint64_t period = 1;
+  std::vector<std::pair<std::int32_t, std::vector<std::uint64_t>>> labels;
+};
+
+SideLabels sideLabels(const MeshSource& source, std::size_t side) {
+  const std::int64_t boxes = source.layers() * source.rows() * source.columns();
+  const std::array<std::int64_t, 6> across{source.rows(),    source.columns(), source.rows(),
+                                           source.columns(), source.layers(),  source.layers()};
+  const std::int64_t boxesOnSide = boxes / across.at(side);
+  SideLabels result;
+  result.period = static_cast<std::uint64_t>(source.sideFaceCount(side) / boxesOnSide);
+  std::vector<SideFace> faces(result.period);
+  source.sideFaces(side, 0, faces);
+  for (std::uint64_t k = 0; k < faces.size(); ++k) {
+    const std::int32_t face = faces[k].elementFace;
+    auto found = std::find_if(result.labels.begin(), result.labels.end(),
+                              [face](const auto& label) { return label.first == face; });
+    if (found == result.labels.end()) {
+      result.labels.push_back({face, {}});
+      found = std::prev(result.labels.end());
+    }
+    found->second.push_back(k);
+  }
+  return result;
+}
+
+// The entries first .. first + count - 1 of the set of the elements of side whose faces there
+// are those of label: positions of the pattern, box after box.
+void putLabelElements(const MeshSource& source, std::size_t side, const SideLabels& labels,
+                      std::size_t label, std::uint64_t first, std::uint64_t count,
+                      BlockBuffer& out) {
+  const std::vector<std::uint64_t>& positions = labels.labels.at(label).second;
+  const std::uint64_t perBox = positions.size();
+  const std::uint64_t total =
+      static_cast<std::uint64_t>(source.sideFaceCount(side)) / labels.period * perBox;
+  SideFace face;
+  for (std::uint64_t k = first; k < first + count; ++k) {
+    const std::uint64_t at = (k / perBox * labels.period) + positions.at(k % perBox);
+    source.sideFaces(side, static_cast<std::int64_t>(at), {&face, 1});
+    putEntry(out, face.element, k, total);
+  }
 }
 
 }  // namespace
@@ -99,7 +149,9 @@ void putSideElements(const MeshSource& source, std::size_t side, std::uint64_t f
 // face of a side is the same face of its element (the grid's and the box's own, and the data
 // check holds a stored mesh's sides to it), so one face label serves the whole side: of a
 // quadrilateral S1 along the bottom, S2 right, S3 top, S4 left; of a hexahedron S3 bottom, S4
-// right, S5 top, S6 left, S1 back, S2 front.
+// right, S5 top, S6 left, S1 back, S2 front; of triangles the face of the one triangle of a box
+// there. A box's side of tetrahedra is two triangles of two faces' labels: their elements go in
+// a set NAME_Sk for each label k as well, and the surface is over those.
 BlockPlan plan(const MeshSource& source) {
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
@@ -164,13 +216,35 @@ BlockPlan plan(const MeshSource& source) {
           return setBytes(detail::sideElementDigits(source, side),
                           static_cast<std::uint64_t>(source.sideFaceCount(side)));
         });
+    const std::shared_ptr<const SideLabels> labels =
+        std::make_shared<const SideLabels>(sideLabels(source, side));
     std::string surface = "*Surface, type=ELEMENT, name=";
     surface += name;
     surface += '\n';
-    surface += name;
-    surface += "_elements, ";
-    surface += faceLabel(source, side);
-    surface += '\n';
+    if (labels->labels.size() == 1) {
+      surface += name;
+      surface += "_elements, ";
+      surface += labelOf(labels->labels.front().first);
+      surface += '\n';
+      plan.text(std::move(surface));
+      continue;
+    }
+    // Faces of several labels (tetrahedra's): an element set for each, named by side and label.
+    for (std::size_t label = 0; label < labels->labels.size(); ++label) {
+      const std::string set = name + "_" + labelOf(labels->labels.at(label).first);
+      plan.text("*Elset, elset=" + set + "\n");
+      const std::uint64_t entries = static_cast<std::uint64_t>(source.sideFaceCount(side)) /
+                                    labels->period * labels->labels.at(label).second.size();
+      plan.items(entries, TextItemsPerBlock,
+                 [&source, side, labels, label](std::uint64_t first, std::uint64_t count,
+                                                BlockBuffer& out) {
+                   putLabelElements(source, side, *labels, label, first, count, out);
+                 });
+      surface += set;
+      surface += ", ";
+      surface += labelOf(labels->labels.at(label).first);
+      surface += '\n';
+    }
     plan.text(std::move(surface));
   }
   return plan;
