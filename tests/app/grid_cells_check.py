@@ -213,11 +213,13 @@ def expect_face(side, nodes, points, mesh, what):
 
 def check_meshio(path, mesh, meshio, what):
     data = meshio.read(path)
-    expect_points(data.points, mesh, what)
+    # Abaqus gives a rectangle's nodes x and y only.
+    points = [[float(x) for x in p] + [0.0] * (3 - len(p)) for p in data.points]
+    expect_points(points, mesh, what)
     blocks = [block for block in data.cells if block.type == mesh.cell]
     expect(len(blocks) >= 1, f"{what}: no {mesh.cell} block in {[b.type for b in data.cells]}")
     cells = [cell for block in blocks for cell in block.data]
-    expect_cells(cells, data.points, mesh, what)
+    expect_cells(cells, points, mesh, what)
     return data
 
 
@@ -313,7 +315,7 @@ def check_meshio_abaqus(path, mesh, meshio, what):
         nodes = data.point_sets.get(side, [])
         expect(len(nodes) == mesh.side_nodes(side),
                f"{what}: {len(nodes)} nodes in {side}, not {mesh.side_nodes(side)}")
-        expect(all(mesh.on(side, data.points[int(n)]) for n in nodes),
+        expect(all(mesh.on(side, [float(x) for x in data.points[int(n)]]) for n in nodes),
                f"{what}: a node of {side} off it")
     domain = data.cell_sets.get("domain")
     expect(domain is not None and sum(len(part) for part in domain) == mesh.elements,
@@ -342,14 +344,21 @@ def main():
             if not expect(run.returncode == 0, f"{what}: exit {run.returncode}: {run.stderr}"):
                 continue
             if label.startswith("vtu") or label.startswith("vtk"):
-                check_meshio(path, mesh, meshio, what + " (meshio)")
-                check_vtk(path, mesh, vtk, label.startswith("vtk"), what + " (VTK)")
+                checks = [(check_meshio, (meshio,), "meshio"),
+                          (check_vtk, (vtk, label.startswith("vtk")), "VTK")]
             elif label.startswith("msh"):
-                check_meshio_gmsh(path, mesh, meshio, what + " (meshio)")
-                check_gmsh_module(path, mesh, gmsh, what + " (gmsh)")
+                checks = [(check_meshio_gmsh, (meshio,), "meshio"),
+                          (check_gmsh_module, (gmsh,), "gmsh")]
             else:
-                check_meshio_abaqus(path, mesh, meshio, what + " (meshio)")
-            print(f"{what}: read")
+                checks = [(check_meshio_abaqus, (meshio,), "meshio")]
+            before = len(failures)
+            for check, readers, reader in checks:
+                # A reader that cannot read the file is a mismatch like any other.
+                try:
+                    check(path, mesh, *readers, f"{what} ({reader})")
+                except (Exception, SystemExit) as error:  # pylint: disable=broad-except
+                    failures.append(f"{what} ({reader}): {type(error).__name__}: {error}")
+            print(f"{what}: " + ("read" if len(failures) == before else "off"))
     if failures:
         print("\n".join(failures))
         sys.exit(f"grid_cells_check: {len(failures)} mismatches")
