@@ -725,13 +725,17 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   // Each file's numbers are as wide as its format has them.
   for (const OutputTarget& output : options.outputs) {
     try {
+      // Of the mesh's own cells: second-order cells have more nodes, triangles and tetrahedra
+      // more elements and Gmsh faces.
       if (hexahedra) {
         // Named as the command line gives them, the first of equally long axes named.
         const std::array<io::NamedAxis, 3> axes{
             {{options.rows, "rows"}, {options.columns, "columns"}, {options.layers, "layers"}}};
-        io::requireWithinLimits(output.format, axes, io::TiedAxes::FirstNamed);
+        io::requireWithinLimits(output.format, options.cellType, axes, io::TiedAxes::FirstNamed);
       } else {
-        io::requireWithinLimits(output.format, options.rows, options.columns);
+        const std::array<io::NamedAxis, 2> axes{
+            {{options.rows, "rows"}, {options.columns, "columns"}}};
+        io::requireWithinLimits(output.format, options.cellType, axes);
       }
     } catch (const std::length_error& error) {
       throw Refusal("-o " + output.path, error.what());
