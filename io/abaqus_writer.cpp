@@ -94,11 +94,17 @@ void putLabelElements(const MeshSource& source, std::size_t side, const SideLabe
   const std::uint64_t perBox = positions.size();
   const std::uint64_t total =
       static_cast<std::uint64_t>(source.sideFaceCount(side)) / labels.period * perBox;
-  SideFace face;
+  if (count == 0) {
+    return;
+  }
+  // The faces of the boxes the entries are on, read at once.
+  const std::uint64_t from = first / perBox * labels.period;
+  const std::uint64_t to = ((first + count - 1) / perBox + 1) * labels.period;
+  std::vector<SideFace> faces(to - from);
+  source.sideFaces(side, static_cast<std::int64_t>(from), faces);
   for (std::uint64_t k = first; k < first + count; ++k) {
     const std::uint64_t at = (k / perBox * labels.period) + positions.at(k % perBox);
-    source.sideFaces(side, static_cast<std::int64_t>(at), {&face, 1});
-    putEntry(out, face.element, k, total);
+    putEntry(out, faces.at(at - from).element, k, total);
   }
 }
 

@@ -26,7 +26,8 @@ class MeshSource;
 /// The bytes writeMesh(sink, format, source, options) writes (only options.binary matters), found
 /// without writing them. For a grid, a box or a piece of either (a source with a layout) in
 /// closed form from the counts and each axis's lines, in time linear in the rows, columns and
-/// layers, not the elements; for a stored mesh by formatting it and counting. Exact in every
+/// layers, not the elements; for a stored mesh, and for the text of described triangles,
+/// tetrahedra, quad9 and hexahedron27 (which have no layout), by formatting it and counting. Exact in every
 /// format but SVG, whose element polygons and numbers are bounded by the canvas (FileSize::exact
 /// false). Throws std::length_error as the writer does for a mesh beyond the format's limits.
 [[nodiscard]] FileSize fileSize(Format format, const MeshSource& source,
