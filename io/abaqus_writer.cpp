@@ -4,8 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,58 +52,27 @@ std::string labelOf(std::int32_t elementFace) {
   return label;
 }
 
-// The faces of a side as Abaqus labels them. A side's faces repeat a pattern grid box by grid
-// box, period faces a box (one, but two triangles of a box's side of tetrahedra), and face k of
-// the pattern is the same face of its element on every box. Each label names the positions in
-// the pattern of its faces.
-struct SideLabels {
-  std::uint64_t period = 1;
-  std::vector<std::pair<std::int32_t, std::vector<std::uint64_t>>> labels;
-};
-
-SideLabels sideLabels(const MeshSource& source, std::size_t side) {
+// The one label of a side's faces. The faces repeat a pattern grid box by grid box (one face a
+// box, two triangles of a box's side of tetrahedra), each the same face of its element on every
+// box, and the patterns' faces share their label: the tetrahedra around a box's diagonal meet
+// its sides with the same face. A pattern of two labels would need a surface over a set for
+// each, which no source gives.
+std::string faceLabel(const MeshSource& source, std::size_t side) {
   const std::int64_t boxes = source.layers() * source.rows() * source.columns();
   const std::array<std::int64_t, 6> across{source.rows(),    source.columns(), source.rows(),
                                            source.columns(), source.layers(),  source.layers()};
-  const std::int64_t boxesOnSide = boxes / across.at(side);
-  SideLabels result;
-  result.period = static_cast<std::uint64_t>(source.sideFaceCount(side) / boxesOnSide);
-  std::vector<SideFace> faces(result.period);
+  const auto period =
+      static_cast<std::size_t>(source.sideFaceCount(side) / (boxes / across.at(side)));
+  std::vector<SideFace> faces(period);
   source.sideFaces(side, 0, faces);
-  for (std::uint64_t k = 0; k < faces.size(); ++k) {
-    const std::int32_t face = faces[k].elementFace;
-    auto found = std::find_if(result.labels.begin(), result.labels.end(),
-                              [face](const auto& label) { return label.first == face; });
-    if (found == result.labels.end()) {
-      result.labels.push_back({face, {}});
-      found = std::prev(result.labels.end());
-    }
-    found->second.push_back(k);
+  const bool oneLabel = std::all_of(faces.begin(), faces.end(), [&faces](const SideFace& face) {
+    return face.elementFace == faces.front().elementFace;
+  });
+  if (!oneLabel) {
+    throw std::logic_error("Abaqus input: the faces of the " + std::string(sideNameOf(side)) +
+                           " side are of several labels");
   }
-  return result;
-}
-
-// The entries first .. first + count - 1 of the set of the elements of side whose faces there
-// are those of label: positions of the pattern, box after box.
-void putLabelElements(const MeshSource& source, std::size_t side, const SideLabels& labels,
-                      std::size_t label, std::uint64_t first, std::uint64_t count,
-                      BlockBuffer& out) {
-  const std::vector<std::uint64_t>& positions = labels.labels.at(label).second;
-  const std::uint64_t perBox = positions.size();
-  const std::uint64_t total =
-      static_cast<std::uint64_t>(source.sideFaceCount(side)) / labels.period * perBox;
-  if (count == 0) {
-    return;
-  }
-  // The faces of the boxes the entries are on, read at once.
-  const std::uint64_t from = first / perBox * labels.period;
-  const std::uint64_t to = ((first + count - 1) / perBox + 1) * labels.period;
-  std::vector<SideFace> faces(to - from);
-  source.sideFaces(side, static_cast<std::int64_t>(from), faces);
-  for (std::uint64_t k = first; k < first + count; ++k) {
-    const std::uint64_t at = (k / perBox * labels.period) + positions.at(k % perBox);
-    putEntry(out, faces.at(at - from).element, k, total);
-  }
+  return labelOf(faces.front().elementFace);
 }
 
 }  // namespace
@@ -155,9 +122,8 @@ void putSideElements(const MeshSource& source, std::size_t side, std::uint64_t f
 // face of a side is the same face of its element (the grid's and the box's own, and the data
 // check holds a stored mesh's sides to it), so one face label serves the whole side: of a
 // quadrilateral S1 along the bottom, S2 right, S3 top, S4 left; of a hexahedron S3 bottom, S4
-// right, S5 top, S6 left, S1 back, S2 front; of triangles the face of the one triangle of a box
-// there. A box's side of tetrahedra is two triangles of two faces' labels: their elements go in
-// a set NAME_Sk for each label k as well, and the surface is over those.
+// right, S5 top, S6 left, S1 back, S2 front; of triangles S1 bottom, S2 right and top, S3 left; of
+// tetrahedra S1 bottom, left and back, S3 right, top and front.
 BlockPlan plan(const MeshSource& source) {
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
@@ -222,35 +188,13 @@ BlockPlan plan(const MeshSource& source) {
           return setBytes(detail::sideElementDigits(source, side),
                           static_cast<std::uint64_t>(source.sideFaceCount(side)));
         });
-    const std::shared_ptr<const SideLabels> labels =
-        std::make_shared<const SideLabels>(sideLabels(source, side));
     std::string surface = "*Surface, type=ELEMENT, name=";
     surface += name;
     surface += '\n';
-    if (labels->labels.size() == 1) {
-      surface += name;
-      surface += "_elements, ";
-      surface += labelOf(labels->labels.front().first);
-      surface += '\n';
-      plan.text(std::move(surface));
-      continue;
-    }
-    // Faces of several labels (tetrahedra's): an element set for each, named by side and label.
-    for (std::size_t label = 0; label < labels->labels.size(); ++label) {
-      const std::string set = name + "_" + labelOf(labels->labels.at(label).first);
-      plan.text("*Elset, elset=" + set + "\n");
-      const std::uint64_t entries = static_cast<std::uint64_t>(source.sideFaceCount(side)) /
-                                    labels->period * labels->labels.at(label).second.size();
-      plan.items(entries, TextItemsPerBlock,
-                 [&source, side, labels, label](std::uint64_t first, std::uint64_t count,
-                                                BlockBuffer& out) {
-                   putLabelElements(source, side, *labels, label, first, count, out);
-                 });
-      surface += set;
-      surface += ", ";
-      surface += labelOf(labels->labels.at(label).first);
-      surface += '\n';
-    }
+    surface += name;
+    surface += "_elements, ";
+    surface += faceLabel(source, side);
+    surface += '\n';
     plan.text(std::move(surface));
   }
   return plan;

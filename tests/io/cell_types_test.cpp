@@ -9,9 +9,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,8 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/side_face.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
@@ -192,6 +197,70 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"hexahedron27_yzx", CellType::Hexahedron27, AxisOrder::Yzx, {2, 3, 2}},
         CellCase{"hexahedron27_xyz", CellType::Hexahedron27, AxisOrder::Xyz, {3, 2, 2}}),
     [](const ::testing::TestParamInfo<CellCase>& param) { return std::string(param.param.name); });
+
+// A side of tetrahedra is two faces a grid box, of two elements: Abaqus's surface names them by
+// their element set, over more entries than a block holds, and its label; together they are
+// exactly the side's faces, each under its face's label.
+TEST(CellFiles, AbaqusSurfacesOfTetrahedraNameEverySideFaceByItsLabel) {
+  const StructuredMesh<3> mesh(AxisOrder::Zxy,
+                               {AxisLines::uniform(70, 0.0, 7.0), AxisLines::uniform(70, 0.0, 1.0),
+                                AxisLines::uniform(1, 0.0, 0.5)},
+                               CellType::Tetra);
+  const StructuredSource<3> source(mesh);
+  const std::string file = written(Format::Inp, source, false, 3);
+  // Every element set by name, its entries in the file's order.
+  std::map<std::string, std::vector<GlobalNumber>> sets;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> surfaces;
+  std::istringstream lines(file);
+  std::string line;
+  std::vector<GlobalNumber>* set = nullptr;
+  std::vector<std::pair<std::string, std::string>>* surface = nullptr;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("*")) {
+      set = nullptr;
+      surface = nullptr;
+      if (line.starts_with("*Elset, elset=") && !line.ends_with("generate")) {
+        set = &sets[line.substr(std::string_view("*Elset, elset=").size())];
+      } else if (line.starts_with("*Surface, type=ELEMENT, name=")) {
+        surface = &surfaces[line.substr(std::string_view("*Surface, type=ELEMENT, name=").size())];
+      }
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string field;
+    if (set != nullptr) {
+      while (std::getline(fields, field, ',')) {
+        set->push_back(std::stoll(field));
+      }
+    } else if (surface != nullptr) {
+      const std::size_t comma = line.find(", ");
+      surface->emplace_back(line.substr(0, comma), line.substr(comma + 2));
+    }
+  }
+  for (const Side side : sidesOf(3)) {
+    SCOPED_TRACE(std::string(sideName(side)));
+    std::vector<SideFace> faces(static_cast<std::size_t>(mesh.sideFaceCount(side)));
+    mesh.sideFaces(side, 0, faces);
+    std::set<std::pair<GlobalNumber, std::string>> expected;
+    for (const SideFace& face : faces) {
+      expected.emplace(face.element, "S" + std::to_string(face.elementFace + 1));
+    }
+    std::set<std::pair<GlobalNumber, std::string>> found;
+    std::size_t entries = 0;
+    for (const auto& [elements, label] : surfaces.at(std::string(sideName(side)))) {
+      const std::vector<GlobalNumber>& numbers = sets.at(elements);
+      EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << elements;
+      for (const GlobalNumber element : numbers) {
+        found.emplace(element, label);
+      }
+      entries += numbers.size();
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(entries, faces.size());
+  }
+  // The back and front are 4900 boxes' faces: a side's set runs over more than one block.
+  EXPECT_EQ(mesh.sideFaceCount(Side::Back), 2 * 4900);
+}
 
 // The limits count each type's own nodes, elements and faces: Gmsh 2.2's 32-bit tags hold a box
 // of hexahedra that six tetrahedra a box, or 2n + 1 nodes an axis, do not; legacy VTK's cell
