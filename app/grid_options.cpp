@@ -756,19 +756,13 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   }
   // Checked here as the run will build it, so that a box or grading doubles cannot hold is
   // refused before anything is built.
-  // The mesh is made here too, so that cells the library cannot make yet are refused as well.
   try {
     withDimension(options, [&options]<std::size_t D>() {
-      std::array<AxisLines, D> lines = gradedAxes<D>(options.cells<D>(), options.box,
-                                                     options.gradeX, options.gradeY, options.depth);
-      const std::array<std::int64_t, D> cells = options.cells<D>();
-      static_cast<void>(StructuredMesh<D>(options.order.value_or(narrowestAxisOrder<D>(cells)),
-                                          std::move(lines), options.cellType));
+      static_cast<void>(gradedAxes<D>(options.cells<D>(), options.box, options.gradeX,
+                                      options.gradeY, options.depth));
     });
   } catch (const GeometryError& error) {
     throw geometryRefusal(error, options, raw, app.count("--box") > 0);
-  } catch (const std::invalid_argument&) {
-    throw Refusal("--cells", inQuotes(raw.cells) + " cells cannot be made yet");
   }
   options.binary = raw.binary;
   options.quiet = raw.quiet;
