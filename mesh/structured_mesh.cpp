@@ -32,9 +32,9 @@ constexpr std::array<Lattice<2>::Index, 4> quadCorners{{{0, 0}, {1, 0}, {1, 1}, 
 constexpr std::array<Lattice<3>::Index, 8> hexCorners{
     {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
 
-// The one place that knows how a cell type sits on the node lattice: the types a mesh of D
-// dimensions makes, and the offsets of a cell's nodes from its grid box's lowest point. Calls
-// use(corners) with the corners as a fixed-size array; the constructor refuses the others.
+// How quadrilaterals and hexahedra sit on the node lattice: the offsets of a cell's corners from
+// its grid box's lowest point. Calls use(corners) with the corners as a fixed-size array; the
+// other types are CellLattice's (onGridPath).
 template <std::size_t D, typename Use>
 void withCorners(CellType /*type*/, Use&& use) {
   if constexpr (D == 2) {

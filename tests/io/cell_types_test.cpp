@@ -103,6 +103,8 @@ void expectEveryFormat(const MeshSource& source) {
       const FileSize size = fileSize(row.format, source, options);
       EXPECT_TRUE(size.exact);
       EXPECT_EQ(size.bytes, one.size());
+      // The closed forms of the text sizes are of quadrilaterals' and hexahedra's numbers.
+      EXPECT_EQ(size.counted, !binary);
     }
   }
 }

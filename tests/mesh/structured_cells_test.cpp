@@ -20,6 +20,7 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
+#include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
@@ -243,6 +244,29 @@ TEST(StructuredCells, NumbersTheRefinedLatticesPoints) {
   } catch (const std::out_of_range& error) {
     EXPECT_EQ(std::string(error.what()),
               "StructuredGrid::nodeAt: lattice point (7, 0) is outside (0 .. 6, 0 .. 4)");
+  }
+}
+
+// The materialized meshes are of quadrilaterals and of hexahedra: other cells are refused,
+// named, not cut into the wrong cells.
+TEST(StructuredCells, MaterializesQuadrilateralsAndHexahedraOnly) {
+  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
+  try {
+    static_cast<void>(StructuredMesh<2>(AxisOrder::Rows, {lines(), lines()}, CellType::Triangle)
+                          .mesh<QuadCell>());
+    ADD_FAILURE() << "triangles materialized";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "StructuredGrid::mesh: the mesh is of triangle cells, not quad");
+  }
+  try {
+    static_cast<void>(
+        StructuredMesh<3>(AxisOrder::Xyz, {lines(), lines(), lines()}, CellType::Hexahedron27)
+            .hexahedra());
+    ADD_FAILURE() << "hexahedron27 materialized";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "StructuredBox::hexahedra: the mesh is of hexahedron27 cells, not hexahedron");
   }
 }
 
