@@ -21,6 +21,7 @@
 #include <rectmesh/io/piece_names.hpp>
 #include <rectmesh/io/pvtu_text.hpp>
 #include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 #include <rectmesh/version.hpp>
 
 #include "argument_values.hpp"
@@ -35,6 +36,7 @@ namespace {
 constexpr std::string_view programName = "rectmesh-grid";
 
 // Every list of formats and extensions below is read from the formats' table, in its order.
+// The lists of cell types are read from the cells' table, the default of each dimension first.
 
 // items as a sentence lists them: "a, b or c".
 std::string listed(const std::vector<std::string>& items, std::string_view last = " or ") {
@@ -73,6 +75,27 @@ std::string extensionList() {
   return listed(extensions, ", ");
 }
 
+// The names --cells takes: for a mesh of dimension 2 or 3, or of any with none given.
+std::vector<std::string> cellNames(std::optional<int> dimension = std::nullopt) {
+  std::vector<std::string> names;
+  names.reserve(MeshCellTypes.size());
+  for (const CellType type : MeshCellTypes) {
+    if (!dimension || cellInfo(type).dimension == *dimension) {
+      names.emplace_back(cellInfo(type).name);
+    }
+  }
+  return names;
+}
+
+// The usage's choice of names: "a|b|c".
+std::string alternatives(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text.append(text.empty() ? "" : "|").append(name);
+  }
+  return text;
+}
+
 std::string usageLines() {
   std::string formats;
   for (const std::string& name : formatNames()) {
@@ -82,12 +105,18 @@ std::string usageLines() {
          "                     [--format " +
          formats +
          "]\n"
+         "                     [--cells " +
+         alternatives(cellNames(2)) +
+         "]\n"
          "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
          "                     [--grade GX,GY] [--binary] [--threads N] [--parts N]\n"
          "                     [--quiet] [--help] [--version]\n"
          "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
          "                     [--format " +
          formats +
+         "]\n"
+         "                     [--cells " +
+         alternatives(cellNames(3)) +
          "]\n"
          "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
          "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
@@ -164,7 +193,7 @@ std::string ruleNames(int dimension) {
 
 // The options that take one value. CLI11 is told to keep every value of each, so that one given
 // twice is refused in the command line's words rather than its own.
-constexpr std::array<std::string_view, 6> singleValued{"--format", "--rule",    "--box",
+constexpr std::array<std::string_view, 7> singleValued{"--format", "--cells",   "--rule", "--box",
                                                        "--grade",  "--threads", "--parts"};
 
 // More threads than any machine has cores for is a mistake, not a wish.
@@ -333,6 +362,33 @@ void parseRule(const std::string& text, GridOptions& options) {
                     ruleNames(2));
 }
 
+// The cell type --cells names, in any case, of the dimension the sizes give; a name of the
+// other dimension's cells is told as such.
+CellType parseCells(const std::string& text, bool hexahedra) {
+  if (text.empty()) {
+    throw Refusal("--cells", "the value is empty; give NAME");
+  }
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  });
+  const std::optional<CellType> type = cellTypeFromName(lower);
+  if (!type) {
+    throw Refusal("--cells", inQuotes(text) + " is not one of " + listed(cellNames(), ", "));
+  }
+  const int dimension = hexahedra ? 3 : 2;
+  if (cellInfo(*type).dimension == dimension) {
+    return *type;
+  }
+  if (hexahedra) {
+    throw Refusal("--cells", inQuotes(text) + " cells fill a rectangle; with LAYERS give " +
+                                 listed(cellNames(3)));
+  }
+  throw Refusal("--cells", inQuotes(text) +
+                               " cells fill a box and need LAYERS; without LAYERS give " +
+                               listed(cellNames(2)));
+}
+
 // The outputs, and whether --format was the format of any of them.
 struct Outputs {
   std::vector<OutputTarget> targets;
@@ -404,6 +460,11 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
     mesh += " x " + std::to_string(options.layers);
     elements *= options.layers;
   }
+  // Pieces are blocks of grid cells, each cut whole into the cells of the mesh's type.
+  if (pieces > elements && cellsPerGridBox(options.cellType) > 1) {
+    throw Refusal("--parts", std::to_string(pieces) + " pieces are more than the " +
+                                 std::to_string(elements) + " grid cells of a " + mesh + " mesh");
+  }
   if (pieces > elements) {
     throw Refusal("--parts", std::to_string(pieces) + " pieces are more than the " +
                                  std::to_string(elements) + " elements of a " + mesh + " mesh");
@@ -460,7 +521,7 @@ std::string_view valueOption(std::string_view name) {
     return "--output";
   }
   for (const std::string_view known :
-       {"--output", "--format", "--rule", "--box", "--grade", "--threads", "--parts"}) {
+       {"--output", "--format", "--cells", "--rule", "--box", "--grade", "--threads", "--parts"}) {
     if (name == known) {
       return known;
     }
@@ -511,6 +572,7 @@ struct RawArguments {
   std::string layers;
   std::vector<std::string> outputs;
   std::string format;
+  std::string cells;
   std::string rule;
   std::string box;
   std::string grade;
@@ -628,11 +690,17 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   if (hexahedra) {
     options.layers = atLeastOne("LAYERS", raw.layers);
   }
+  options.cellType = app.count("--cells") > 0 ? parseCells(raw.cells, hexahedra)
+                     : hexahedra              ? CellType::Hexahedron
+                                              : CellType::Quad;
+  // A second-order cell has a node halfway along each of its edges as well.
+  const std::int64_t order = cellInfo(options.cellType).order;
   std::int64_t nodes = 1;
   bool beyond = false;
   for (const std::int64_t cells : {options.rows, options.columns, options.layers}) {
     std::int64_t along = 0;
-    beyond = beyond || __builtin_add_overflow(cells, 1, &along) ||
+    beyond = beyond || __builtin_mul_overflow(cells, order, &along) ||
+             __builtin_add_overflow(along, 1, &along) ||
              __builtin_mul_overflow(nodes, along, &nodes);
   }
   if (beyond) {
@@ -657,20 +725,23 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   options.outputs = std::move(outputs.targets);
   withPieces(options, app.count("--parts") > 0 ? std::optional(raw.parts) : std::nullopt, given,
              outputs.givenUsed);
-  if (std::optional<std::string> refusal =
-          cellTypeRefusal(options.outputs, hexahedra ? CellType::Hexahedron : CellType::Quad)) {
+  if (std::optional<std::string> refusal = cellTypeRefusal(options.outputs, options.cellType)) {
     throw Refusal(std::move(*refusal));
   }
   // Each file's numbers are as wide as its format has them.
   for (const OutputTarget& output : options.outputs) {
     try {
+      // Of the mesh's own cells: second-order cells have more nodes, triangles and tetrahedra
+      // more elements and Gmsh faces.
       if (hexahedra) {
         // Named as the command line gives them, the first of equally long axes named.
         const std::array<io::NamedAxis, 3> axes{
             {{options.rows, "rows"}, {options.columns, "columns"}, {options.layers, "layers"}}};
-        io::requireWithinLimits(output.format, axes, io::TiedAxes::FirstNamed);
+        io::requireWithinLimits(output.format, options.cellType, axes, io::TiedAxes::FirstNamed);
       } else {
-        io::requireWithinLimits(output.format, options.rows, options.columns);
+        const std::array<io::NamedAxis, 2> axes{
+            {{options.rows, "rows"}, {options.columns, "columns"}}};
+        io::requireWithinLimits(output.format, options.cellType, axes);
       }
     } catch (const std::length_error& error) {
       throw Refusal("-o " + output.path, error.what());
@@ -729,8 +800,9 @@ std::optional<std::string> cellTypeRefusal(std::span<const OutputTarget> outputs
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CLI::App app(
       "Makes a structured mesh of ROWS x COLUMNS four-node quads or, given LAYERS, a\n"
-      "box of ROWS x COLUMNS x LAYERS eight-node hexahedra, numbers its nodes and\n"
-      "writes it to each output, in the format of the output's extension.",
+      "box of ROWS x COLUMNS x LAYERS eight-node hexahedra (or the cells --cells\n"
+      "names), numbers its nodes and writes it to each output, in the format of the\n"
+      "output's extension.",
       std::string(programName));
   app.formatter(std::make_shared<GridFormatter>());
   app.allow_extras();
@@ -753,6 +825,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       ->type_name("FILE")
       ->allow_extra_args(false);
   app.add_option("--format", raw.format, formatHelp())->type_name("NAME");
+  app.add_option("--cells", raw.cells,
+                 "The cells, by meshio's names in any case: quad (the default), triangle (each "
+                 "quad cut in two along its diagonal) or quad9 (nine nodes, second order). A "
+                 "box's: hexahedron (the default), tetra (each hexahedron cut in six) or "
+                 "hexahedron27 (27 nodes)")
+      ->type_name("NAME");
   app.add_option("--rule", raw.rule,
                  "Node numbering: rows (the default), columns, or narrowest (the smaller "
                  "bandwidth). A box's: the order of its axes, xyz (the default), xzy, yxz, yzx, "

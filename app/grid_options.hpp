@@ -42,6 +42,9 @@ struct GridOptions {
   /// Element layers along z: 0 for a rectangle of quadrilaterals, at least 1 for a box.
   std::int64_t layers = 0;
   std::vector<OutputTarget> outputs;
+  /// The cells the mesh is made of, of its dimension: quadrilaterals, or hexahedra for a box,
+  /// unless --cells says otherwise.
+  CellType cellType = CellType::Quad;
   /// How the nodes are numbered, an order of the mesh's dimension (axisOrdersOf); nothing for
   /// the narrowest (narrowestAxisOrder).
   std::optional<AxisOrder> order = AxisOrder::Rows;
@@ -55,7 +58,7 @@ struct GridOptions {
   /// Threads that format each file, at least 1.
   unsigned threads = 1;
 
-  /// Whether the mesh is a box of eight-node hexahedra, not a rectangle.
+  /// Whether the mesh is a box (of the 3-D cellType), not a rectangle.
   [[nodiscard]] bool hexahedra() const noexcept { return layers > 0; }
   /// The cells along x, y and (of a box) z.
   template <std::size_t D>

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/mesh_format.hpp>
@@ -77,9 +78,30 @@ std::string axisLine(char axis, std::int64_t cells, double lower, double upper, 
   return line + "\n";
 }
 
+// What the summary calls the cells of type after their count; nothing for the default cells of
+// each dimension, whose summary has always been the count alone.
+std::string_view cellWords(CellType type) {
+  switch (type) {
+    case CellType::Triangle:
+      return " triangles";
+    case CellType::Tetra:
+      return " tetrahedra";
+    case CellType::Quad9:
+      return " nine-node quadrilaterals";
+    case CellType::Hexahedron27:
+      return " 27-node hexahedra";
+    case CellType::Quad:
+    case CellType::Hexahedron:
+    case CellType::Line:
+    case CellType::Line3:
+      break;
+  }
+  return "";
+}
+
 std::string summary(const Figures& figures, const GridOptions& options) {
   std::string text =
-      "elements: " + std::to_string(figures.elements) +
+      "elements: " + std::to_string(figures.elements) + std::string(cellWords(options.cellType)) +
       "\nnodes: " + std::to_string(figures.nodes) + "\n" +
       axisLine('x', options.columns, options.box.x0, options.box.x1, options.gradeX) +
       axisLine('y', options.rows, options.box.y0, options.box.y1, options.gradeY);
@@ -163,8 +185,10 @@ std::string messageName(const OutputTarget& output) {
 
 // What the files of output take (a .pvtu's pieces, then itself), as writeOutputs writes them;
 // nothing for those a writer will refuse.
+template <std::size_t D>
 std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
-                                                 const io::MeshSource& source, bool binary) {
+                                                 const io::MeshSource& source,
+                                                 const StructuredMesh<D>& mesh, bool binary) {
   const std::size_t files = output.pieces > 0 ? static_cast<std::size_t>(output.pieces) + 1 : 1;
   try {
     if (output.pieces == 0) {
@@ -173,9 +197,7 @@ std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
       return {io::fileSize(output.format, source, options)};
     }
     const std::vector<io::FileSize> set =
-        source.dimension() == 3
-            ? io::pieceSetSizes(output.setFile(), *source.structured<3>(), output.pieces, binary)
-            : io::pieceSetSizes(output.setFile(), *source.structured<2>(), output.pieces, binary);
+        io::pieceSetSizes(output.setFile(), mesh, output.pieces, binary);
     return {set.begin(), set.end()};
   } catch (const std::bad_alloc&) {
     throw;
@@ -187,8 +209,10 @@ std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
 
 // What each output takes, refused before a byte is written when its file system has not room for
 // it: the sizes of the outputs, a .pvtu with its pieces.
+template <std::size_t D>
 std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
                                                    const io::MeshSource& source,
+                                                   const StructuredMesh<D>& mesh,
                                                    const AtomicOutputs& files) {
   const std::vector<OutputDestination> destinations = files.destinations();
   std::vector<PlannedFile> planned;
@@ -198,7 +222,7 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
     io::FileSize all;
     bool known = true;
     for (const std::optional<io::FileSize>& size :
-         sizesOf(output, source, options.binary && io::hasBinaryForm(output.format))) {
+         sizesOf(output, source, mesh, options.binary && io::hasBinaryForm(output.format))) {
       planned.push_back({destinations.at(planned.size()), name, size});
       known = known && size.has_value();
       all += size.value_or(io::FileSize{});
@@ -209,8 +233,10 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
   return sizes;
 }
 
-// Writes source to every output; a .pvtu set is cut from the grid or the box source describes.
-void writeOutputs(const GridOptions& options, const io::MeshSource& source, AtomicOutputs& files) {
+// Writes source to every output; a .pvtu set is cut from mesh, the grid or box source is of.
+template <std::size_t D>
+void writeOutputs(const GridOptions& options, const io::MeshSource& source,
+                  const StructuredMesh<D>& mesh, AtomicOutputs& files) {
   const bool showProgress =
       !options.quiet && ::isatty(STDERR_FILENO) == 1 && source.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
@@ -224,13 +250,7 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source, Atom
     }
     const ShownProgress shown(progress, showProgress);
     if (output.pieces > 0) {
-      if (source.dimension() == 3) {
-        io::writePieceSet(output.path, *source.structured<3>(), output.pieces, writeOptions, files,
-                          output.setFile());
-      } else {
-        io::writePieceSet(output.path, *source.structured<2>(), output.pieces, writeOptions, files,
-                          output.setFile());
-      }
+      io::writePieceSet(output.path, mesh, output.pieces, writeOptions, files, output.setFile());
       continue;
     }
     const int fd = files.beginDescriptor(output.path);
@@ -257,7 +277,8 @@ Figures writeStructured(const GridOptions& options, AtomicOutputs& files) {
   // The mesh is its own description: no element, node or side is stored, whatever its size.
   const StructuredMesh<D> mesh(
       options.order.value_or(narrowestAxisOrder<D>(cells)),
-      gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth));
+      gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth),
+      options.cellType);
   Figures figures;
   figures.rule = axisOrderName(mesh.order());
   figures.elements = mesh.elementCount();
@@ -268,8 +289,8 @@ Figures writeStructured(const GridOptions& options, AtomicOutputs& files) {
     figures.profile = mesh.profileDigits();
   }
   const io::StructuredSource<D> source(mesh);
-  figures.sizes = planSpace(options, source, files);
-  writeOutputs(options, source, files);
+  figures.sizes = planSpace(options, source, mesh, files);
+  writeOutputs(options, source, mesh, files);
   return figures;
 }
 

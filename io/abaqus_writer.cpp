@@ -1,5 +1,7 @@
 #include <rectmesh/io/abaqus_writer.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,13 +45,34 @@ std::optional<FileSize> setBytes(std::optional<std::uint64_t> digits, std::uint6
   return detail::exactly(digits, lines + 2 * (count - lines));
 }
 
-std::string faceLabel(const MeshSource& source, std::size_t side) {
-  SideFace face;
-  source.sideFaces(side, 0, {&face, 1});
+std::string labelOf(std::int32_t elementFace) {
   // Appended, not concatenated: g++ 12 sees a false overlap in "S" + std::to_string(k).
   std::string label = "S";
-  label += std::to_string(face.elementFace + 1);
+  label += std::to_string(elementFace + 1);
   return label;
+}
+
+// The one label of a side's faces. The faces repeat a pattern grid box by grid box (one face a
+// box, two triangles of a box's side of tetrahedra), each the same face of its element on every
+// box, and the patterns' faces share their label: the tetrahedra around a box's diagonal meet
+// its sides with the same face. A pattern of two labels would need a surface over a set for
+// each, which no source gives.
+std::string faceLabel(const MeshSource& source, std::size_t side) {
+  const std::int64_t boxes = source.layers() * source.rows() * source.columns();
+  const std::array<std::int64_t, 6> across{source.rows(),    source.columns(), source.rows(),
+                                           source.columns(), source.layers(),  source.layers()};
+  const auto period =
+      static_cast<std::size_t>(source.sideFaceCount(side) / (boxes / across.at(side)));
+  std::vector<SideFace> faces(period);
+  source.sideFaces(side, 0, faces);
+  const bool oneLabel = std::all_of(faces.begin(), faces.end(), [&faces](const SideFace& face) {
+    return face.elementFace == faces.front().elementFace;
+  });
+  if (!oneLabel) {
+    throw std::logic_error("Abaqus input: the faces of the " + std::string(sideNameOf(side)) +
+                           " side are of several labels");
+  }
+  return labelOf(faces.front().elementFace);
 }
 
 }  // namespace
@@ -99,7 +122,8 @@ void putSideElements(const MeshSource& source, std::size_t side, std::uint64_t f
 // face of a side is the same face of its element (the grid's and the box's own, and the data
 // check holds a stored mesh's sides to it), so one face label serves the whole side: of a
 // quadrilateral S1 along the bottom, S2 right, S3 top, S4 left; of a hexahedron S3 bottom, S4
-// right, S5 top, S6 left, S1 back, S2 front.
+// right, S5 top, S6 left, S1 back, S2 front; of triangles S1 bottom, S2 right and top, S3 left; of
+// tetrahedra S1 bottom, left and back, S3 right, top and front.
 BlockPlan plan(const MeshSource& source) {
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   const auto elements = static_cast<std::uint64_t>(source.elementCount());

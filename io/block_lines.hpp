@@ -23,14 +23,21 @@ namespace rectmesh::io {
 inline constexpr std::uint64_t TextItemsPerBlock = 4096;
 
 /// "rectmesh: ROWS x COLUMNS quadrilaterals" or "rectmesh: LAYERS x ROWS x COLUMNS hexahedra",
-/// the title of the formats that carry one, without a line end.
+/// of other cells "rectmesh: ROWS x COLUMNS boxes of triangle cells" (the type's name), the
+/// title of the formats that carry one, without a line end.
 [[nodiscard]] inline std::string titleOf(const MeshSource& source) {
   std::string title = "rectmesh: ";
   if (source.dimension() == 3) {
     title += std::to_string(source.layers()) + " x ";
   }
   title += std::to_string(source.rows()) + " x " + std::to_string(source.columns());
-  title += source.dimension() == 3 ? " hexahedra" : " quadrilaterals";
+  if (source.cellType() == CellType::Quad || source.cellType() == CellType::Hexahedron) {
+    title += source.dimension() == 3 ? " hexahedra" : " quadrilaterals";
+  } else {
+    title += " boxes of ";
+    title += source.cell().name;
+    title += " cells";
+  }
   return title;
 }
 

@@ -96,6 +96,7 @@ FileSize BlockPlan::size() const {
       buffer.clear();
       format(section.firstBlock + block, buffer);
       size.bytes += buffer.size();
+      size.counted = true;
     }
   }
   return size;

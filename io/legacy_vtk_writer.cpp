@@ -97,7 +97,8 @@ class LegacyVtk {
     if (binary) {
       return FileSize{elements * (corners + 1) * sizeof(std::int32_t), true};
     }
-    return detail::exactly(detail::cornerDigits(source, 1), elements * (corners + 2));
+    return detail::exactly(detail::cornerDigits(source, 1),
+                           elements * (std::to_string(corners).size() + corners + 1));
   }
 
   // 1 .. count, a line each or an int32 each.
@@ -154,11 +155,11 @@ class LegacyVtk {
       out.commit(bytes);
       return;
     }
-    // 4 or 8: one digit.
-    const auto digit = static_cast<char>('0' + length);
+    // 3, 4, 8, 9, 27: the count of a cell's nodes in decimal.
+    const std::string prefix = std::to_string(length);
     readElements(source, static_cast<GlobalNumber>(first) + 1, count, [&](auto cells) {
       for (const auto& cell : cells) {
-        out.character(digit);
+        out.text(prefix);
         for (const GlobalNumber node : cell) {
           out.character(' ');
           out.integer(node - 1);

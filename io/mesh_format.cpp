@@ -167,11 +167,36 @@ FormatLimits formatLimits(Format format, int dimension) noexcept {
   return row->limits.at(dimension == 3 ? 1 : 0);
 }
 
-// Each axis, the nodes (the product of the axes' node counts) and the elements with, in Gmsh, the
-// sides' faces (a face of each element of a side: the product of the other axes, twice over for
-// each axis).
+FormatLimits formatLimits(Format format, CellType type) noexcept {
+  const CellInfo& cell = cellInfo(type);
+  FormatLimits limits = formatLimits(format, cell.dimension);
+  // Legacy VTK's CELLS gives the count of its list, each cell's nodes and their count, as a
+  // 32-bit integer.
+  if (format == Format::Vtk) {
+    limits.elements = int32 / static_cast<std::int64_t>(cell.nodes + 1);
+  }
+  return limits;
+}
+
 void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxes tied) {
-  const FormatLimits limits = formatLimits(format, static_cast<int>(axes.size()));
+  requireWithinLimits(format, axes.size() == 3 ? CellType::Hexahedron : CellType::Quad, axes, tied);
+}
+
+// Each axis, the nodes (the product of the axes' node counts: cells + 1, or 2 cells + 1 for
+// second-order cells) and the elements (cells of a grid box times the boxes) with, in Gmsh, the
+// sides' faces (the faces of a box's side, two of tetrahedra, for each box of a side: the
+// product of the other axes, twice over for each axis).
+void requireWithinLimits(Format format, CellType type, std::span<const NamedAxis> axes,
+                         TiedAxes tied) {
+  const CellInfo& cell = cellInfo(type);
+  if (!holdsCellType(format, type) || cell.dimension != static_cast<int>(axes.size())) {
+    throw std::invalid_argument(std::string(formatName(format)) + ": its files cannot hold " +
+                                std::string(cell.name) + " cells of " +
+                                std::to_string(axes.size()) + " dimensions");
+  }
+  const FormatLimits limits = formatLimits(format, type);
+  const std::int64_t order = cell.order;
+  const std::int64_t facesPerBoxSide = type == CellType::Tetra ? 2 : 1;
   std::string size;
   for (const NamedAxis& axis : axes) {
     size += (size.empty() ? "" : " x ") + std::to_string(axis.cells);
@@ -196,7 +221,8 @@ void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxe
   bool nodesOverflow = false;
   for (const NamedAxis& axis : axes) {
     std::int64_t along = 0;
-    nodesOverflow = nodesOverflow || __builtin_add_overflow(axis.cells, 1, &along) ||
+    nodesOverflow = nodesOverflow || __builtin_mul_overflow(axis.cells, order, &along) ||
+                    __builtin_add_overflow(along, 1, &along) ||
                     __builtin_mul_overflow(nodes, along, &nodes);
   }
   if (nodesOverflow || nodes > limits.nodes) {
@@ -206,13 +232,13 @@ void requireWithinLimits(Format format, std::span<const NamedAxis> axes, TiedAxe
   // Gmsh numbers the sides' faces after the elements.
   const FormatInfo* row = findFormat(format);
   const bool withFaces = row != nullptr && row->facesNumberedWithElements;
-  std::int64_t elements = 1;
+  std::int64_t elements = cellsPerGridBox(type);
   bool elementsOverflow = false;
   for (const NamedAxis& axis : axes) {
     elementsOverflow = elementsOverflow || __builtin_mul_overflow(elements, axis.cells, &elements);
   }
   for (std::size_t across = 0; withFaces && across < axes.size(); ++across) {
-    std::int64_t faces = 2;
+    std::int64_t faces = 2 * facesPerBoxSide;
     for (std::size_t axis = 0; axis < axes.size(); ++axis) {
       elementsOverflow =
           elementsOverflow ||

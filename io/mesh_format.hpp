@@ -137,4 +137,16 @@ enum class TiedAxes { LastNamed, FirstNamed };
 void requireWithinLimits(Format format, std::span<const NamedAxis> axes,
                          TiedAxes tied = TiedAxes::LastNamed);
 
+/// format's limits for a mesh of cells of type: those of its dimension, but legacy VTK's cell
+/// list holds each cell's nodes and one more number.
+[[nodiscard]] FormatLimits formatLimits(Format format, CellType type) noexcept;
+
+/// The same check for a mesh of cells of type cut from the grid boxes of axes: its nodes (2n + 1
+/// along an axis of n cells for second-order cells), its elements (two triangles or six
+/// tetrahedra a box) and, in Gmsh, its sides' faces (two a box's side of tetrahedra). Throws
+/// std::invalid_argument, naming the format and the type, when format's files hold no such cells
+/// (holdsCellType) or the type is not of axes' dimension, before any other check.
+void requireWithinLimits(Format format, CellType type, std::span<const NamedAxis> axes,
+                         TiedAxes tied = TiedAxes::LastNamed);
+
 }  // namespace rectmesh::io

@@ -29,9 +29,12 @@ std::string_view sideNameOf(std::size_t side) noexcept {
 
 void requireWithinLimits(Format format, const MeshSource& source) {
   if (source.dimension() == 3) {
-    requireWithinLimits(format, source.layers(), source.rows(), source.columns());
+    const std::array<NamedAxis, 3> axes{
+        {{source.layers(), "layers"}, {source.rows(), "rows"}, {source.columns(), "columns"}}};
+    requireWithinLimits(format, source.cellType(), axes);
   } else {
-    requireWithinLimits(format, source.rows(), source.columns());
+    const std::array<NamedAxis, 2> axes{{{source.rows(), "rows"}, {source.columns(), "columns"}}};
+    requireWithinLimits(format, source.cellType(), axes);
   }
 }
 

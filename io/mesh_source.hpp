@@ -251,7 +251,12 @@ class StructuredSource final : public MeshSource {
   void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override {
     whole.sideFaces(AllSides.at(side), offset, out);
   }
+  /// Of quadrilaterals and hexahedra only: the closed forms of the text formats' sizes count
+  /// their corners; the other cells' sizes are counted by formatting them.
   [[nodiscard]] std::optional<StructuredLayout> layout() const override {
+    if (whole.cellType() != StructuredMesh<D>::defaultCellType) {
+      return std::nullopt;
+    }
     std::array<std::int64_t, D> cells{};
     for (std::size_t axis = 0; axis < D; ++axis) {
       cells.at(axis) = whole.cells(axis);
@@ -260,7 +265,14 @@ class StructuredSource final : public MeshSource {
   }
 
  private:
-  [[nodiscard]] Described described() const noexcept override { return &whole; }
+  // Writers print a described mesh's positions from its lines, which are every node's own
+  // coordinates unless second-order cells put nodes at midpoints between them.
+  [[nodiscard]] Described described() const noexcept override {
+    if (cellInfo(whole.cellType()).order != 1) {
+      return {};
+    }
+    return &whole;
+  }
 
   const StructuredMesh<D>& whole;
 };

@@ -71,13 +71,19 @@ template <std::size_t D>
 template <typename Run>
 void StructuredPiece<D>::forEachNodeRun(GlobalNumber first, std::size_t count, Run&& run) const {
   using Numbering = rectmesh::detail::BoxNumbering<D>;
-  const Numbering numbering(part.count, axisOrderAxes<D>(whole.order()));
+  // Second-order cells have their nodes on the grid refined once, in the piece and the mesh.
+  const std::int64_t order = cellInfo(whole.cellType()).order;
+  typename Numbering::Index points{};
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    points.at(axis) = part.count.at(axis) * order;
+  }
+  const Numbering numbering(points, axisOrderAxes<D>(whole.order()));
   numbering.forEachNodeRun(
       first, count,
       [&](std::size_t offset, std::size_t length, const typename Numbering::Index& start) {
         typename Numbering::Index point{};
         for (std::size_t axis = 0; axis < D; ++axis) {
-          point.at(axis) = part.first.at(axis) + start.at(axis);
+          point.at(axis) = (part.first.at(axis) * order) + start.at(axis);
         }
         run(offset, length, whole.nodeAt(point));
       });
@@ -101,23 +107,28 @@ void StructuredPiece<D>::globalNodeNumbers(GlobalNumber first, std::span<GlobalN
 template <std::size_t D>
 void StructuredPiece<D>::globalElementNumbers(GlobalNumber first,
                                               std::span<GlobalNumber> out) const {
-  // Elements are numbered x fastest in the piece and in the mesh alike: runs along x.
+  // Grid boxes are numbered x fastest in the piece and in the mesh alike, each box's cells one
+  // after the other: runs along x.
+  const std::int64_t perBox = cellsPerGridBox(whole.cellType());
   std::array<std::int64_t, D> at{};
-  std::int64_t rest = first - 1;
+  std::int64_t rest = (first - 1) / perBox;
+  std::int64_t within = (first - 1) % perBox;
   for (std::size_t axis = 0; axis < D; ++axis) {
     at.at(axis) = rest % part.count.at(axis);
     rest /= part.count.at(axis);
   }
   for (std::size_t offset = 0; offset < out.size();) {
-    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
-        part.count[0] - at[0], static_cast<std::int64_t>(out.size() - offset)));
+    const auto length = static_cast<std::size_t>(
+        std::min<std::int64_t>(((part.count[0] - at[0]) * perBox) - within,
+                               static_cast<std::int64_t>(out.size() - offset)));
     GlobalNumber start = 0;
     for (std::size_t axis = D; axis-- > 0;) {
       start = start * whole.cells(axis) + part.first.at(axis) + at.at(axis);
     }
     const std::span<GlobalNumber> run = out.subspan(offset, length);
-    std::iota(run.begin(), run.end(), start + 1);
+    std::iota(run.begin(), run.end(), (start * perBox) + within + 1);
     offset += length;
+    within = 0;
     at[0] = 0;
     for (std::size_t axis = 1; axis < D; ++axis) {
       if (++at.at(axis) < part.count.at(axis)) {

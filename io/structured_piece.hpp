@@ -17,7 +17,8 @@ namespace rectmesh::io {
 /// the block's size), while globalNodeNumbers and globalElementNumbers give each one's number in
 /// the whole mesh. A node on an edge or face blocks share is a node of each, with the one
 /// number. Positions are the mesh's own doubles, by closed form like every block; the piece
-/// holds no sides (the formats of pieces hold none).
+/// holds no sides (the formats of pieces hold none). Every cell type of the mesh is cut so: a
+/// block is of grid boxes, with all the cells of each (and its midpoints' nodes) inside.
 template <std::size_t D>
 class StructuredPiece final : public MeshPiece {
  public:
@@ -36,7 +37,11 @@ class StructuredPiece final : public MeshPiece {
   void nodePositions(GlobalNumber first, std::span<Point3> out) const override;
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
+  /// Of quadrilaterals and hexahedra only; the other cells' sizes are counted.
   [[nodiscard]] std::optional<StructuredLayout> layout() const override {
+    if (whole.cellType() != StructuredMesh<D>::defaultCellType) {
+      return std::nullopt;
+    }
     return layoutOf(whole, part);
   }
 

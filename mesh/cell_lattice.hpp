@@ -15,6 +15,7 @@
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/side_face.hpp>
 
 #include "box_numbering.hpp"
 
@@ -80,18 +81,6 @@ template <std::size_t D>
     }
   }
 }
-
-/// One face of a cell on a side of the box: its nodes outward (counter-clockwise seen from
-/// outside the box; in 2-D running counter-clockwise around the domain), in the order of the
-/// face type (CellInfo::faces of the element), the first CellInfo::faceNodeCount of them set.
-struct CellSideFace {
-  std::array<std::int64_t, MaxFaceNodes> nodes{};
-  /// 1-based.
-  std::int64_t element = 0;
-  /// 0-based index into CellInfo::faces, Abaqus's S1 as 0.
-  std::int32_t elementFace = 0;
-  friend bool operator==(const CellSideFace&, const CellSideFace&) = default;
-};
 
 /// A box of cells[axis] grid boxes along each of D axes, each grid box made of cells of one type,
 /// and the nodes of the cells numbered along the axes in `order` (order[0] fastest) from 1, as
@@ -244,7 +233,7 @@ class CellLattice {
   }
 
   /// The faces first .. first + out.size() - 1 (0-based, in range) of side, in the side's order.
-  void sideFaces(Side side, std::int64_t first, std::span<CellSideFace> out) const noexcept {
+  void sideFaces(Side side, std::int64_t first, std::span<SideFace> out) const noexcept {
     if (out.empty()) {
       return;
     }
@@ -270,7 +259,7 @@ class CellLattice {
       const std::int64_t boxElement = elementOfBox(cell);
       for (; within < faces.size() && done < out.size(); ++within, ++done) {
         const auto [subCell, face] = faces.at(within);
-        CellSideFace& result = out[done];
+        SideFace& result = out[done];
         const std::span<const std::uint8_t> local(faceNodes(face));
         const std::span<const std::int64_t> cellOffsets =
             std::span<const std::int64_t>(pattern).subspan(subCell * nodesPerCell);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "block_range.hpp"
 #include "box_numbering.hpp"
+#include "cell_lattice.hpp"
 
 namespace rectmesh {
 
@@ -30,9 +32,9 @@ constexpr std::array<Lattice<2>::Index, 4> quadCorners{{{0, 0}, {1, 0}, {1, 1}, 
 constexpr std::array<Lattice<3>::Index, 8> hexCorners{
     {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
 
-// The one place that knows how a cell type sits on the node lattice: the types a mesh of D
-// dimensions makes, and the offsets of a cell's nodes from its grid box's lowest point. Calls
-// use(corners) with the corners as a fixed-size array; the constructor refuses the others.
+// How quadrilaterals and hexahedra sit on the node lattice: the offsets of a cell's corners from
+// its grid box's lowest point. Calls use(corners) with the corners as a fixed-size array; the
+// other types are CellLattice's (onGridPath).
 template <std::size_t D, typename Use>
 void withCorners(CellType /*type*/, Use&& use) {
   if constexpr (D == 2) {
@@ -42,10 +44,15 @@ void withCorners(CellType /*type*/, Use&& use) {
   }
 }
 
+// Quadrilaterals and hexahedra keep the lattice's own code paths; the other types of a
+// dimension (triangles and quad9, tetrahedra and hexahedron27) are CellLattice's.
 template <std::size_t D>
-bool makes(CellType type) noexcept {
+bool onGridPath(CellType type) noexcept {
   return type == StructuredMesh<D>::defaultCellType;
 }
+
+// The order of the cells of type: 1, or 2 for those with nodes at the grid's midpoints too.
+std::int64_t orderOf(CellType type) noexcept { return cellInfo(type).order; }
 
 // A side as the plane of its grid points: those at the lowest or the highest line of axis.
 struct SidePlane {
@@ -156,6 +163,25 @@ void withFaceNodeCount(std::size_t count, Use&& use) {
   withFaceNodeCount(count, use, std::make_index_sequence<MeshCellTypes.size()>());
 }
 
+template <std::size_t D>
+detail::CellLattice<D> cellsOf(const StructuredMesh<D>& mesh) noexcept {
+  typename detail::CellLattice<D>::Index cells{};
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    cells.at(axis) = mesh.cells(axis);
+  }
+  return {mesh.cellType(), cells, axisOrderAxes<D>(mesh.order())};
+}
+
+// The lattice the nodes of mesh lie on: its grid points, refined once for second-order cells.
+template <std::size_t D>
+Lattice<D> nodeLatticeOf(const StructuredMesh<D>& mesh) noexcept {
+  typename Lattice<D>::Index points{};
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    points.at(axis) = mesh.cells(axis) * orderOf(mesh.cellType());
+  }
+  return {points, axisOrderAxes<D>(mesh.order())};
+}
+
 }  // namespace
 
 template <std::size_t D>
@@ -176,22 +202,28 @@ StructuredMesh<D>::StructuredMesh(AxisOrder order, std::array<AxisLines, D> line
                                 " cells do not fill a mesh of " + std::to_string(D) +
                                 " dimensions");
   }
-  if (!makes<D>(cellType)) {
-    throw std::invalid_argument(std::string(ownerName<D>) + ": cannot make " + cellName(cellType) +
-                                " cells yet");
-  }
+  // Second-order cells have a node at every grid point and every midpoint between two: 2n + 1
+  // along an axis of n cells. Split boxes give more elements than there are grid points.
+  const std::int64_t pointsPerCell = orderOf(cellType);
   std::int64_t nodes = 1;
+  std::int64_t elements = cellsPerGridBox(cellType);
+  bool nodesOverflow = false;
+  bool elementsOverflow = false;
   for (std::size_t axis = 0; axis < D; ++axis) {
     std::int64_t along = 0;
-    if (__builtin_add_overflow(cells(axis), 1, &along) ||
-        __builtin_mul_overflow(nodes, along, &nodes)) {
-      const std::string shape =
-          D == 2 ? std::to_string(rows()) + " rows and " + std::to_string(columns()) + " columns"
-                 : std::to_string(layers()) + " layers, " + std::to_string(rows()) + " rows and " +
-                       std::to_string(columns()) + " columns";
-      throw std::length_error(std::string(ownerName<D>) + ": the nodes of " + shape +
-                              " do not fit a 64-bit number");
-    }
+    nodesOverflow = nodesOverflow || __builtin_mul_overflow(cells(axis), pointsPerCell, &along) ||
+                    __builtin_add_overflow(along, 1, &along) ||
+                    __builtin_mul_overflow(nodes, along, &nodes);
+    elementsOverflow = elementsOverflow || __builtin_mul_overflow(elements, cells(axis), &elements);
+  }
+  if (nodesOverflow || elementsOverflow) {
+    const std::string shape =
+        D == 2 ? std::to_string(rows()) + " rows and " + std::to_string(columns()) + " columns"
+               : std::to_string(layers()) + " layers, " + std::to_string(rows()) + " rows and " +
+                     std::to_string(columns()) + " columns";
+    const std::string what = nodesOverflow ? "nodes" : cellName(cellType) + " cells";
+    throw std::length_error(std::string(ownerName<D>) + ": the " + what + " of " + shape +
+                            " do not fit a 64-bit number");
   }
 }
 
@@ -206,9 +238,10 @@ GlobalNumber StructuredMesh<D>::elementCount() const noexcept {
 
 template <std::size_t D>
 GlobalNumber StructuredMesh<D>::nodeCount() const noexcept {
+  const std::int64_t order = orderOf(type);
   GlobalNumber count = 1;
   for (std::size_t axis = 0; axis < D; ++axis) {
-    count *= cells(axis) + 1;
+    count *= (cells(axis) * order) + 1;
   }
   return count;
 }
@@ -218,16 +251,18 @@ GlobalNumber StructuredMesh<D>::nodeAt(const Index& point) const {
   bool inside = true;
   std::string at;
   std::string within;
+  const std::int64_t order = orderOf(type);
   for (std::size_t axis = 0; axis < D; ++axis) {
-    inside = inside && point.at(axis) >= 0 && point.at(axis) <= cells(axis);
+    inside = inside && point.at(axis) >= 0 && point.at(axis) <= cells(axis) * order;
     at += (axis > 0 ? ", " : "") + std::to_string(point.at(axis));
-    within += (axis > 0 ? ", 0 .. " : "0 .. ") + std::to_string(cells(axis));
+    within += (axis > 0 ? ", 0 .. " : "0 .. ") + std::to_string(cells(axis) * order);
   }
   if (!inside) {
-    throw std::out_of_range(std::string(ownerName<D>) + "::nodeAt: grid point (" + at +
+    throw std::out_of_range(std::string(ownerName<D>) +
+                            "::nodeAt: " + (order == 1 ? "grid point (" : "lattice point (") + at +
                             ") is outside (" + within + ")");
   }
-  return boxOf(*this).node(point);
+  return order == 1 ? boxOf(*this).node(point) : nodeLatticeOf(*this).node(point);
 }
 
 template <std::size_t D>
@@ -239,13 +274,48 @@ void StructuredMesh<D>::elementNodes(GlobalNumber first, std::span<GlobalNumber>
                                 " numbers are no whole number of " + cellName(type) + " cells");
   }
   requireRange<D>("elementNodes", "elements", first, out.size() / nodes, 1, elementCount());
+  if (!onGridPath<D>(type)) {
+    cellsOf(*this).elementNodes(first, out);
+    return;
+  }
   withCorners<D>(type,
                  [&](const auto& corners) { boxOf(*this).elementNodes(first, out, corners); });
+}
+
+// The nodes of second-order cells: on the grid's lines at even lattice points, at the midpoint
+// of the two lines either side at odd ones.
+template <std::size_t D>
+void secondOrderPositions(const StructuredMesh<D>& mesh, GlobalNumber first,
+                          std::span<Point3> out) {
+  const Lattice<D> lattice = nodeLatticeOf(mesh);
+  const std::size_t fastest = lattice.order()[0];
+  const auto coordinate = [&mesh](std::size_t axis, std::int64_t index) {
+    const AxisLines& lines = mesh.lines(axis);
+    const std::int64_t line = index / 2;
+    return index % 2 == 0 ? lines[line] : std::midpoint(lines[line], lines[line + 1]);
+  };
+  lattice.forEachNodeRun(
+      first, out.size(),
+      [&](std::size_t offset, std::size_t length, const typename Lattice<D>::Index& start) {
+        std::array<double, 3> at{};
+        for (std::size_t axis = 0; axis < D; ++axis) {
+          at.at(axis) = coordinate(axis, start.at(axis));
+        }
+        std::int64_t index = start.at(fastest);
+        for (Point3& position : out.subspan(offset, length)) {
+          at.at(fastest) = coordinate(fastest, index++);
+          position = Point3{at[0], at[1], at[2]};
+        }
+      });
 }
 
 template <std::size_t D>
 void StructuredMesh<D>::nodePositions(GlobalNumber first, std::span<Point3> out) const {
   requireRange<D>("nodePositions", "nodes", first, out.size(), 1, nodeCount());
+  if (orderOf(type) != 1) {
+    secondOrderPositions(*this, first, out);
+    return;
+  }
   const Lattice<D> box = boxOf(*this);
   const std::size_t fastest = box.order()[0];
   const AxisLines& fastLines = lines(fastest);
@@ -297,12 +367,17 @@ void StructuredMesh<D>::nodePositions(GlobalNumber first, std::span<Point3> out)
 
 template <std::size_t D>
 std::int64_t StructuredMesh<D>::sideNodeCount(Side side) const noexcept {
-  return isSide<D>(side) ? acrossPlane<D>(boxOf(*this).nodesAlong(), planeOf(side).axis) : 0;
+  return isSide<D>(side) ? acrossPlane<D>(nodeLatticeOf(*this).nodesAlong(), planeOf(side).axis)
+                         : 0;
 }
 
 template <std::size_t D>
 std::int64_t StructuredMesh<D>::sideFaceCount(Side side) const noexcept {
-  return isSide<D>(side) ? acrossPlane<D>(boxOf(*this).cells(), planeOf(side).axis) : 0;
+  if (!isSide<D>(side)) {
+    return 0;
+  }
+  return onGridPath<D>(type) ? acrossPlane<D>(boxOf(*this).cells(), planeOf(side).axis)
+                             : cellsOf(*this).sideFaceCount(side);
 }
 
 template <std::size_t D>
@@ -311,7 +386,7 @@ void StructuredMesh<D>::sideNodes(Side side, std::int64_t offset,
   requireSide<D>("sideNodes", side);
   const std::int64_t count = sideNodeCount(side);
   requireRange<D>("sideNodes", "nodes", offset, out.size(), 0, count - 1);
-  const Lattice<D> box = boxOf(*this);
+  const Lattice<D> box = nodeLatticeOf(*this);
   const SidePlane plane = planeOf(side);
   const std::int64_t level = plane.upper ? box.cells().at(plane.axis) : 0;
   alongSide(reversed<D>(side), count, offset, out,
@@ -335,6 +410,11 @@ void StructuredMesh<D>::sideFaces(Side side, std::int64_t offset, std::span<Side
   requireSide<D>("sideFaces", side);
   const std::int64_t count = sideFaceCount(side);
   requireRange<D>("sideFaces", "faces", offset, out.size(), 0, count - 1);
+  if (!onGridPath<D>(type)) {
+    // The lattice runs a side of the plane counter-clockwise around the domain itself.
+    cellsOf(*this).sideFaces(side, offset, out);
+    return;
+  }
   const Lattice<D> box = boxOf(*this);
   const SidePlane plane = planeOf(side);
   const std::int64_t level = plane.upper ? box.cells().at(plane.axis) - 1 : 0;
@@ -381,21 +461,40 @@ void StructuredMesh<D>::sideFaces(Side side, std::int64_t offset, std::span<Side
 
 template <std::size_t D>
 std::int64_t StructuredMesh<D>::bandwidth() const noexcept {
-  return boxOf(*this).bandwidth();
+  // Every cell of a type lies in one grid box and holds its lowest and its highest node (both
+  // triangles and all six tetrahedra run along the box's main diagonal): the box's span.
+  return nodeLatticeOf(*this).bandwidth() * orderOf(type);
 }
+
+namespace {
+
+// The profile of mesh, exact. The smallest node sharing a cell with the node at lattice point p
+// is the lowest point of the grid boxes around p, for every cell type: each cell of a box holds
+// the box's lowest point, and each point of a box lies in one of its cells. That point is, axis
+// by axis, p less 0 on the first line, 1 on the other grid lines (first order), or, on the lattice
+// refined once, 1 at a midpoint and 2 on a grid line past the first: of 2n + 1 points, 3n in all.
+template <std::size_t D>
+detail::WideCount wideProfileOf(const StructuredMesh<D>& mesh) noexcept {
+  const Lattice<D> lattice = nodeLatticeOf(mesh);
+  const detail::WideCount sum = lattice.wideProfile();
+  // The refined lattice's own profile counts 2n along an axis where the cells count 3n.
+  return orderOf(mesh.cellType()) == 1 ? sum : sum / 2 * 3;
+}
+
+}  // namespace
 
 template <std::size_t D>
 std::int64_t StructuredMesh<D>::profile() const {
-  const std::optional<std::int64_t> sum = boxOf(*this).profile();
-  if (!sum) {
+  const detail::WideCount sum = wideProfileOf(*this);
+  if (sum > static_cast<detail::WideCount>(std::numeric_limits<std::int64_t>::max())) {
     throw std::overflow_error(std::string(ownerName<D>) + ": the profile does not fit 64 bits");
   }
-  return *sum;
+  return static_cast<std::int64_t>(sum);
 }
 
 template <std::size_t D>
 std::string StructuredMesh<D>::profileDigits() const {
-  return detail::decimalDigits(boxOf(*this).wideProfile());
+  return detail::decimalDigits(wideProfileOf(*this));
 }
 
 template <std::size_t D>
@@ -413,6 +512,7 @@ GridGeometry StructuredMesh<D>::geometry() const requires(D == 2) {
 
 template <std::size_t D>
 std::vector<HexCell> StructuredMesh<D>::hexahedra() const requires(D == 3) {
+  requireCells(CellType::Hexahedron, "hexahedra");
   requireThirtyTwoBits("hexahedra");
   std::vector<HexCell> all(static_cast<std::size_t>(elementCount()));
   // In blocks, so that the 64-bit corners never take more than a few pages.
@@ -437,6 +537,14 @@ void StructuredMesh<D>::requireThirtyTwoBits(const char* what) const {
   if (nodeCount() > std::numeric_limits<NodeNumber>::max()) {
     throw std::length_error(std::string(ownerName<D>) + "::" + what + ": " +
                             std::to_string(nodeCount()) + " nodes do not fit a 32-bit node number");
+  }
+}
+
+template <std::size_t D>
+void StructuredMesh<D>::requireCells(CellType cells, const char* what) const {
+  if (type != cells) {
+    throw std::invalid_argument(std::string(ownerName<D>) + "::" + what + ": the mesh is of " +
+                                cellName(type) + " cells, not " + cellName(cells));
   }
 }
 

@@ -21,26 +21,9 @@
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/mesh_element.hpp>
 #include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/side_face.hpp>
 
 namespace rectmesh {
-
-/// One element face on a side of the domain: its nodes (the first faceNodeCount of its cell
-/// type's CellInfo), the element it belongs to and which of the element's faces it is, from 0:
-/// the face's place in CellInfo::faces, Abaqus's label less one (a quadrilateral's S1 = corners
-/// 1-2 .. S4 = corners 4-1; a hexahedron's S1 = 1-2-3-4 (z low), S2 = 5-8-7-6 (z high), S3 =
-/// 1-5-6-2 (y low), S4 = 2-6-7-3 (x high), S5 = 3-7-8-4 (y high), S6 = 4-8-5-1 (x low)).
-///
-/// The nodes run as CellInfo::faces lists them, counter-clockwise seen from outside the cell:
-/// in the plane from one end of the edge to the other counter-clockwise around the domain (as
-/// Edge of boundarySets), in space so that the normal by the right-hand rule points out of the
-/// box. On a box's bottom, right, top and left the first two nodes are the element's edge of
-/// that side at its lower z, in the direction a rectangle's side edge runs.
-struct SideFace {
-  std::array<GlobalNumber, MaxFaceNodes> nodes{};
-  GlobalNumber element = 0;
-  std::int32_t elementFace = 0;
-  friend bool operator==(const SideFace&, const SideFace&) = default;
-};
 
 /// The element face (from 0, in CellInfo::faces' order) of a D-dimensional structured mesh's
 /// linear cells on side: in the plane the side's own number (bottom S1 .. left S4); in space back
@@ -61,10 +44,11 @@ template <std::size_t D>
   return type == CellType::Triangle ? 2 : type == CellType::Tetra ? 6 : 1;
 }
 
-/// A D-dimensional box of cells (D = 2: a rectangle of quadrilaterals; D = 3: a box of
-/// hexahedra) that is its own description: connectivity, node positions, sides and numbering
-/// figures are closed forms of the numbers, worked out in blocks of any size on request. It
-/// holds no per-element data, so a mesh of 10^10 elements costs as little to make as one of 10.
+/// A D-dimensional box of cells (D = 2: a rectangle of quadrilaterals, triangles or quad9; D = 3:
+/// a box of hexahedra, tetrahedra or hexahedron27) that is its own description: connectivity, node
+/// positions, sides and numbering figures are closed forms of the numbers, worked out in blocks of
+/// any size on request. It holds no per-element data, so a mesh of 10^10 elements costs as little
+/// to make as one of 10.
 ///
 /// Axis a (0 x, 1 y, 2 z) has lines(a).cells() cells. Elements are numbered from 1, x fastest,
 /// then y, then z. Nodes are numbered from 1 along the axes of order(), the first fastest: the
@@ -84,6 +68,13 @@ template <std::size_t D>
 /// clockwise from the lower left. In space Xyz numbers each layer of nodes as Rows does, one
 /// layer after the other, and a hexahedron's corners are in HexCell's order (its figure).
 ///
+/// Other cells than quadrilaterals and hexahedra are CellLattice's (cell_lattice.hpp): every grid
+/// box is cut into two triangles along its diagonal from the lower left to the upper right, or
+/// into six tetrahedra around its diagonal from the lowest corner to the highest, the elements of
+/// a box numbered one after the other; quad9 and hexahedron27 have their nodes on the grid
+/// refined once, 2n + 1 points along an axis of n cells (the odd ones the midpoints of the lines
+/// either side), numbered along the same axis order.
+///
 /// Every block operation checks its range first and, when the range does not lie within what
 /// it names, throws std::out_of_range naming the range and writing nothing; an empty block may
 /// start just past the last item.
@@ -100,8 +91,8 @@ class StructuredMesh {
 
   /// A mesh of lines[a].cells() cells along each axis a, its nodes numbered in order, of cells
   /// of type. Throws std::invalid_argument, naming the value, for an order that is not one of
-  /// axisOrdersOf(D) or a type this mesh cannot make (of another dimension, or not yet made
-  /// structured), and std::length_error when the node count does not fit GlobalNumber.
+  /// axisOrdersOf(D) or a type of another dimension, and std::length_error when the node or the
+  /// element count does not fit GlobalNumber.
   StructuredMesh(AxisOrder order, std::array<AxisLines, D> lines, CellType type = defaultCellType);
 
   /// The same of the default cells, the lines given one by one, x first.
@@ -132,11 +123,13 @@ class StructuredMesh {
   }
   /// The product of the cells, times cellsPerGridBox.
   [[nodiscard]] GlobalNumber elementCount() const noexcept;
-  /// The product of the nodes along each axis, the largest node number.
+  /// The product of the nodes along each axis (cells + 1, or 2 cells + 1 for second-order
+  /// cells), the largest node number.
   [[nodiscard]] GlobalNumber nodeCount() const noexcept;
 
-  /// The number of the node at grid point point, each index within 0 .. its cells; throws
-  /// std::out_of_range, naming the point, outside the mesh.
+  /// The number of the node at grid point point, each index within 0 .. its cells; for
+  /// second-order cells at the point of the lattice refined once, each index within 0 .. 2 ×
+  /// its cells (even on the grid's lines). Throws std::out_of_range, naming the point, outside.
   [[nodiscard]] GlobalNumber nodeAt(const Index& point) const;
 
   /// The nodes of elements first .. first + out.size() / n - 1 (1-based) into out, n =
@@ -147,7 +140,8 @@ class StructuredMesh {
   void elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const;
 
   /// The positions of nodes first .. first + out.size() - 1 (1-based) into out, each coordinate
-  /// the same double as its axis's lines give, z = 0 in the plane. Range within 1 .. nodeCount().
+  /// the same double as its axis's lines give (std::midpoint of two lines at a second-order
+  /// cell's midpoint), z = 0 in the plane. Range within 1 .. nodeCount().
   void nodePositions(GlobalNumber first, std::span<Point3> out) const;
 
   /// Nodes on side: the grid points of its line or plane, an edge or corner of the domain on
@@ -161,17 +155,20 @@ class StructuredMesh {
   /// std::invalid_argument naming it.
   void sideNodes(Side side, std::int64_t offset, std::span<GlobalNumber> out) const;
 
-  /// Element faces on side, one per element touching it; 0 for a value that is no side.
+  /// Element faces on side, one per element face on it (two a grid box's face of tetrahedra);
+  /// 0 for a value that is no side.
   [[nodiscard]] std::int64_t sideFaceCount(Side side) const noexcept;
 
   /// The faces offset .. offset + out.size() - 1 (0-based positions) of side into out, each
-  /// with its element and elementFaceOf<D>(side) (see SideFace): in the plane in the direction
-  /// of sideNodes, on a box in increasing element number. Range within 0 ..
+  /// with its element and which face of it (elementFaceOf<D>(side) for quadrilaterals and
+  /// hexahedra; see SideFace): in the plane in the direction of sideNodes, on a box in increasing
+  /// element number, then face. Range within 0 ..
   /// sideFaceCount(side) - 1; a value that is no side is refused as sideNodes does.
   void sideFaces(Side side, std::int64_t offset, std::span<SideFace> out) const;
 
   /// The largest difference between two node numbers of one element, as bandwidth() of
-  /// numbering_quality.hpp gives it: the sum of the strides (columns + 2 by rows in the plane).
+  /// numbering_quality.hpp gives it: the sum of the strides (columns + 2 by rows in the plane),
+  /// twice the refined lattice's for second-order cells.
   [[nodiscard]] std::int64_t bandwidth() const noexcept;
 
   /// The sum over nodes i of i - f(i), f(i) the smallest node sharing an element with i, as
@@ -185,9 +182,10 @@ class StructuredMesh {
 
   /// The materialized plane mesh of T, numbered by the order's Numerator. Throws
   /// std::length_error, naming the node count, when node numbers do not fit the mesh's 32-bit
-  /// NodeNumber.
+  /// NodeNumber, and std::invalid_argument for cells other than quadrilaterals.
   template <MeshElement T>
   [[nodiscard]] ElementMesh<T> mesh() const requires(D == 2) {
+    requireCells(CellType::Quad, "mesh");
     requireThirtyTwoBits("mesh");
     const auto rows32 = static_cast<std::int32_t>(rows());
     const auto columns32 = static_cast<std::int32_t>(columns());
@@ -201,12 +199,15 @@ class StructuredMesh {
   [[nodiscard]] GridGeometry geometry() const requires(D == 2);
 
   /// Every element's corners as 32-bit cells, element 1 first. Throws std::length_error, naming
-  /// the node count, when node numbers do not fit NodeNumber.
+  /// the node count, when node numbers do not fit NodeNumber, and std::invalid_argument for cells
+  /// other than hexahedra.
   [[nodiscard]] std::vector<HexCell> hexahedra() const requires(D == 3);
 
  private:
   // Throws std::length_error naming what and the node count unless it fits NodeNumber.
   void requireThirtyTwoBits(const char* what) const;
+  // Throws std::invalid_argument naming what unless the cells are of type.
+  void requireCells(CellType cells, const char* what) const;
 
   CellType type = defaultCellType;
   AxisOrder axisOrder = axisOrdersOf(D).front();

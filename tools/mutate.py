@@ -44,7 +44,8 @@ BUILD_TARGETS = ["rectmesh", "rectmesh_unit_tests", "rectmesh_program_tests",
                  "rectmesh_fault_tests", "rectmesh_report_with_exceptions", "rectmesh_graded_lines",
                  "rectmesh-grid", "rectmesh_grid_tests", "rectmesh_io_tests",
                  "rectmesh_io_write_fixture", "rectmesh_io_write_box_fixture",
-                 "rectmesh_pipeline_tests", "rectmesh_peak_memory", "rectmesh_write_cell_msh"]
+                 "rectmesh_io_write_cell_fixture", "rectmesh_pipeline_tests", "rectmesh_peak_memory",
+                 "rectmesh_write_cell_msh"]
 
 COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
 

@@ -270,6 +270,54 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EmptyFormat",
                 {"2", "3", "--format=", "-o", "-"},
                 "--format: '' is not one of vtu, vtk, msh, msh2, inp, svg"},
+        // --cells takes meshio's names; a type of the other dimension says what it needs.
+        Refused{"UnknownCells",
+                {"2", "3", "--cells", "hex8", "-o", kept},
+                "--cells: 'hex8' is not one of quad, hexahedron, triangle, tetra, quad9, "
+                "hexahedron27"},
+        Refused{"FaceTypeAsCells",
+                {"2", "3", "--cells", "line", "-o", kept},
+                "--cells: 'line' is not one of quad, hexahedron, triangle, tetra, quad9, "
+                "hexahedron27"},
+        Refused{"EmptyCells",
+                {"2", "3", "--cells=", "-o", kept},
+                "--cells: the value is empty; give NAME"},
+        Refused{
+            "MissingCells", {"2", "3", "-o", kept, "--cells"}, "--cells: 1 required NAME missing"},
+        Refused{"CellsTwice",
+                {"2", "3", "--cells", "triangle", "--cells=triangle", "-o", kept},
+                "--cells: given twice"},
+        Refused{"TetraWithoutLayers",
+                {"2", "3", "--cells", "tetra", "-o", kept},
+                "--cells: 'tetra' cells fill a box and need LAYERS; without LAYERS give quad, "
+                "triangle or quad9"},
+        Refused{"HexahedronWithoutLayersInCapitals",
+                {"2", "3", "--cells", "HEXAHEDRON", "-o", kept},
+                "--cells: 'HEXAHEDRON' cells fill a box and need LAYERS; without LAYERS give "
+                "quad, triangle or quad9"},
+        Refused{"TriangleWithLayers",
+                {"2", "3", "4", "--cells", "triangle", "-o", kept},
+                "--cells: 'triangle' cells fill a rectangle; with LAYERS give hexahedron, tetra "
+                "or hexahedron27"},
+        Refused{"Quad9WithLayers",
+                {"2", "3", "4", "--cells=Quad9", "-o", kept},
+                "--cells: 'Quad9' cells fill a rectangle; with LAYERS give hexahedron, tetra or "
+                "hexahedron27"},
+        Refused{"Quad9InAbaqus",
+                {"2", "3", "--cells", "quad9", "-o", kept, "-o", "DIR/m.inp"},
+                "-o DIR/m.inp: inp files cannot hold quad9 cells"},
+        Refused{"Hexahedron27InAbaqus",
+                {"2", "3", "4", "--cells", "hexahedron27", "--format", "inp", "-o", "-"},
+                "-o -: inp files cannot hold hexahedron27 cells"},
+        Refused{"TriangleInSvg",
+                {"2", "3", "--cells", "triangle", "-o", "DIR/m.svg", "-o", kept},
+                "-o DIR/m.svg: svg files cannot hold triangle cells"},
+        Refused{"PartsMoreThanTheGridCellsOfTriangles",
+                {"2", "3", "--cells", "triangle", "--parts", "7", "-o", "DIR/set.pvtu"},
+                "--parts: 7 pieces are more than the 6 grid cells of a 2 x 3 mesh"},
+        Refused{"TetraInSvg",
+                {"2", "3", "4", "--cells", "tetra", "-o", kept, "-o", "DIR/m.SVG"},
+                "-o DIR/m.SVG: svg files cannot hold tetra cells"},
         Refused{"UnknownOption", {"2", "3", "--colour", "-o", kept}, "--colour: no such option"},
         Refused{"UnknownShortOption", {"2", "3", "-x", "-o", kept}, "-x: no such option"},
         Refused{"UnknownOptionBeforeTheSize",
@@ -529,9 +577,10 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
   EXPECT_NE(run.out.find("Usage: rectmesh-grid ROWS COLUMNS [-o FILE]..."), std::string::npos);
   EXPECT_NE(run.out.find("\n       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]..."),
             std::string::npos);
-  for (const char* option : {"ROWS ", "COLUMNS ", "LAYERS ", "-o,--output FILE", "--format NAME",
-                             "--rule NAME", "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary",
-                             "--threads N", "--parts N", "--quiet", "-h,--help", "--version"}) {
+  for (const char* option :
+       {"ROWS ", "COLUMNS ", "LAYERS ", "-o,--output FILE", "--format NAME", "--cells NAME",
+        "--rule NAME", "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary", "--threads N", "--parts N",
+        "--quiet", "-h,--help", "--version"}) {
     EXPECT_NE(run.out.find("\n  " + std::string(option)), std::string::npos)
         << "no line for " << option << " in\n"
         << run.out;
@@ -542,15 +591,18 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
 // first, each saying so.
 const std::string expectedHelp =
     R"help(Makes a structured mesh of ROWS x COLUMNS four-node quads or, given LAYERS, a
-box of ROWS x COLUMNS x LAYERS eight-node hexahedra, numbers its nodes and
-writes it to each output, in the format of the output's extension.
+box of ROWS x COLUMNS x LAYERS eight-node hexahedra (or the cells --cells
+names), numbers its nodes and writes it to each output, in the format of the
+output's extension.
 Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...
                      [--format vtu|vtk|msh|msh2|inp|svg]
+                     [--cells quad|triangle|quad9]
                      [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]
                      [--grade GX,GY] [--binary] [--threads N] [--parts N]
                      [--quiet] [--help] [--version]
        rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...
                      [--format vtu|vtk|msh|msh2|inp|svg]
+                     [--cells hexahedron|tetra|hexahedron27]
                      [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]
                      [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]
                      [--binary] [--threads N] [--parts N] [--quiet]
@@ -570,6 +622,11 @@ Options:
   --format NAME         Format of -o - and of a FILE whose extension names none:
                         vtu, vtk, msh (Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg,
                         in any case; msh2 also makes every .msh FILE Gmsh 2.2
+  --cells NAME          The cells, by meshio's names in any case: quad (the
+                        default), triangle (each quad cut in two along its
+                        diagonal) or quad9 (nine nodes, second order). A box's:
+                        hexahedron (the default), tetra (each hexahedron cut in
+                        six) or hexahedron27 (27 nodes)
   --rule NAME           Node numbering: rows (the default), columns, or
                         narrowest (the smaller bandwidth). A box's: the order of
                         its axes, xyz (the default), xzy, yxz, yzx, zxy or zyx,
@@ -920,6 +977,44 @@ TEST(GridCommandLine, ABoxIsWrittenToEveryOutputAndSummarised) {
   EXPECT_NE(files.at("a.vtu").find("NumberOfPoints=\"60\" NumberOfCells=\"24\""),
             std::string::npos);
   EXPECT_NE(files.at("b.inp").find("\n*Element, type=C3D8\n"), std::string::npos);
+}
+
+// --cells naming the default cells changes no byte of the run; the other cells are named on the
+// summary's element line, whose count is of them, and the nodes are theirs.
+TEST(GridCommandLine, TheSummaryNamesTheCellsOnlyWhenTheyAreNotTheDefault) {
+  for (const std::vector<std::string>& defaults :
+       {std::vector<std::string>{"2", "3", "--cells", "quad"},
+        {"2", "3", "--cells=QUAD"},
+        {"2", "3", "4", "--cells", "hexahedron"},
+        {"2", "3", "4", "--cells", "Hexahedron"}}) {
+    std::vector<std::string> without = defaults;
+    without.resize(without.size() - (without.back().starts_with("--") ? 1 : 2));
+    const Finished given = runGrid(defaults);
+    const Finished plain = runGrid(without);
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(given.out, plain.out) << defaults.back();
+    EXPECT_EQ(given.err, plain.err) << defaults.back();
+  }
+  struct Named {
+    std::vector<std::string> arguments;
+    std::string opening;
+  };
+  for (const auto& [arguments, opening] :
+       {Named{{"2", "3", "--cells", "triangle"}, "elements: 12 triangles\nnodes: 12\n"},
+        Named{{"2", "3", "--cells", "quad9"}, "elements: 6 nine-node quadrilaterals\nnodes: 35\n"},
+        Named{{"2", "3", "4", "--cells", "tetra"}, "elements: 144 tetrahedra\nnodes: 60\n"},
+        Named{{"2", "3", "4", "--cells", "hexahedron27"},
+              "elements: 24 27-node hexahedra\nnodes: 315\n"}}) {
+    ScratchFolder scratch;
+    std::vector<std::string> line = arguments;
+    line.insert(line.end(), {"-o", scratch / "m.vtu"});
+    const Finished run = runGrid(line);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(opening + "x: 3 cells over 0 .. 3\ny: 2 cells over 0 .. 2\n", 0), 0U)
+        << run.out;
+    EXPECT_NE(run.out.find("\nwrote: " + withSize(scratch / "m.vtu") + "\n"), std::string::npos)
+        << run.out;
+  }
 }
 
 // Each wrote: line gives the bytes of its file as it lies on disk, in every format and encoding,

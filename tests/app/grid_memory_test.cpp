@@ -63,8 +63,10 @@ TEST_P(PeakMemory, DoesNotGrowWithTheMesh) {
     EXPECT_LT(peak, 64 * mebibyte);
     peaks.push_back(peak);
   }
-  // From 10^4 elements, which fill no thread's blocks, to 10^7, which fill all of them.
-  EXPECT_LT(peaks[2] - peaks[0], 6 * mebibyte) << peaks[0] << " then " << peaks[2];
+  // From 10^4 elements, which fill no thread's blocks, to 10^7, which fill all of them: four
+  // threads' blocks and their scratch (a block's positions are read as Point3, z = 0 in the
+  // plane, about 6 MB in all).
+  EXPECT_LT(peaks[2] - peaks[0], 7 * mebibyte) << peaks[0] << " then " << peaks[2];
   // From 10^6 to 10^7 the blocks are all in use: what grows is what the mesh itself costs.
   EXPECT_LT(peaks[2] - peaks[1], 2 * mebibyte) << peaks[1] << " then " << peaks[2];
 }

@@ -100,6 +100,64 @@ TEST(GridOptions, ABoxDefaultsToUnitCellsAndTheXyzOrder) {
   EXPECT_EQ(rectangle.order, AxisOrder::Rows);
 }
 
+// Without --cells a rectangle is of quadrilaterals and a box of hexahedra; with it every mesh type
+// of the cells' table is taken by its name in any case for the sizes of its dimension, listed in
+// the usage of that dimension, and the other dimension's sizes refuse it.
+TEST(GridOptions, EveryCellTypeIsTakenInAnyCaseForTheSizesOfItsDimension) {
+  EXPECT_EQ(std::get<grid::GridOptions>(parsed({"2", "3"})).cellType, CellType::Quad);
+  EXPECT_EQ(std::get<grid::GridOptions>(parsed({"2", "3", "4"})).cellType, CellType::Hexahedron);
+  const std::string help = std::get<grid::EarlyExit>(parsed({"--help"})).standardOutput;
+  std::array<std::string, 2> usage;
+  for (std::size_t at = help.find("[--cells "), line = 0; at != std::string::npos && line < 2;
+       at = help.find("[--cells ", at + 1), ++line) {
+    usage.at(line) = help.substr(at + 9, help.find(']', at) - at - 9) + "|";
+  }
+  for (const CellType type : MeshCellTypes) {
+    const std::string name(cellInfo(type).name);
+    SCOPED_TRACE(name);
+    const bool box = cellInfo(type).dimension == 3;
+    EXPECT_NE(usage.at(box ? 1 : 0).find(name + "|"), std::string::npos) << help;
+    EXPECT_EQ(usage.at(box ? 0 : 1).find(name + "|"), std::string::npos) << help;
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char letter) { return static_cast<char>(std::toupper(letter)); });
+    std::string mixed = name;
+    mixed.front() = upper.front();
+    for (const std::string& typed : {name, upper, mixed}) {
+      std::vector<const char*> arguments{"2", "3"};
+      if (box) {
+        arguments.push_back("4");
+      }
+      arguments.insert(arguments.end(), {"--cells", typed.c_str(), "-o", "-", "--format", "vtu"});
+      const grid::CommandLine line = parsed(arguments);
+      ASSERT_TRUE(std::holds_alternative<grid::GridOptions>(line))
+          << typed << ": " << std::get<grid::EarlyExit>(line).standardError;
+      EXPECT_EQ(std::get<grid::GridOptions>(line).cellType, type) << typed;
+      const grid::CommandLine other =
+          parsed(box ? std::vector<const char*>{"2", "3", "--cells", typed.c_str()}
+                     : std::vector<const char*>{"2", "3", "4", "--cells", typed.c_str()});
+      ASSERT_TRUE(std::holds_alternative<grid::EarlyExit>(other)) << typed;
+      EXPECT_EQ(std::get<grid::EarlyExit>(other).status, 2);
+      EXPECT_EQ(std::get<grid::EarlyExit>(other).standardError.rfind(
+                    "rectmesh-grid: --cells: '" + typed + "' cells fill a ", 0),
+                0U)
+          << std::get<grid::EarlyExit>(other).standardError;
+    }
+  }
+}
+
+// A second-order cell has twice the nodes along each axis less one: a size whose quadrilaterals'
+// nodes 64 bits count is refused for quad9 naming the sizes.
+TEST(GridOptions, SecondOrderNodesBeyondSixtyFourBitsAreRefused) {
+  const char* const size = "3037000498";  // (n + 1)^2 fits 63 bits, (2n + 1)^2 does not
+  EXPECT_TRUE(std::holds_alternative<grid::GridOptions>(parsed({size, size})));
+  const grid::CommandLine line = parsed({size, size, "--cells", "quad9"});
+  ASSERT_TRUE(std::holds_alternative<grid::EarlyExit>(line));
+  EXPECT_EQ(std::get<grid::EarlyExit>(line).standardError,
+            "rectmesh-grid: ROWS COLUMNS: 3037000498 x 3037000498 elements have more nodes than "
+            "64-bit numbers count\nTry 'rectmesh-grid --help' for more information.\n");
+}
+
 TEST(GridOptions, ThreadsDefaultToTheMachinesCoresAndTakeAnyCountGiven) {
   const auto defaults = std::get<grid::GridOptions>(parsed({"2", "3"}));
   EXPECT_EQ(defaults.threads, std::max(1U, std::thread::hardware_concurrency()));

@@ -218,14 +218,18 @@ def surfaces_of(path):
     return surfaces
 
 
-def read_samples(fixture, work_dir, file_format, label, options, check):
+def read_samples(fixture, work_dir, file_format, label, options, check, wanted=None):
     """Writes each sample the fixture lists in file_format (with options) beside the JSON of what
-    it holds, and calls check(name, path, description) on each; the failures, named."""
+    it holds, and calls check(name, path, description) on each; the failures, named. With wanted,
+    only the samples whose name it takes."""
     extension = EXTENSIONS.get(file_format, file_format)
     work_dir.mkdir(parents=True, exist_ok=True)
     names = subprocess.run([fixture, "--list"], capture_output=True, text=True,
                            check=True).stdout.split()
     expect(names, f"{pathlib.Path(fixture).name} lists no samples")
+    if wanted is not None:
+        names = [name for name in names if wanted(name)]
+        expect(names, f"{pathlib.Path(fixture).name} lists no samples for {label}")
     failures = []
     for name in names:
         path = work_dir / f"{name}.{extension}"

@@ -30,6 +30,9 @@ from check_helpers import Failure, expect, expect_equal, need
 
 VTK_QUAD = 9
 VTK_HEXAHEDRON = 12
+# --cells NAME: VTK's type and the cells a grid cell is cut into.
+CELLS = {"quad": (VTK_QUAD, 1), "hexahedron": (VTK_HEXAHEDRON, 1), "triangle": (5, 2),
+         "tetra": (10, 6), "quad9": (28, 1), "hexahedron27": (29, 1)}
 
 
 # name, sizes as the command line gives them (rows, columns[, layers]), --parts (None: not
@@ -55,6 +58,11 @@ MESHES = (
     ("box-every-element-xzy", (2, 2, 2), 8, ["--rule", "xzy"]),
     ("box-deep-yxz", (3, 3, 30), 3, ["--rule", "yxz", "--grade", "1,1,1.05"]),
     ("box-one-piece-zxy-binary", (2, 3, 4), None, ["--binary", "--rule", "zxy"]),
+    # Pieces of the other cells: blocks of grid cells, each cut whole.
+    ("triangles-in-four", (4, 5), 4, ["--cells", "triangle", "--rule", "columns"]),
+    ("quad9-graded-binary", (3, 7), 3, ["--cells", "Quad9", "--grade", "1.2,0.8", "--binary"]),
+    ("box-tetra-in-eight", (4, 4, 4), 8, ["--cells", "tetra", "--rule", "zyx"]),
+    ("box-hexahedron27-binary", (2, 3, 5), 4, ["--cells", "hexahedron27", "--binary"]),
 )
 
 
@@ -166,8 +174,10 @@ def check_mesh(args, name, sizes, parts, options, vtk, meshio):
                  sorted(["whole.vtu", "set.pvtu"] + [f"set_{k}.vtu" for k in range(pieces)]),
                  "files written")
     box = len(sizes) == 3
-    cell_type, cell_name = (VTK_HEXAHEDRON, "hexahedron") if box else (VTK_QUAD, "quad")
-    element_count = math.prod(sizes)
+    cell_name = (options[options.index("--cells") + 1].lower() if "--cells" in options
+                 else "hexahedron" if box else "quad")
+    cell_type, cut = CELLS[cell_name]
+    element_count = cut * math.prod(sizes)
     whole = Whole(whole_path, vtk)
     expect_equal(len(whole.corners), element_count, "one-piece file: elements")
     shared = check_merged(set_path, whole, pieces, cell_type, vtk)

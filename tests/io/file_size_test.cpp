@@ -61,6 +61,13 @@ void expectSizeOfFile(Format format, const MeshSource& source, const std::string
     } else {
       EXPECT_TRUE(size.exact);
       EXPECT_EQ(size.bytes, bytes);
+      // A described mesh's size is found from its counts, never by formatting it; a stored
+      // mesh's text is counted (its binary arrays are fixed-width).
+      if (source.layout()) {
+        EXPECT_FALSE(size.counted);
+      } else if (!binary || !hasBinaryForm(format)) {
+        EXPECT_TRUE(size.counted);
+      }
     }
   }
 }

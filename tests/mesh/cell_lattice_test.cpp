@@ -304,10 +304,9 @@ void checkConforming(const Whole<D>& whole) {
   std::set<std::pair<std::int64_t, std::size_t>> sides;
   for (std::size_t s = 0; s < 2 * D; ++s) {
     const auto side = static_cast<Side>(s);
-    std::vector<detail::CellSideFace> list(
-        static_cast<std::size_t>(whole.lattice.sideFaceCount(side)));
+    std::vector<SideFace> list(static_cast<std::size_t>(whole.lattice.sideFaceCount(side)));
     whole.lattice.sideFaces(side, 0, list);
-    for (const detail::CellSideFace& face : list) {
+    for (const SideFace& face : list) {
       EXPECT_TRUE(sides.emplace(face.element, static_cast<std::size_t>(face.elementFace)).second)
           << "a face on two sides";
     }
@@ -331,8 +330,7 @@ void checkSides(const Whole<D>& whole) {
     const double plane = high ? whole.lines.at(axis).back() : whole.lines.at(axis).front();
     Vec outward{};
     outward[axis] = high ? 1.0 : -1.0;
-    std::vector<detail::CellSideFace> list(
-        static_cast<std::size_t>(whole.lattice.sideFaceCount(side)));
+    std::vector<SideFace> list(static_cast<std::size_t>(whole.lattice.sideFaceCount(side)));
     whole.lattice.sideFaces(side, 0, list);
     std::int64_t area = 1;
     for (std::size_t other = 0; other < D; ++other) {
@@ -341,7 +339,7 @@ void checkSides(const Whole<D>& whole) {
     EXPECT_EQ(static_cast<std::int64_t>(list.size()),
               area * (whole.info.type == CellType::Tetra ? 2 : 1));
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const detail::CellSideFace& face = list[k];
+      const SideFace& face = list[k];
       const std::vector<std::int64_t> expected =
           whole.faceNodes(face.element, static_cast<std::size_t>(face.elementFace));
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), face.nodes.begin()));
@@ -353,7 +351,7 @@ void checkSides(const Whole<D>& whole) {
       if (k == 0) {
         continue;
       }
-      const detail::CellSideFace& before = list[k - 1];
+      const SideFace& before = list[k - 1];
       if constexpr (D == 2) {
         // Counter-clockwise around the domain: each edge starts where the last one ended.
         EXPECT_EQ(face.nodes[0], before.nodes[1]) << "face " << k;
@@ -460,11 +458,11 @@ void checkBlocks(const Whole<D>& whole) {
   for (std::size_t s = 0; s < 2 * D; ++s) {
     const auto side = static_cast<Side>(s);
     const std::int64_t faceCount = lattice.sideFaceCount(side);
-    std::vector<detail::CellSideFace> all(static_cast<std::size_t>(faceCount));
+    std::vector<SideFace> all(static_cast<std::size_t>(faceCount));
     lattice.sideFaces(side, 0, all);
     for (std::int64_t first = 0; first < faceCount; ++first) {
       const std::int64_t count = std::min<std::int64_t>(3, faceCount - first);
-      std::vector<detail::CellSideFace> block(static_cast<std::size_t>(count));
+      std::vector<SideFace> block(static_cast<std::size_t>(count));
       lattice.sideFaces(side, first, block);
       EXPECT_TRUE(std::equal(block.begin(), block.end(), all.begin() + first))
           << sideName(side) << " faces " << first << " + " << count;

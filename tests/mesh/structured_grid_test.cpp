@@ -260,8 +260,8 @@ TEST(StructuredGrid, TakesItsShapeFromTheLines) {
   EXPECT_EQ(grid.nodeAt({1, 0}), 4);
 }
 
-// A mesh is refused, naming what, an order of the other dimension and cells it cannot make: of
-// the other dimension, or not made structured yet.
+// A mesh is refused, naming what, an order of the other dimension and cells of the other
+// dimension.
 struct Refused {
   const char* name;
   std::size_t dimension;
@@ -301,10 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "StructuredGrid: hexahedron cells do not fill a mesh of 2 dimensions"},
         Refused{"a face type", 3, AxisOrder::Xyz, CellType::Quad,
                 "StructuredBox: quad cells do not fill a mesh of 3 dimensions"},
-        Refused{"triangles", 2, AxisOrder::Rows, CellType::Triangle,
-                "StructuredGrid: cannot make triangle cells yet"},
-        Refused{"tetrahedra", 3, AxisOrder::Zyx, CellType::Tetra,
-                "StructuredBox: cannot make tetra cells yet"}));
+        Refused{"tetrahedra in the plane", 2, AxisOrder::Rows, CellType::Tetra,
+                "StructuredGrid: tetra cells do not fill a mesh of 2 dimensions"},
+        Refused{"quad9 in a box", 3, AxisOrder::Zyx, CellType::Quad9,
+                "StructuredBox: quad9 cells do not fill a mesh of 3 dimensions"}));
 
 // Values of no enumerator are refused, named, as the writers refuse a value that is no format;
 // the counts, which cannot throw, are 0 for them.

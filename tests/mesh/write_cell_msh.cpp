@@ -79,10 +79,10 @@ bool write(CellType type, const std::array<std::size_t, D>& order,
     out << "\n";
   }
   for (std::size_t side = 0; side < 2 * D; ++side) {
-    std::vector<rectmesh::detail::CellSideFace> list(
+    std::vector<rectmesh::SideFace> list(
         static_cast<std::size_t>(lattice.sideFaceCount(static_cast<Side>(side))));
     lattice.sideFaces(static_cast<Side>(side), 0, list);
-    for (const rectmesh::detail::CellSideFace& f : list) {
+    for (const rectmesh::SideFace& f : list) {
       out << ++number << " " << face.gmshType << " 2 " << side + 1 << " " << side + 1;
       for (std::size_t k = 0; k < face.nodes; ++k) {
         out << " " << f.nodes.at(face.gmshOrder.at(k));
