@@ -44,7 +44,7 @@ using Mesh = ElementMesh<QuadCell>;
 struct Writer {
   const char* name;
   Format format;
-  std::function<void(std::ostream&, const MeshData&)> write;
+  std::function<void(std::ostream&, const MeshData<2>&)> write;
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
@@ -53,23 +53,24 @@ const WriteOptions binary{.binary = true, .progress = {}};
 
 std::vector<Writer> everyWriter() {
   const auto through = [](Format format) {
-    return [format](std::ostream& out, const MeshData& d) { writeMesh(out, format, d); };
+    return [format](std::ostream& out, const MeshData<2>& d) { writeMesh(out, format, d); };
   };
   return {
-      {"writeVtu", Format::Vtu, [](std::ostream& out, const MeshData& d) { writeVtu(out, d); }},
+      {"writeVtu", Format::Vtu, [](std::ostream& out, const MeshData<2>& d) { writeVtu(out, d); }},
       {"writeVtuBinary", Format::Vtu,
-       [](std::ostream& out, const MeshData& d) { writeVtu(out, d, binary); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeVtu(out, d, binary); }},
       {"writeLegacyVtk", Format::Vtk,
-       [](std::ostream& out, const MeshData& d) { writeLegacyVtk(out, d); }},
-      {"writeGmsh", Format::Msh, [](std::ostream& out, const MeshData& d) { writeGmsh(out, d); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeLegacyVtk(out, d); }},
+      {"writeGmsh", Format::Msh,
+       [](std::ostream& out, const MeshData<2>& d) { writeGmsh(out, d); }},
       {"writeGmsh2", Format::Msh2,
-       [](std::ostream& out, const MeshData& d) { writeGmsh2(out, d); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeGmsh2(out, d); }},
       {"writeAbaqus", Format::Inp,
-       [](std::ostream& out, const MeshData& d) { writeAbaqus(out, d); }},
-      {"writeSvg", Format::Svg, [](std::ostream& out, const MeshData& d) { writeSvg(out, d); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeAbaqus(out, d); }},
+      {"writeSvg", Format::Svg, [](std::ostream& out, const MeshData<2>& d) { writeSvg(out, d); }},
       {"writeMeshVtu", Format::Vtu, through(Format::Vtu)},
       {"writeMeshVtuBinary", Format::Vtu,
-       [](std::ostream& out, const MeshData& d) { writeMesh(out, Format::Vtu, d, binary); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeMesh(out, Format::Vtu, d, binary); }},
       {"writeMeshVtk", Format::Vtk, through(Format::Vtk)},
       {"writeMeshMsh", Format::Msh, through(Format::Msh)},
       {"writeMeshMsh2", Format::Msh2, through(Format::Msh2)},
@@ -84,7 +85,9 @@ struct Owned {
   std::vector<Point> positions;
   std::optional<BoundarySets> boundary;
 
-  [[nodiscard]] MeshData data() const { return {mesh, positions, boundary ? &*boundary : nullptr}; }
+  [[nodiscard]] MeshData<2> data() const {
+    return meshData(mesh, positions, boundary ? &*boundary : nullptr);
+  }
 };
 
 // The row rule counting from 2: its last node is one past the mesh's.
@@ -358,7 +361,7 @@ TEST_P(WithoutSides, WriteWhatTheyWriteWithSides) {
   std::ostringstream withSides;
   writer.write(withSides, owned.data());
   ASSERT_FALSE(withSides.str().empty());
-  MeshData without = owned.data();
+  MeshData<2> without = owned.data();
   without.boundary = nullptr;
   std::ostringstream out;
   writer.write(out, without);
@@ -405,7 +408,7 @@ TEST(CheckMeshData, AcceptsTheSidesOfEveryRuleAndShape) {
       const BoundarySets boundary = boundarySets(mesh);
       for (const Format format :
            {Format::Vtu, Format::Vtk, Format::Msh, Format::Msh2, Format::Inp, Format::Svg}) {
-        EXPECT_NO_THROW(checkMeshData({mesh, positions, &boundary}, format))
+        EXPECT_NO_THROW(checkMeshData(meshData(mesh, positions, &boundary), format))
             << rows << " x " << columns << (byColumns ? " by columns" : " by rows");
       }
     }
