@@ -102,9 +102,10 @@ void checkSizes(const MeshData<D>& data) {
 // 0 when the corners are in 1 .. nodes and all different; without a branch, so that a loop over
 // many cells can OR the results.
 template <std::size_t N>
-unsigned cornersMisfit(const std::array<NodeNumber, N>& corners, std::int64_t nodes) noexcept {
+unsigned cornersMisfit(const std::array<NodeNumber, N>& nodeArray, std::int64_t nodes) noexcept {
   // One unsigned comparison a node: 0 and negative numbers wrap round to above any count.
   const auto count = static_cast<std::uint32_t>(nodes);
+  const std::span<const NodeNumber, N> corners(nodeArray);
   unsigned misfit = 0;
   for (std::size_t a = 0; a < N; ++a) {
     misfit |= static_cast<std::uint32_t>(corners[a]) - 1U >= count ? 1U : 0U;

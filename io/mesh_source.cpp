@@ -15,6 +15,14 @@ std::size_t at(std::int64_t offset, std::size_t k) { return static_cast<std::siz
 
 Side sideOf(std::size_t side) noexcept { return AllSides.at(side); }
 
+// Each box face's quadrilateral as the corners (from 0, in HexCell's order) of its element, in
+// SideFace's order: counter-clockwise seen from outside the box, as the cell table lists them.
+std::span<const std::uint8_t> quadCorners(std::size_t side) noexcept {
+  const CellInfo& hexahedron = cellInfo(CellType::Hexahedron);
+  const auto face = static_cast<std::size_t>(elementFaceOf<3>(sideOf(side)));
+  return std::span(hexahedron.faces.at(face)).first(hexahedron.faceNodeCount);
+}
+
 }  // namespace
 
 std::string_view sideNameOf(std::size_t side) noexcept {
@@ -28,18 +36,6 @@ void requireWithinLimits(Format format, const MeshSource& source) {
     requireWithinLimits(format, source.rows(), source.columns());
   }
 }
-
-namespace {
-
-// Each box face's quadrilateral as the corners (from 0, in HexCell's order) of its element, in
-// SideFace's order: counter-clockwise seen from outside the box, as the cell table lists them.
-std::span<const std::uint8_t> quadCorners(std::size_t side) noexcept {
-  const CellInfo& hexahedron = cellInfo(CellType::Hexahedron);
-  const auto face = static_cast<std::size_t>(elementFaceOf<3>(AllSides.at(side)));
-  return std::span(hexahedron.faces.at(face)).first(hexahedron.faceNodeCount);
-}
-
-}  // namespace
 
 template <std::size_t D>
 MeshDataSource<D>::MeshDataSource(const MeshData<D>& data, Format format)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -84,9 +85,13 @@ struct Owned {
   Mesh mesh;
   std::vector<Point> positions;
   std::optional<BoundarySets> boundary;
+  // The shape the data claims, when not the mesh's.
+  std::optional<std::array<std::int32_t, 2>> shape;
 
   [[nodiscard]] MeshData<2> data() const {
-    return meshData(mesh, positions, boundary ? &*boundary : nullptr);
+    MeshData<2> data = meshData(mesh, positions, boundary ? &*boundary : nullptr);
+    data.shape = shape.value_or(data.shape);
+    return data;
   }
 };
 
@@ -122,7 +127,7 @@ Owned whole(std::int32_t rows = 3, std::int32_t columns = 2) {
   Mesh mesh = numbered(rows, columns, std::make_unique<ConcreteNumerator>(columns));
   std::vector<Point> positions = positionsOf(mesh);
   BoundarySets boundary = boundarySets(mesh);
-  return {std::move(mesh), std::move(positions), std::move(boundary)};
+  return {std::move(mesh), std::move(positions), std::move(boundary), std::nullopt};
 }
 
 // The whole mesh's positions and sides with another connectivity of the same dimensions.
@@ -204,6 +209,17 @@ void PrintTo(const Broken& broken, std::ostream* out) { *out << broken.name; }
 
 const std::vector<Broken>& brokenData() {
   static const std::vector<Broken> table{
+      // Elements along x and y, as the data gives them: 2 columns of 3 rows.
+      {"NegativeColumns",
+       [] { return spoiled([](Owned& o) {
+              o.shape = std::array<std::int32_t, 2>{-1, 3};
+            }); },
+       "mesh data: columns is -1: a size must not be negative"},
+      {"CellsOfAnotherShape",
+       [] { return spoiled([](Owned& o) {
+              o.shape = std::array<std::int32_t, 2>{3, 3};
+            }); },
+       "mesh data: 6 cells for a mesh of 3 x 3 elements"},
       {"NeverGenerated", [] { return withMesh(Mesh(3, 2)); },
        "element 1 corner 0: node 0 is outside 1 .. 12"},
       // A row rule for rows of 5 on rows of 2: element 6 reaches node 14.

@@ -414,6 +414,27 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedBoxMeshData,
                                   std::get<1>(each.param).name;
                          });
 
+// A box's faces come from its cells: sets given beside them are refused, not silently dropped.
+TEST(CheckMeshDataOfABox, RefusesBoundarySets) {
+  const StoredBox stored = testing::storedBox(testing::makeSampleBox("1x1x1"));
+  const BoundarySets sets;
+  MeshData<3> data = stored.data();
+  data.boundary = &sets;
+  for (const Writer& writer : everyWriter()) {
+    SCOPED_TRACE(writer.name);
+    std::ostringstream out;
+    try {
+      writer.write(out, data);
+      ADD_FAILURE() << "no exception; wrote " << out.str().size() << " bytes";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "box mesh data: a box's faces are taken from its cells: the boundary sets must be "
+                "null");
+    }
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 // Every sound numbering passes, whatever the order of the nodes: the check follows the cells.
 TEST(CheckMeshDataOfABox, TakesEveryOrderAndAnyNumbering) {
   for (const std::string_view name : testing::sampleBoxNames()) {
