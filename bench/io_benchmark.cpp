@@ -110,7 +110,7 @@ struct Mesh {
     boundary = rectmesh::boundarySets(mesh);
   }
 
-  [[nodiscard]] io::MeshData data() const { return {mesh, positions, &boundary}; }
+  [[nodiscard]] io::MeshData<2> data() const { return io::meshData(mesh, positions, &boundary); }
 };
 
 const Mesh& sharedMesh() {
@@ -155,7 +155,7 @@ void writeFloor(benchmark::State& state) {
 void checkData(benchmark::State& state) {
   const Case& c = cases.at(static_cast<std::size_t>(state.range(0)));
   state.SetLabel(c.name);
-  const io::MeshData data = sharedMesh().data();
+  const io::MeshData<2> data = sharedMesh().data();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     io::checkMeshData(data, c.format);
     benchmark::ClobberMemory();

@@ -56,7 +56,7 @@ void writeMaterialized(io::BlockSink& sink, std::int64_t side, io::Format format
   const auto mesh = grid.mesh<rectmesh::QuadCell>();
   const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, grid.geometry());
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
-  const io::MeshDataSource source(io::MeshData{mesh, positions, &boundary}, format);
+  const io::MeshDataSource source(io::meshData(mesh, positions, &boundary), format);
   io::writeMesh(sink, format, source, options);
 }
 

@@ -20,6 +20,6 @@ void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& 
 
 /// The same from a stored mesh to a stream. Throws as writeMesh does, and std::invalid_argument,
 /// before writing anything, when an edge of a side is no element's face on the boundary.
-void writeAbaqus(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
+void writeAbaqus(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -20,6 +20,6 @@ namespace rectmesh::io {
 void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
 
 /// The same from a stored mesh to a stream; throws as writeMesh does.
-void writeGmsh(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
+void writeGmsh(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -222,7 +222,7 @@ void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOption
   plan.write(sink, options);
 }
 
-void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions& options) {
+void writeLegacyVtk(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
   const MeshDataSource source(data, Format::Vtk);
   StreamSink sink(out, "vtk");
   writeLegacyVtk(sink, source, options);

@@ -16,6 +16,6 @@ namespace rectmesh::io {
 void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
 
 /// The same from a stored mesh to a stream; throws as writeMesh does.
-void writeLegacyVtk(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
+void writeLegacyVtk(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

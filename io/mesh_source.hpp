@@ -13,10 +13,10 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
+#include <rectmesh/io/mesh_data.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/structured_layout.hpp>
 #include <rectmesh/io/write_mesh.hpp>
-#include <rectmesh/mesh/boundary_faces.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/global_number.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
@@ -277,20 +277,29 @@ class StructuredSource final : public MeshSource {
   const StructuredMesh<D>& whole;
 };
 
-/// A stored mesh of quadrilaterals with its positions and sets (MeshData) as a source. The data
-/// is checked for format when the source is made (checkMeshData), so that a writer never reads
-/// outside it: throws std::invalid_argument as checkMeshData does. Sides are there when
-/// data.boundary is and format holds them (holdsSides): a VTU or legacy VTK source skips finding
-/// the sides' elements.
+/// A stored mesh of D dimensions (MeshData<D>) as a source: the same mesh gives the same file as
+/// its StructuredSource. The data is checked for format when the source is made (checkMeshData),
+/// so that a writer never reads outside it: throws std::invalid_argument as checkMeshData does.
+/// A box's faces are always there (its picture draws them), taken from its structure (side k is
+/// AllSides[k]) as MeshData says: each face's nodes gathered once here, its quadrilaterals read
+/// from the cells as they are asked for. A rectangle's sides are there when data.boundary is and
+/// format holds them (holdsSides): the caller's edges, each with the border element the check
+/// found it on.
+template <std::size_t D>
 class MeshDataSource final : public MeshSource {
  public:
   /// Refers to what data refers to, which must outlive the source.
-  MeshDataSource(const MeshData& data, Format format);
+  MeshDataSource(const MeshData<D>& data, Format format);
 
-  [[nodiscard]] CellType cellType() const noexcept override { return CellType::Quad; }
-  [[nodiscard]] std::int64_t rows() const noexcept override { return stored.mesh.rows(); }
-  [[nodiscard]] std::int64_t columns() const noexcept override { return stored.mesh.columns(); }
-  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return stored.mesh.nodeCount(); }
+  [[nodiscard]] CellType cellType() const noexcept override {
+    return D == 2 ? CellType::Quad : CellType::Hexahedron;
+  }
+  [[nodiscard]] std::int64_t layers() const noexcept override {
+    return D == 2 ? 1 : stored.shape.back();
+  }
+  [[nodiscard]] std::int64_t rows() const noexcept override { return stored.shape[1]; }
+  [[nodiscard]] std::int64_t columns() const noexcept override { return stored.shape[0]; }
+  [[nodiscard]] std::int64_t nodeCount() const noexcept override { return stored.nodeCount(); }
   void elementNodes(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void nodePositions(GlobalNumber first, std::span<Point3> out) const override;
   [[nodiscard]] bool hasSides() const noexcept override { return sides; }
@@ -300,11 +309,20 @@ class MeshDataSource final : public MeshSource {
   void sideFaces(std::size_t side, std::int64_t offset, std::span<SideFace> out) const override;
 
  private:
-  MeshData stored;
+  // The element (from 0) of a side's face at offset.
+  [[nodiscard]] std::int64_t elementOf(std::size_t side, std::int64_t offset) const noexcept;
+
+  MeshData<D> stored;
   bool sides;
-  // Each side edge's element, found once: the sets name nodes only.
-  BoundaryFaces faces;
+  // A box's faces' nodes, gathered once.
+  std::array<std::vector<NodeNumber>, 2 * D> faceNodes;
 };
+
+template <std::size_t D>
+MeshDataSource(const MeshData<D>&, Format) -> MeshDataSource<D>;
+
+extern template class MeshDataSource<2>;
+extern template class MeshDataSource<3>;
 
 /// Throws std::length_error, naming the format and the limit, when source's mesh is beyond what
 /// format holds (requireWithinLimits of its size).

@@ -18,6 +18,6 @@ namespace rectmesh::io {
 void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
 
 /// The same from a stored mesh to a stream; throws as writeMesh does.
-void writeSvg(std::ostream& out, const MeshData& data, const WriteOptions& options = {});
+void writeSvg(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

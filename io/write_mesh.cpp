@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <rectmesh/io/box_data_source.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 
 namespace rectmesh::io {
@@ -22,7 +21,8 @@ const FormatInfo& rowOf(Format format) {
 }  // namespace
 
 // Each format's own writer of a stored mesh is this, with its format.
-void writeMesh(std::ostream& out, Format format, const MeshData& data,
+template <std::size_t D>
+void writeMesh(std::ostream& out, Format format, const MeshData<D>& data,
                const WriteOptions& options) {
   const FormatInfo& row = rowOf(format);
   const MeshDataSource source(data, format);
@@ -30,12 +30,10 @@ void writeMesh(std::ostream& out, Format format, const MeshData& data,
   row.write(sink, source, options);
 }
 
-void writeMesh(std::ostream& out, Format format, const BoxMeshData& data,
-               const WriteOptions& options) {
-  const BoxMeshDataSource source(data);
-  StreamSink sink(out, formatName(format));
-  writeMesh(sink, format, source, options);
-}
+template void writeMesh<2>(std::ostream& out, Format format, const MeshData<2>& data,
+                           const WriteOptions& options);
+template void writeMesh<3>(std::ostream& out, Format format, const MeshData<3>& data,
+                           const WriteOptions& options);
 
 void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
                const WriteOptions& options) {

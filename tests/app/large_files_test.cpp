@@ -147,7 +147,8 @@ std::string libraryOutput(std::int32_t rows, std::int32_t columns, io::Format fo
       nodePositions(mesh, GridGeometry::graded(rows, columns, box, 1.0, 1.0));
   const BoundarySets boundary = boundarySets(mesh);
   std::ostringstream out;
-  io::writeMesh(out, format, {mesh, positions, &boundary}, {.binary = binary, .progress = {}});
+  io::writeMesh(out, format, io::meshData(mesh, positions, &boundary),
+                {.binary = binary, .progress = {}});
   return std::move(out).str();
 }
 

@@ -35,7 +35,7 @@ std::string written(std::int32_t rows, std::int32_t columns, const Empty& empty,
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
   std::ostringstream out;
   io::writeMesh(
-      out, empty.format, {mesh, {}, &boundary},
+      out, empty.format, io::meshData(mesh, {}, &boundary),
       {.binary = empty.binary, .progress = [calls](std::uint64_t done, std::uint64_t total) {
          calls->emplace_back(done, total);
        }});

@@ -31,7 +31,7 @@ struct MaterializedGrid {
         positions(nodePositions(mesh, grid.geometry())),
         boundary(boundarySets(mesh)) {}
 
-  [[nodiscard]] io::MeshData data() const { return {mesh, positions, &boundary}; }
+  [[nodiscard]] io::MeshData<2> data() const { return io::meshData(mesh, positions, &boundary); }
 };
 
 /// A sink-based writer: writeAbaqus, writeSvg.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -44,7 +45,7 @@ using Mesh = ElementMesh<QuadCell>;
 struct Writer {
   const char* name;
   Format format;
-  std::function<void(std::ostream&, const MeshData&)> write;
+  std::function<void(std::ostream&, const MeshData<2>&)> write;
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
@@ -53,23 +54,24 @@ const WriteOptions binary{.binary = true, .progress = {}};
 
 std::vector<Writer> everyWriter() {
   const auto through = [](Format format) {
-    return [format](std::ostream& out, const MeshData& d) { writeMesh(out, format, d); };
+    return [format](std::ostream& out, const MeshData<2>& d) { writeMesh(out, format, d); };
   };
   return {
-      {"writeVtu", Format::Vtu, [](std::ostream& out, const MeshData& d) { writeVtu(out, d); }},
+      {"writeVtu", Format::Vtu, [](std::ostream& out, const MeshData<2>& d) { writeVtu(out, d); }},
       {"writeVtuBinary", Format::Vtu,
-       [](std::ostream& out, const MeshData& d) { writeVtu(out, d, binary); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeVtu(out, d, binary); }},
       {"writeLegacyVtk", Format::Vtk,
-       [](std::ostream& out, const MeshData& d) { writeLegacyVtk(out, d); }},
-      {"writeGmsh", Format::Msh, [](std::ostream& out, const MeshData& d) { writeGmsh(out, d); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeLegacyVtk(out, d); }},
+      {"writeGmsh", Format::Msh,
+       [](std::ostream& out, const MeshData<2>& d) { writeGmsh(out, d); }},
       {"writeGmsh2", Format::Msh2,
-       [](std::ostream& out, const MeshData& d) { writeGmsh2(out, d); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeGmsh2(out, d); }},
       {"writeAbaqus", Format::Inp,
-       [](std::ostream& out, const MeshData& d) { writeAbaqus(out, d); }},
-      {"writeSvg", Format::Svg, [](std::ostream& out, const MeshData& d) { writeSvg(out, d); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeAbaqus(out, d); }},
+      {"writeSvg", Format::Svg, [](std::ostream& out, const MeshData<2>& d) { writeSvg(out, d); }},
       {"writeMeshVtu", Format::Vtu, through(Format::Vtu)},
       {"writeMeshVtuBinary", Format::Vtu,
-       [](std::ostream& out, const MeshData& d) { writeMesh(out, Format::Vtu, d, binary); }},
+       [](std::ostream& out, const MeshData<2>& d) { writeMesh(out, Format::Vtu, d, binary); }},
       {"writeMeshVtk", Format::Vtk, through(Format::Vtk)},
       {"writeMeshMsh", Format::Msh, through(Format::Msh)},
       {"writeMeshMsh2", Format::Msh2, through(Format::Msh2)},
@@ -83,8 +85,14 @@ struct Owned {
   Mesh mesh;
   std::vector<Point> positions;
   std::optional<BoundarySets> boundary;
+  // The shape the data claims, when not the mesh's.
+  std::optional<std::array<std::int32_t, 2>> shape;
 
-  [[nodiscard]] MeshData data() const { return {mesh, positions, boundary ? &*boundary : nullptr}; }
+  [[nodiscard]] MeshData<2> data() const {
+    MeshData<2> data = meshData(mesh, positions, boundary ? &*boundary : nullptr);
+    data.shape = shape.value_or(data.shape);
+    return data;
+  }
 };
 
 // The row rule counting from 2: its last node is one past the mesh's.
@@ -119,7 +127,7 @@ Owned whole(std::int32_t rows = 3, std::int32_t columns = 2) {
   Mesh mesh = numbered(rows, columns, std::make_unique<ConcreteNumerator>(columns));
   std::vector<Point> positions = positionsOf(mesh);
   BoundarySets boundary = boundarySets(mesh);
-  return {std::move(mesh), std::move(positions), std::move(boundary)};
+  return {std::move(mesh), std::move(positions), std::move(boundary), std::nullopt};
 }
 
 // The whole mesh's positions and sides with another connectivity of the same dimensions.
@@ -201,6 +209,17 @@ void PrintTo(const Broken& broken, std::ostream* out) { *out << broken.name; }
 
 const std::vector<Broken>& brokenData() {
   static const std::vector<Broken> table{
+      // Elements along x and y, as the data gives them: 2 columns of 3 rows.
+      {"NegativeColumns",
+       [] { return spoiled([](Owned& o) {
+              o.shape = std::array<std::int32_t, 2>{-1, 3};
+            }); },
+       "mesh data: columns is -1: a size must not be negative"},
+      {"CellsOfAnotherShape",
+       [] { return spoiled([](Owned& o) {
+              o.shape = std::array<std::int32_t, 2>{3, 3};
+            }); },
+       "mesh data: 6 cells for a mesh of 3 x 3 elements"},
       {"NeverGenerated", [] { return withMesh(Mesh(3, 2)); },
        "element 1 corner 0: node 0 is outside 1 .. 12"},
       // A row rule for rows of 5 on rows of 2: element 6 reaches node 14.
@@ -358,7 +377,7 @@ TEST_P(WithoutSides, WriteWhatTheyWriteWithSides) {
   std::ostringstream withSides;
   writer.write(withSides, owned.data());
   ASSERT_FALSE(withSides.str().empty());
-  MeshData without = owned.data();
+  MeshData<2> without = owned.data();
   without.boundary = nullptr;
   std::ostringstream out;
   writer.write(out, without);
@@ -405,7 +424,7 @@ TEST(CheckMeshData, AcceptsTheSidesOfEveryRuleAndShape) {
       const BoundarySets boundary = boundarySets(mesh);
       for (const Format format :
            {Format::Vtu, Format::Vtk, Format::Msh, Format::Msh2, Format::Inp, Format::Svg}) {
-        EXPECT_NO_THROW(checkMeshData({mesh, positions, &boundary}, format))
+        EXPECT_NO_THROW(checkMeshData(meshData(mesh, positions, &boundary), format))
             << rows << " x " << columns << (byColumns ? " by columns" : " by rows");
       }
     }

@@ -19,7 +19,7 @@ struct SampleMesh {
   std::vector<Point> positions;
   BoundarySets boundary;
 
-  [[nodiscard]] io::MeshData data() const { return {mesh, positions, &boundary}; }
+  [[nodiscard]] io::MeshData<2> data() const { return io::meshData(mesh, positions, &boundary); }
 };
 
 /// The meshes the writers are proven on: shapes, rules and geometries that differ in what a

@@ -1,4 +1,4 @@
-// A box of hexahedra held by a caller (BoxMeshData): written through the stored path it is the
+// A box of hexahedra held by a caller (MeshData<3>): written through the stored path it is the
 // very file its StructuredBox gives, its faces are found under any numbering of its nodes, data
 // that does not make a box of positive volume is refused before a byte is written, and a box
 // without elements is an empty mesh.
@@ -19,7 +19,6 @@
 
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/box_data_source.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -65,7 +64,7 @@ std::string describedFile(const StructuredBox& box, const FileKind& kind) {
   return std::move(out).str();
 }
 
-std::string storedFile(const BoxMeshData& data, const FileKind& kind, unsigned threads = 1) {
+std::string storedFile(const MeshData<3>& data, const FileKind& kind, unsigned threads = 1) {
   std::ostringstream out;
   writeMesh(out, kind.format, data, {.binary = kind.binary, .progress = {}, .threads = threads});
   return std::move(out).str();
@@ -121,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(EveryOrderAndFormat, StoredBoxFile,
 // box's under their new numbers, in increasing number; its quadrilaterals the box's with their
 // corners renumbered, in the same order (increasing element number), of the same elements and
 // element faces. Read in two blocks, so that offsets count.
-TEST(BoxMeshDataSource, FindsTheFacesUnderAnyNumbering) {
+TEST(MeshDataSourceOfABox, FindsTheFacesUnderAnyNumbering) {
   for (const std::string_view name : {"graded-zyx", "slab-yxz", "1x1x1"}) {
     SCOPED_TRACE(name);
     const StructuredBox box = testing::makeSampleBox(name);
     const std::vector<NodeNumber> numbers = testing::shuffledNumbers(box.nodeCount());
     const StoredBox stored = testing::renumberedBox(box, numbers);
-    const BoxMeshDataSource source(stored.data());
+    const MeshDataSource source(stored.data(), Format::Inp);
     const StructuredSource<3> described(box);
     const auto renumbered = [&numbers](GlobalNumber node) {
       return GlobalNumber{numbers.at(static_cast<std::size_t>(node) - 1)};
@@ -167,10 +166,10 @@ TEST(BoxMeshDataSource, FindsTheFacesUnderAnyNumbering) {
 }
 
 // The stored box's cells and positions reach the writers as they are held.
-TEST(BoxMeshDataSource, GivesTheCellsAndPositionsAsHeld) {
+TEST(MeshDataSourceOfABox, GivesTheCellsAndPositionsAsHeld) {
   const StructuredBox box = testing::makeSampleBox("explicit-yzx");
   const StoredBox stored = testing::renumberedBox(box, testing::shuffledNumbers(box.nodeCount()));
-  const BoxMeshDataSource source(stored.data());
+  const MeshDataSource source(stored.data(), Format::Inp);
   EXPECT_EQ(source.cellType(), CellType::Hexahedron);
   EXPECT_EQ(std::tuple(source.layers(), source.rows(), source.columns(), source.nodeCount()),
             std::tuple(box.layers(), box.rows(), box.columns(), box.nodeCount()));
@@ -193,7 +192,7 @@ TEST(BoxMeshDataSource, GivesTheCellsAndPositionsAsHeld) {
 // through the source.
 struct Writer {
   const char* name;
-  std::function<void(std::ostream&, const BoxMeshData&)> write;
+  std::function<void(std::ostream&, const MeshData<3>&)> write;
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
@@ -201,13 +200,13 @@ void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
 std::vector<Writer> everyWriter() {
   std::vector<Writer> writers;
   for (const FileKind& kind : everyFileKind()) {
-    writers.push_back({kind.name, [kind](std::ostream& out, const BoxMeshData& data) {
+    writers.push_back({kind.name, [kind](std::ostream& out, const MeshData<3>& data) {
                          writeMesh(out, kind.format, data, {.binary = kind.binary, .progress = {}});
                        }});
   }
-  writers.push_back({"SinkInp", [](std::ostream& out, const BoxMeshData& data) {
+  writers.push_back({"SinkInp", [](std::ostream& out, const MeshData<3>& data) {
                        StreamSink sink(out, "inp");
-                       writeMesh(sink, Format::Inp, BoxMeshDataSource(data));
+                       writeMesh(sink, Format::Inp, MeshDataSource(data, Format::Inp));
                      }});
   return writers;
 }
@@ -415,14 +414,35 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedBoxMeshData,
                                   std::get<1>(each.param).name;
                          });
 
+// A box's faces come from its cells: sets given beside them are refused, not silently dropped.
+TEST(CheckMeshDataOfABox, RefusesBoundarySets) {
+  const StoredBox stored = testing::storedBox(testing::makeSampleBox("1x1x1"));
+  const BoundarySets sets;
+  MeshData<3> data = stored.data();
+  data.boundary = &sets;
+  for (const Writer& writer : everyWriter()) {
+    SCOPED_TRACE(writer.name);
+    std::ostringstream out;
+    try {
+      writer.write(out, data);
+      ADD_FAILURE() << "no exception; wrote " << out.str().size() << " bytes";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "box mesh data: a box's faces are taken from its cells: the boundary sets must be "
+                "null");
+    }
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 // Every sound numbering passes, whatever the order of the nodes: the check follows the cells.
-TEST(CheckBoxMeshData, TakesEveryOrderAndAnyNumbering) {
+TEST(CheckMeshDataOfABox, TakesEveryOrderAndAnyNumbering) {
   for (const std::string_view name : testing::sampleBoxNames()) {
     const StructuredBox box = testing::makeSampleBox(name);
-    EXPECT_NO_THROW(checkBoxMeshData(testing::storedBox(box).data())) << name;
+    EXPECT_NO_THROW(checkMeshData(testing::storedBox(box).data(), Format::Msh)) << name;
     const StoredBox renumbered =
         testing::renumberedBox(box, testing::shuffledNumbers(box.nodeCount()));
-    EXPECT_NO_THROW(checkBoxMeshData(renumbered.data())) << name << " renumbered";
+    EXPECT_NO_THROW(checkMeshData(renumbered.data(), Format::Msh)) << name << " renumbered";
   }
 }
 
@@ -434,7 +454,8 @@ std::string emptyRectangleFile(const FileKind& kind) {
   mesh.generate();
   const BoundarySets boundary = boundarySets(mesh);
   std::ostringstream out;
-  writeMesh(out, kind.format, {mesh, {}, &boundary}, {.binary = kind.binary, .progress = {}});
+  writeMesh(out, kind.format, meshData(mesh, {}, &boundary),
+            {.binary = kind.binary, .progress = {}});
   return std::move(out).str();
 }
 
@@ -467,11 +488,8 @@ TEST_P(EmptyStoredBox, IsAnEmptyMesh) {
         expected,
         "<g class=\"elements\" fill=\"#eef3fb\" stroke=\"#24292f\" stroke-width=\"1\">\n</g>\n",
         faces);
-    EXPECT_EQ(
-        storedFile(
-            {.layers = layers, .rows = rows, .columns = columns, .cells = {}, .positions = {}},
-            kind),
-        expected);
+    EXPECT_EQ(storedFile({.shape = {columns, rows, layers}, .cells = {}, .positions = {}}, kind),
+              expected);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <rectmesh/elements/hex_cell.hpp>
 #include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/io/box_mesh_data.hpp>
+#include <rectmesh/io/mesh_data.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::testing {
@@ -20,7 +20,7 @@ struct StoredBox {
   std::vector<HexCell> cells;
   std::vector<Point3> positions;
 
-  [[nodiscard]] io::BoxMeshData data() const { return {layers, rows, columns, cells, positions}; }
+  [[nodiscard]] io::MeshData<3> data() const { return {{columns, rows, layers}, cells, positions}; }
 };
 
 /// box materialized: StructuredBox::hexahedra() and its nodes' positions.

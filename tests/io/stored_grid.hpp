@@ -24,7 +24,7 @@ struct StoredGrid {
         positions(nodePositions(mesh, grid.geometry())),
         boundary(boundarySets(mesh)) {}
 
-  [[nodiscard]] io::MeshData data() const { return {mesh, positions, &boundary}; }
+  [[nodiscard]] io::MeshData<2> data() const { return io::meshData(mesh, positions, &boundary); }
 
   ElementMesh<QuadCell> mesh;
   std::vector<Point> positions;

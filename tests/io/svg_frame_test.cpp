@@ -28,7 +28,7 @@ std::string picture(std::int32_t rows, std::int32_t columns, const Box& box) {
       rectmesh::nodePositions(mesh, rectmesh::GridGeometry::uniform(rows, columns, box));
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
   std::ostringstream out;
-  io::writeMesh(out, io::Format::Svg, {mesh, positions, &boundary});
+  io::writeMesh(out, io::Format::Svg, io::meshData(mesh, positions, &boundary));
   return std::move(out).str();
 }
 

@@ -50,7 +50,7 @@ SampleMesh withLines(std::vector<double> xs, std::vector<double> ys) {
       rectmesh::GridGeometry::explicitLines(rows, columns, std::move(xs), std::move(ys)));
 }
 
-std::string written(const rectmesh::io::MeshData& data) {
+std::string written(const rectmesh::io::MeshData<2>& data) {
   std::ostringstream out;
   rectmesh::io::writeSvg(out, data);
   return std::move(out).str();

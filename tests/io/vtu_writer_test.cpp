@@ -93,7 +93,7 @@ TEST_P(VtuFromGridOrStoredMesh, GiveTheSameBytes) {
   const auto mesh = grid.mesh<rectmesh::QuadCell>();
   const std::vector<rectmesh::Point> positions = rectmesh::nodePositions(mesh, grid.geometry());
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(mesh);
-  const io::MeshData data{mesh, positions, &boundary};
+  const io::MeshData<2> data = io::meshData(mesh, positions, &boundary);
   const io::StructuredSource<2> described(grid);
   const io::MeshDataSource stored(data, writer == Writer::Vtu ? io::Format::Vtu : io::Format::Vtk);
   const std::string fromGrid = written(writer, described, binary);

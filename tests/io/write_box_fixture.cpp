@@ -1,7 +1,7 @@
 // Writes a sample box in one format, and optionally its description as JSON (its sizes, axis
 // order and lines), from which check_box_readers.py works out on its own what every reader must
 // find in the file. With --renumbered the box is written as a caller holding it would write it:
-// materialized, its nodes renumbered by a shuffle, through the stored path (BoxMeshData); the
+// materialized, its nodes renumbered by a shuffle, through the stored path (MeshData<3>); the
 // description then gives each node's new number too.
 //
 //   write_box_fixture --list

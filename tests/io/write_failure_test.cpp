@@ -25,7 +25,7 @@
 namespace {
 
 using rectmesh::io::Format;
-using rectmesh::io::MeshData;
+using MeshData = rectmesh::io::MeshData<2>;
 using rectmesh::io::WriteOptions;
 
 struct Case {
@@ -106,8 +106,8 @@ class Writers : public ::testing::TestWithParam<Case> {
 TEST_P(Writers, RefuseIncompleteMeshDataBeforeWriting) {
   const MeshData whole = data();
   const std::vector<MeshData> broken{
-      {whole.mesh, whole.positions.first(whole.positions.size() - 1), whole.boundary},
-      {whole.mesh, {}, whole.boundary},
+      {whole.shape, whole.cells, whole.positions.first(whole.positions.size() - 1), whole.boundary},
+      {whole.shape, whole.cells, {}, whole.boundary},
   };
   for (const MeshData& data : broken) {
     std::ostringstream out;
@@ -182,7 +182,7 @@ TEST_P(Writers, ReportProgressUpToTheTotal) {
 TEST_P(Writers, WriteAMeshWithoutElements) {
   const rectmesh::ElementMesh<rectmesh::QuadCell> empty(0, 0);
   const rectmesh::BoundarySets boundary = rectmesh::boundarySets(empty);
-  const std::string text = written(GetParam(), {empty, {}, &boundary});
+  const std::string text = written(GetParam(), rectmesh::io::meshData(empty, {}, &boundary));
   ASSERT_FALSE(text.empty());
   EXPECT_TRUE(text.ends_with(GetParam().ending)) << text;
 }

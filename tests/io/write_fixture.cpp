@@ -80,7 +80,7 @@ void writeExpected(std::ostream& out, const rectmesh::testing::SampleMesh& sampl
 
 void writeSample(const rectmesh::testing::FixtureArguments& arguments) {
   const rectmesh::testing::SampleMesh sample = rectmesh::testing::makeSampleMesh(arguments.sample);
-  const io::MeshData data = sample.data();
+  const io::MeshData<2> data = sample.data();
   rectmesh::testing::writeFile(arguments.output, [&](std::ostream& out) {
     io::writeMesh(out, arguments.format, data, arguments.options);
   });
