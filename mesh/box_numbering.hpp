@@ -186,30 +186,9 @@ class BoxNumbering {
     forEachPlaneRun(cellCounts, elementOrder(), axis, level, first, count, run);
   }
 
- private:
-  // Walks the points of extent whose index along axis is level: the box of extent flattened to
-  // one point along axis, that axis moved to the slowest place so that runs go along the others.
-  // Numbers grow with the index along each axis in order, so the walk goes in increasing number.
-  template <typename Run>
-  static void forEachPlaneRun(Index extent, const Order& order, std::size_t axis,
-                              std::int64_t level, std::int64_t first, std::size_t count,
-                              Run&& run) {
-    extent[axis] = 1;
-    Order others{};
-    std::copy_if(order.begin(), order.end(), others.begin(),
-                 [axis](std::size_t other) { return other != axis; });
-    others[Axes - 1] = axis;
-    forEachRun(extent, others, first, count,
-               [&](std::size_t offset, std::size_t length, const Index& start) {
-                 Index point = start;
-                 point[axis] = level;
-                 run(offset, length, static_cast<const Index&>(point), others[0]);
-               });
-  }
-
-  // Walks count points of a box of extent points per axis, from the 0-based position start in
-  // the order given, one run along order[0] at a time: one division per axis for the whole walk,
-  // none per point.
+  /// Walks count points of a box of extent points per axis, from the 0-based position start in
+  /// the order given, one run along order[0] at a time: one division per axis for the whole walk,
+  /// none per point.
   template <typename Run>
   static void forEachRun(const Index& extent, const Order& order, std::int64_t start,
                          std::size_t count, Run&& run) {
@@ -233,6 +212,27 @@ class BoxNumbering {
         ++index[order[level + 1]];
       }
     }
+  }
+
+ private:
+  // Walks the points of extent whose index along axis is level: the box of extent flattened to
+  // one point along axis, that axis moved to the slowest place so that runs go along the others.
+  // Numbers grow with the index along each axis in order, so the walk goes in increasing number.
+  template <typename Run>
+  static void forEachPlaneRun(Index extent, const Order& order, std::size_t axis,
+                              std::int64_t level, std::int64_t first, std::size_t count,
+                              Run&& run) {
+    extent[axis] = 1;
+    Order others{};
+    std::copy_if(order.begin(), order.end(), others.begin(),
+                 [axis](std::size_t other) { return other != axis; });
+    others[Axes - 1] = axis;
+    forEachRun(extent, others, first, count,
+               [&](std::size_t offset, std::size_t length, const Index& start) {
+                 Index point = start;
+                 point[axis] = level;
+                 run(offset, length, static_cast<const Index&>(point), others[0]);
+               });
   }
 
   Index cellCounts;

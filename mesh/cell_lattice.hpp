@@ -176,20 +176,21 @@ class CellLattice {
     const std::size_t boxPattern = boxCells * nodesPerCell;
     const std::span<const std::int64_t> offsets(pattern);
     std::size_t written = 0;
-    walk(gridCells, elementAxes(), box, boxesTouched,
-         [&](std::size_t /*offset*/, std::size_t length, const Index& start) {
-           std::int64_t base = baseNode(start);
-           for (std::size_t step = 0; step < length; ++step) {
-             const std::size_t from = within * nodesPerCell;
-             const std::size_t take = std::min(boxPattern - from, out.size() - written);
-             for (std::size_t k = 0; k < take; ++k) {
-               out[written + k] = base + offsets[from + k];
-             }
-             written += take;
-             within = 0;
-             base += boxStep[0];
-           }
-         });
+    BoxNumbering<D>::forEachRun(
+        gridCells, elementAxes(), box, boxesTouched,
+        [&](std::size_t /*offset*/, std::size_t length, const Index& start) {
+          std::int64_t base = baseNode(start);
+          for (std::size_t step = 0; step < length; ++step) {
+            const std::size_t from = within * nodesPerCell;
+            const std::size_t take = std::min(boxPattern - from, out.size() - written);
+            for (std::size_t k = 0; k < take; ++k) {
+              out[written + k] = base + offsets[from + k];
+            }
+            written += take;
+            within = 0;
+            base += boxStep[0];
+          }
+        });
   }
 
   /// The lattice point of lines index (0 .. nodeLattice().nodesAlong()[axis] - 1) along an axis
@@ -409,33 +410,6 @@ class CellLattice {
             list.add(cell, face);
           }
         }
-      }
-    }
-  }
-
-  // Calls run(offset, length, start) for count points of a box of extent points per axis from
-  // the 0-based position start in the order given, one run along order[0] at a time.
-  template <typename Run>
-  static void walk(const Index& extent, const Order& order, std::int64_t start, std::size_t count,
-                   Run&& run) {
-    Index index{};
-    std::int64_t rest = start;
-    for (const std::size_t axis : order) {
-      index[axis] = rest % extent[axis];
-      rest /= extent[axis];
-    }
-    const std::size_t fastest = order[0];
-    std::size_t done = 0;
-    while (done < count) {
-      const auto left = static_cast<std::size_t>(extent[fastest] - index[fastest]);
-      const std::size_t length = std::min(count - done, left);
-      run(done, length, static_cast<const Index&>(index));
-      done += length;
-      index[fastest] += static_cast<std::int64_t>(length);
-      for (std::size_t level = 0; level + 1 < D && index[order[level]] == extent[order[level]];
-           ++level) {
-        index[order[level]] = 0;
-        ++index[order[level + 1]];
       }
     }
   }
