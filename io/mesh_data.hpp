@@ -50,11 +50,17 @@ struct MeshData {
   /// hold no sides (see holdsSides). A box's are taken from its structure: null.
   const BoundarySets* boundary = nullptr;
 
-  /// The product of shape; 0 when one is not positive.
+  /// The product of shape; 0 when one is not positive, and the largest std::int64_t for a box
+  /// whose count is beyond it (three counts of up to 2^31 - 1 each).
   [[nodiscard]] std::int64_t elementCount() const noexcept {
     std::int64_t elements = 1;
     for (const std::int32_t along : shape) {
-      elements *= along > 0 ? along : 0;
+      if (along <= 0) {
+        return 0;
+      }
+      if (__builtin_mul_overflow(elements, std::int64_t{along}, &elements)) {
+        return std::numeric_limits<std::int64_t>::max();
+      }
     }
     return elements;
   }
