@@ -11,6 +11,8 @@
 #include <optional>
 #include <tuple>
 
+#include <rectmesh/io/atomic_file_set.hpp>
+
 namespace rectmesh::grid {
 
 namespace {
@@ -261,17 +263,7 @@ std::string linkedFile(const std::string& path) {
 }
 
 std::string temporaryPattern(const std::string& destination) {
-  constexpr std::string_view suffix = ".XXXXXX";
-  const std::filesystem::path path(destination);
-  const std::string full = path.filename().string();
-  // A name of NAME_MAX bytes leaves no room for the dot and the suffix: its start must do.
-  // Built by appending: g++ 12 at -O3 sees a false overlap in an insert at the front.
-  std::string name = ".";
-  name.append(full, 0,
-              std::min(full.size(), static_cast<std::size_t>(NAME_MAX) - 1 - suffix.size()));
-  name.append(suffix);
-  const std::filesystem::path folder = path.parent_path();
-  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
+  return io::hiddenNameBeside(destination, ".XXXXXX");
 }
 
 }  // namespace rectmesh::grid

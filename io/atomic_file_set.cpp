@@ -56,17 +56,9 @@ std::string uniqueSuffix(unsigned attempt) {
   return suffix;
 }
 
-// A name beside path for its temporary, hidden, that fits however long path's name is: a name
-// of NAME_MAX bytes leaves no room for the dot and the suffix, its start must do.
+// A name beside path for its temporary, hidden, with the attempt's unique suffix.
 std::string temporaryBeside(const std::filesystem::path& path, unsigned attempt) {
-  const std::string suffix = uniqueSuffix(attempt);
-  const std::string full = path.filename().string();
-  std::string name = ".";
-  name.append(full, 0,
-              std::min(full.size(), static_cast<std::size_t>(NAME_MAX) - 1 - suffix.size()));
-  name.append(suffix);
-  const std::filesystem::path folder = path.parent_path();
-  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
+  return hiddenNameBeside(path, uniqueSuffix(attempt));
 }
 
 // Creates a temporary beside path, which it names in temporary; the descriptor, or -1 with errno
@@ -302,6 +294,18 @@ void AtomicFileSet::removeTemporaries() noexcept {
       file.ended = false;
     }
   }
+}
+
+std::string hiddenNameBeside(const std::filesystem::path& path, std::string_view suffix) {
+  const std::string full = path.filename().string();
+  // A name of NAME_MAX bytes leaves no room for the dot and the suffix: its start must do.
+  // Built by appending: g++ 12 at -O3 sees a false overlap in an insert at the front.
+  std::string name = ".";
+  name.append(full, 0,
+              std::min(full.size(), static_cast<std::size_t>(NAME_MAX) - 1 - suffix.size()));
+  name.append(suffix);
+  const std::filesystem::path folder = path.parent_path();
+  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
 }
 
 }  // namespace rectmesh::io

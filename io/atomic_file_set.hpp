@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rectmesh/io/output_file_set.hpp>
@@ -76,5 +78,10 @@ class AtomicFileSet final : public OutputFileSet {
   std::vector<File> files;
   bool committed = false;
 };
+
+/// The hidden name beside path that a temporary of it takes: a dot, as much of path's file name
+/// as leaves room for suffix within NAME_MAX bytes, then suffix, in path's folder.
+[[nodiscard]] std::string hiddenNameBeside(const std::filesystem::path& path,
+                                           std::string_view suffix);
 
 }  // namespace rectmesh::io
