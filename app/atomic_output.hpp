@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/output_file_set.hpp>
+#include <rectmesh/io/file_set.hpp>
 
 #include "descriptor_stream.hpp"
 #include "file_operations.hpp"

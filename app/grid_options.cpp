@@ -17,10 +17,10 @@
 #include <vector>
 
 #include <rectmesh/elements/cell_type.hpp>
+#include <rectmesh/io/files/piece_names.hpp>
+#include <rectmesh/io/formats/pvtu_text.hpp>
 #include <rectmesh/io/mesh_format.hpp>
-#include <rectmesh/io/piece_names.hpp>
-#include <rectmesh/io/pvtu_text.hpp>
-#include <rectmesh/io/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 #include <rectmesh/version.hpp>
 

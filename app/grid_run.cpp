@@ -21,13 +21,12 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/file_size.hpp>
+#include <rectmesh/io/files/piece_names.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/number_chars.hpp>
-#include <rectmesh/io/piece_names.hpp>
-#include <rectmesh/io/piece_set.hpp>
-#include <rectmesh/io/write_failure.hpp>
+#include <rectmesh/io/pipeline/number_chars.hpp>
+#include <rectmesh/io/pipeline/write_failure.hpp>
+#include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>

@@ -11,7 +11,7 @@
 #include <optional>
 #include <tuple>
 
-#include <rectmesh/io/atomic_file_set.hpp>
+#include <rectmesh/io/file_set.hpp>
 
 namespace rectmesh::grid {
 

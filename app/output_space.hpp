@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/file_size.hpp>
+#include <rectmesh/io/write_mesh.hpp>
 
 #include "output_destinations.hpp"
 

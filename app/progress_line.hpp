@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <rectmesh/io/progress.hpp>
+#include <rectmesh/io/write_mesh.hpp>
 
 namespace rectmesh::grid {
 

@@ -4,9 +4,8 @@
 #include <iostream>
 #include <istream>
 
-#include <rectmesh/elements/element.hpp>
+#include <rectmesh/elements/rect_element.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/mesh_element.hpp>
 
 namespace rectmesh {
 

@@ -27,14 +27,14 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/io/abaqus_writer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/gmsh2_writer.hpp>
-#include <rectmesh/io/gmsh_writer.hpp>
-#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/abaqus_writer.hpp>
+#include <rectmesh/io/formats/gmsh2_writer.hpp>
+#include <rectmesh/io/formats/gmsh_writer.hpp>
+#include <rectmesh/io/formats/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/svg_writer.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/svg_writer.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>

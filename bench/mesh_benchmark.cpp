@@ -28,8 +28,8 @@
 #include <utility>
 
 #include <rectmesh/elements/rect_element.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include "run_recorder.hpp"
 

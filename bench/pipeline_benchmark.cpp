@@ -23,9 +23,9 @@
 #include <system_error>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/ordered_blocks.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/pipeline/ordered_blocks.hpp>
 
 #include "discarding_sink.hpp"
 #include "run_recorder.hpp"

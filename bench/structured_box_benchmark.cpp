@@ -13,10 +13,10 @@
 #include <span>
 #include <vector>
 
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/global_number.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 #include "block_floor.hpp"
 #include "run_recorder.hpp"
@@ -25,8 +25,8 @@ namespace {
 
 using rectmesh::AxisLines;
 using rectmesh::AxisOrder;
+using rectmesh::GlobalHexNodeArray;
 using rectmesh::GlobalNumber;
-using rectmesh::HexNodeArray;
 using rectmesh::HexNodesPerElement;
 using rectmesh::Point3;
 using rectmesh::Side;
@@ -75,8 +75,9 @@ void elementNodesPlainLoop(benchmark::State& state) {
         std::int64_t z = first / side / side;
         for (std::size_t at = 0; at < block.size(); at += HexNodesPerElement) {
           const std::int64_t low = 1 + x * sx + y * sy + z * sz;
-          const HexNodeArray corners{low,      low + sx,      low + sx + sy,      low + sy,
-                                     low + sz, low + sx + sz, low + sx + sy + sz, low + sy + sz};
+          const GlobalHexNodeArray corners{
+              low,      low + sx,      low + sx + sy,      low + sy,
+              low + sz, low + sx + sz, low + sx + sy + sz, low + sy + sz};
           std::copy(corners.begin(), corners.end(), block.subspan(at, HexNodesPerElement).begin());
           if (++x == side) {
             x = 0;

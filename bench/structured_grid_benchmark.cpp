@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
-#include <rectmesh/mesh/global_number.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 #include "block_floor.hpp"
 #include "run_recorder.hpp"

@@ -5,11 +5,14 @@
 set(RECTMESH_INCLUDE_TREE ${PROJECT_BINARY_DIR}/include)
 file(MAKE_DIRECTORY ${RECTMESH_INCLUDE_TREE}/rectmesh)
 
-# Adds headers given relative to the project root (FOLDER/NAME.hpp) to target's public headers.
+# Adds headers given relative to the project root (FOLDER/NAME.hpp) to target's public headers,
+# the ones installed. The library's own headers in FOLDER's subfolders are reachable through the
+# same link in the build tree, and never installed: a public header must include only public ones,
+# which rectmesh_check_public_includes makes sure of.
 function(rectmesh_add_headers target)
   set(linked)
   foreach(header IN LISTS ARGN)
-    cmake_path(GET header PARENT_PATH folder)
+    string(REGEX REPLACE "/.*" "" folder ${header})
     set(link ${RECTMESH_INCLUDE_TREE}/rectmesh/${folder})
     if(NOT IS_SYMLINK ${link})
       file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${link} SYMBOLIC)
@@ -38,4 +41,18 @@ function(rectmesh_add_umbrella_header target name)
   file(CONFIGURE OUTPUT ${RECTMESH_INCLUDE_TREE}/rectmesh/${name} CONTENT "${content}" @ONLY)
   target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${RECTMESH_INCLUDE_TREE}
     FILES ${RECTMESH_INCLUDE_TREE}/rectmesh/${name})
+endfunction()
+
+# Fails the configuration when a header of the list (relative to the project root) includes a
+# <rectmesh/...> header that is not in it, which an installed project could not find.
+function(rectmesh_check_public_includes)
+  foreach(header IN LISTS ARGN)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^#include <rectmesh/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include <rectmesh/([^>]+)>.*" "\\1" included "${line}")
+      if(NOT included STREQUAL "version.hpp" AND NOT included IN_LIST ARGN)
+        message(FATAL_ERROR "${header} is installed but includes ${included}, which is not")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()

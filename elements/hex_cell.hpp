@@ -9,9 +9,6 @@
 
 namespace rectmesh {
 
-/// Storage for one hexahedron's node numbers, in HexCell's order.
-using HexNodeNumbers = std::array<NodeNumber, HexNodesPerElement>;
-
 /// Caller-owned node numbers of one hexahedron read by the callee, in HexCell's order.
 using HexNodesIn = std::span<const NodeNumber, HexNodesPerElement>;
 
@@ -36,7 +33,7 @@ using HexNodesOut = std::span<NodeNumber, HexNodesPerElement>;
 /// VTK's hexahedron, Gmsh's element type 5 and Abaqus's C3D8 all take this order, so writers copy
 /// the numbers as they are, and the cell's volume is positive.
 struct HexCell {
-  HexNodeNumbers nodes{};
+  HexNodeArray nodes{};
 
   /// Copies the node numbers into out, in the cell's order.
   void getNodes(HexNodesOut out) const noexcept {

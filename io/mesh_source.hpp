@@ -12,16 +12,17 @@
 #include <vector>
 
 #include <rectmesh/elements/cell_type.hpp>
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/mesh_data.hpp>
 #include <rectmesh/io/mesh_format.hpp>
-#include <rectmesh/io/structured_layout.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/global_number.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
+
+struct StructuredLayout;
 
 /// The name of side (from 0) of a source's sides, sideName of AllSides[side]: "bottom" (y low),
 /// "right" (x high), "top" (y high), "left" (x low), then, of a box, "back" (z low) and "front"
@@ -120,7 +121,8 @@ class MeshSource {
   /// Where the nodes of a described source (a grid, a box, a piece of either) lie and how it
   /// numbers them and its elements, in closed form, from which fileSize finds a file's size
   /// without formatting it; nothing for a stored mesh.
-  [[nodiscard]] virtual std::optional<StructuredLayout> layout() const { return std::nullopt; }
+  /// (The layout's type is the library's own, as are the size functions that read it.)
+  [[nodiscard]] virtual std::optional<StructuredLayout> layout() const;
 
  protected:
   /// The mesh described, or none.
@@ -253,16 +255,7 @@ class StructuredSource final : public MeshSource {
   }
   /// Of quadrilaterals and hexahedra only: the closed forms of the text formats' sizes count
   /// their corners; the other cells' sizes are counted by formatting them.
-  [[nodiscard]] std::optional<StructuredLayout> layout() const override {
-    if (whole.cellType() != StructuredMesh<D>::defaultCellType) {
-      return std::nullopt;
-    }
-    std::array<std::int64_t, D> cells{};
-    for (std::size_t axis = 0; axis < D; ++axis) {
-      cells.at(axis) = whole.cells(axis);
-    }
-    return layoutOf(whole, wholeBlock<D>(cells));
-  }
+  [[nodiscard]] std::optional<StructuredLayout> layout() const override;
 
  private:
   // Writers print a described mesh's positions from its lines, which are every node's own
@@ -321,6 +314,8 @@ class MeshDataSource final : public MeshSource {
 template <std::size_t D>
 MeshDataSource(const MeshData<D>&, Format) -> MeshDataSource<D>;
 
+extern template class StructuredSource<2>;
+extern template class StructuredSource<3>;
 extern template class MeshDataSource<2>;
 extern template class MeshDataSource<3>;
 

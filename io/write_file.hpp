@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include <rectmesh/io/file_set.hpp>
 #include <rectmesh/io/mesh_format.hpp>
-#include <rectmesh/io/output_file_set.hpp>
 #include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {
 
@@ -22,5 +26,34 @@ void writeFile(const std::string& path, Format format, const MeshSource& source,
 /// The same into files, which the caller commits with the other files of its set.
 void writeFile(const std::string& path, Format format, const MeshSource& source,
                const WriteOptions& options, OutputFileSet& files);
+
+/// Writes path, a .pvtu, and its pieces pieces beside the file it is (piecePaths of setFile,
+/// which is path when empty): the blocks of mesh that StructuredPartition cuts, each a VTU (binary
+/// with options.binary) with the whole mesh's node and element numbers, and last the .pvtu naming
+/// them. Each file is begun and ended in files, which the caller commits (an AtomicFileSet, or a
+/// program's own). setFile is for a set whose .pvtu files writes through a symbolic link at path:
+/// the file the link names, where the pieces must be for the .pvtu to find them.
+///
+/// Pieces are written side by side, as many at once as options.threads, which they share for
+/// formatting; each is ended before the next ones are begun, so that no more files are open than
+/// threads, and files is only ever called from the caller's thread, with no writer running. The
+/// files are the same whatever the threads. options.progress is told the work of the whole set.
+///
+/// Throws FileError naming the file that could not be written (the lowest-numbered piece when
+/// several fail; the writer's exception nested in it), what files throws, and std::bad_alloc as
+/// it came.
+template <std::size_t D>
+void writePieceSet(const std::string& path, const StructuredMesh<D>& mesh, std::int64_t pieces,
+                   const WriteOptions& options, OutputFileSet& files,
+                   const std::string& setFile = {});
+
+/// What the files writePieceSet writes for the set at path take, with binary as options.binary:
+/// each piece in order, and last the .pvtu (whose text names the pieces after path: give it
+/// setFile when writePieceSet has one). Throws std::invalid_argument for a count of pieces that
+/// no shape of blocks fits, as writePieceSet does.
+template <std::size_t D>
+[[nodiscard]] std::vector<FileSize> pieceSetSizes(const std::string& path,
+                                                  const StructuredMesh<D>& mesh,
+                                                  std::int64_t pieces, bool binary);
 
 }  // namespace rectmesh::io

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <span>
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_data.hpp>
 #include <rectmesh/io/mesh_format.hpp>
-#include <rectmesh/io/progress.hpp>
 
 namespace rectmesh::io {
+
+/// Called now and then while writing, with the work done and the total (same unit), last with
+/// done == total.
+using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 /// How a file is written.
 struct WriteOptions {
@@ -47,5 +52,35 @@ class MeshSource;
 /// MeshDataSource.
 void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
                const WriteOptions& options = {});
+
+/// The size of a file a writer writes, found before a byte of it: exact, or for the SVG picture
+/// an upper bound (the file takes at most bytes).
+struct FileSize {
+  std::uint64_t bytes = 0;
+  bool exact = true;
+  /// Whether some of it was found by formatting the file's blocks and counting their bytes (a
+  /// stored mesh; the text of described triangles, tetrahedra, quad9 and hexahedron27) rather
+  /// than from the counts alone: exact all the same, but it takes as long as formatting them.
+  bool counted = false;
+
+  FileSize& operator+=(const FileSize& more) noexcept {
+    bytes += more.bytes;
+    exact = exact && more.exact;
+    counted = counted || more.counted;
+    return *this;
+  }
+  friend bool operator==(const FileSize&, const FileSize&) = default;
+};
+
+/// The bytes writeMesh(sink, format, source, options) writes (only options.binary matters), found
+/// without writing them. For a grid, a box or a piece of either (a source with a layout) in
+/// closed form from the counts and each axis's lines, in time linear in the rows, columns and
+/// layers, not the elements; for a stored mesh, and for the text of described triangles,
+/// tetrahedra, quad9 and hexahedron27 (which have no layout), by formatting it and counting
+/// (FileSize::counted). Exact in every
+/// format but SVG, whose element polygons and numbers are bounded by the canvas (FileSize::exact
+/// false). Throws std::length_error as the writer does for a mesh beyond the format's limits.
+[[nodiscard]] FileSize fileSize(Format format, const MeshSource& source,
+                                const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "line_formulas.hpp"
+#include <rectmesh/mesh/detail/line_formulas.hpp>
 
 namespace rectmesh {
 

@@ -36,8 +36,8 @@ class AxisLines {
 
   /// cells cells in geometric progression from lower to upper, each grading times as wide as the
   /// one before (Gmsh's transfinite Progression): line k is the double nearest the point at the
-  /// fraction (g^k - 1) / (g^n - 1) of the way (see mesh/line_formulas.hpp for how far that is
-  /// proven), the same doubles as GridGeometry::graded. A grading of 1 is uniform.
+  /// fraction (g^k - 1) / (g^n - 1) of the way (see mesh/detail/line_formulas.hpp for how far that
+  /// is proven), the same doubles as GridGeometry::graded. A grading of 1 is uniform.
   ///
   /// Distinct lines are checked as for uniform: in closed form from the narrowest cell against
   /// a bound of the rounding error, otherwise by a pass from the narrow end, or for more than

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/boundary_faces.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <rectmesh/mesh/node_grid.hpp>
+#include <rectmesh/mesh/detail/node_grid.hpp>
 
 namespace rectmesh {
 

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/column_numerator.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include <algorithm>
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,13 +15,87 @@
 #include <vector>
 
 #include <rectmesh/elements/node_numbers.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
-#include <rectmesh/mesh/element_allocator.hpp>
-#include <rectmesh/mesh/mesh_dimensions.hpp>
-#include <rectmesh/mesh/mesh_element.hpp>
+#include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh {
+
+/// The element count rows × columns of a structured mesh, once the dimensions are known to be
+/// sound.
+///
+/// Throws std::invalid_argument, naming the dimension and its value, when rows or columns is
+/// negative, and std::length_error when the mesh has elements and its largest node number,
+/// (rows + 1) × (columns + 1), does not fit NodeNumber. A mesh with 0 rows or 0 columns is sound
+/// and has no elements.
+std::int32_t checkedElementCount(std::int32_t rows, std::int32_t columns);
+
+/// What ElementMesh needs of its element type: default construction for the fill value and the
+/// working elements, copies for the entries, and setNodes to receive the node numbers.
+template <typename T>
+concept MeshElement = std::default_initializable<T> && std::copy_constructible<T> &&
+    std::assignable_from<T&, const T&> && requires(T& element, const NodeArray& nodes) {
+  element.setNodes(NodesIn(nodes));
+};
+
+/// std::allocator, but destroying elements with a call qualified by their own type.
+///
+/// Element types may be polymorphic without a virtual destructor, by design: they are only ever
+/// destroyed as their own type. An unqualified destructor call through a pointer to such a type
+/// makes clang warn (-Wdelete-non-abstract-non-virtual-dtor) in every build that instantiates the
+/// container, a user's included; the qualified call is the same destruction, stated as meant.
+template <typename T>
+struct ElementAllocator : std::allocator<T> {
+  using value_type = T;
+
+  ElementAllocator() noexcept = default;
+  template <typename U>
+  // NOLINTNEXTLINE(google-explicit-constructor): containers convert rebound allocators implicitly
+  ElementAllocator(const ElementAllocator<U>& /*other*/) noexcept {}
+
+  template <typename U>
+  struct rebind {  // NOLINT(readability-identifier-naming): the allocator protocol's name
+    using other = ElementAllocator<U>;
+  };
+
+  template <typename U>
+  void destroy(U* element) noexcept {
+    element->U::~U();
+  }
+};
+
+template <typename T, typename U>
+bool operator==(const ElementAllocator<T>& /*left*/,
+                const ElementAllocator<U>& /*right*/) noexcept {
+  return true;
+}
+
+/// Releases a heap element as its own type: the qualified destruction of ElementAllocator, then
+/// the storage.
+struct ElementDeleter {
+  template <typename T>
+  void operator()(T* element) const noexcept {
+    ElementAllocator<T> allocator;
+    allocator.destroy(element);
+    allocator.deallocate(element, 1);
+  }
+};
+
+/// A heap element of its own type, released through ElementDeleter.
+template <typename T>
+using ElementPtr = std::unique_ptr<T, ElementDeleter>;
+
+/// A new value-initialised T on the heap; its storage is given back if the construction throws.
+template <typename T>
+ElementPtr<T> makeElement() {
+  ElementAllocator<T> allocator;
+  T* storage = allocator.allocate(1);
+  try {
+    return ElementPtr<T>(std::construct_at(storage));
+  } catch (...) {
+    allocator.deallocate(storage, 1);
+    throw;
+  }
+}
 
 /// A structured mesh of rows × columns elements of type T, laid out row by row, whose node
 /// numbers come from an owned numbering rule.
@@ -200,6 +275,61 @@ class ElementMesh {
   std::int32_t rowCount;
   std::int32_t columnCount;
   std::vector<T, ElementAllocator<T>> elementList;
+};
+
+/// An element type whose node numbers can be read.
+template <typename T>
+concept ReadableElement = requires(const T& element, NodeArray& nodes) {
+  element.getNodes(NodesOut(nodes));
+};
+
+/// A read-only view of a numbered mesh of any element type: its dimensions and each element's
+/// node numbers. What the figures, positions, boundary sets and writers of a mesh work on.
+///
+/// It refers to the mesh, which must outlive it and keep its elements in place.
+class ConnectivityView {
+ public:
+  template <ReadableElement T>
+  // NOLINTNEXTLINE(google-explicit-constructor): any mesh is a view of itself
+  ConnectivityView(const ElementMesh<T>& mesh) noexcept
+      : entries(mesh.elements().data()),
+        read(&readEntry<T>),
+        rowCount(mesh.rows()),
+        columnCount(mesh.columns()),
+        nodeTotal(mesh.nodeCount()) {
+    // Cells are read in place: every pass over a big mesh reads each element once, and an
+    // indirect call per element costs more than the reading.
+    if constexpr (std::is_same_v<T, QuadCell>) {
+      cells = mesh.elements().data();
+    }
+  }
+
+  /// The node numbers of the element at index (0-based); unchecked, keep index below
+  /// elementCount().
+  [[nodiscard]] NodeArray nodes(std::int32_t index) const {
+    return cells != nullptr ? cells[index].nodes : read(entries, index);
+  }
+
+  [[nodiscard]] std::int32_t rows() const noexcept { return rowCount; }
+  [[nodiscard]] std::int32_t columns() const noexcept { return columnCount; }
+  [[nodiscard]] std::int32_t elementCount() const noexcept { return rowCount * columnCount; }
+  /// (rows + 1) × (columns + 1); 0 for a mesh without elements.
+  [[nodiscard]] std::int32_t nodeCount() const noexcept { return nodeTotal; }
+
+ private:
+  template <typename T>
+  static NodeArray readEntry(const void* entries, std::int32_t index) {
+    NodeArray nodes{};
+    (static_cast<const T*>(entries) + index)->getNodes(nodes);
+    return nodes;
+  }
+
+  const void* entries;
+  NodeArray (*read)(const void*, std::int32_t);
+  const QuadCell* cells = nullptr;
+  std::int32_t rowCount;
+  std::int32_t columnCount;
+  std::int32_t nodeTotal;
 };
 
 }  // namespace rectmesh

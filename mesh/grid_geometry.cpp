@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "line_formulas.hpp"
+#include <rectmesh/mesh/detail/line_formulas.hpp>
 
 namespace rectmesh {
 

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/mesh_dimensions.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 #include <limits>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 
 #include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/mesh/connectivity_view.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 
 namespace rectmesh {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <rectmesh/mesh/connectivity_view.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 namespace rectmesh {
 

@@ -1,11 +1,8 @@
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include <array>
 #include <stdexcept>
 #include <string>
-
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 
 namespace rectmesh {
 

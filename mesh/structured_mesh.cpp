@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "block_range.hpp"
-#include "box_numbering.hpp"
-#include "cell_lattice.hpp"
+#include <rectmesh/mesh/detail/block_range.hpp>
+#include <rectmesh/mesh/detail/box_numbering.hpp>
+#include <rectmesh/mesh/detail/cell_lattice.hpp>
 
 namespace rectmesh {
 

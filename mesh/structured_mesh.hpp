@@ -12,16 +12,14 @@
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/hex_cell.hpp>
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/global_number.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
-#include <rectmesh/mesh/mesh_element.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
-#include <rectmesh/mesh/side_face.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh {
 

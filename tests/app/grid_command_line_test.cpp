@@ -796,7 +796,7 @@ BoxFigures enumerated(AxisOrder order, std::int64_t rows, std::int64_t columns,
     return AxisLines::uniform(cells, 0.0, static_cast<double>(cells));
   };
   const StructuredBox box(order, unit(columns), unit(rows), unit(layers));
-  std::vector<HexNodeArray> corners(static_cast<std::size_t>(box.elementCount()));
+  std::vector<GlobalHexNodeArray> corners(static_cast<std::size_t>(box.elementCount()));
   rectmesh::test::elementRows(box, 1, corners);
   // lowest[i]: the smallest node sharing an element with node i.
   std::vector<GlobalNumber> lowest(static_cast<std::size_t>(box.nodeCount()) + 1);
@@ -804,7 +804,7 @@ BoxFigures enumerated(AxisOrder order, std::int64_t rows, std::int64_t columns,
     lowest[node] = static_cast<GlobalNumber>(node);
   }
   BoxFigures figures;
-  for (const HexNodeArray& element : corners) {
+  for (const GlobalHexNodeArray& element : corners) {
     const auto [least, most] = std::minmax_element(element.begin(), element.end());
     figures.bandwidth = std::max(figures.bandwidth, *most - *least);
     for (const GlobalNumber node : element) {

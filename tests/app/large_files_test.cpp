@@ -23,7 +23,7 @@
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include "descriptor_stream.hpp"
 #include "grid_harness.hpp"

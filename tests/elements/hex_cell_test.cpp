@@ -12,12 +12,12 @@ static_assert(!std::is_polymorphic_v<HexCell>, "no dispatch pointer");
 
 TEST(HexCell, StartsAtZeroAndGivesBackTheNodesItWasGiven) {
   HexCell cell;
-  HexNodeNumbers out{9, 9, 9, 9, 9, 9, 9, 9};
+  HexNodeArray out{9, 9, 9, 9, 9, 9, 9, 9};
   cell.getNodes(out);
-  EXPECT_EQ(out, (HexNodeNumbers{0, 0, 0, 0, 0, 0, 0, 0}));
-  cell.setNodes(HexNodeNumbers{4, 8, 15, 16, 23, 42, 108, 815});
+  EXPECT_EQ(out, (HexNodeArray{0, 0, 0, 0, 0, 0, 0, 0}));
+  cell.setNodes(HexNodeArray{4, 8, 15, 16, 23, 42, 108, 815});
   cell.getNodes(out);
-  EXPECT_EQ(out, (HexNodeNumbers{4, 8, 15, 16, 23, 42, 108, 815}));
+  EXPECT_EQ(out, (HexNodeArray{4, 8, 15, 16, 23, 42, 108, 815}));
   EXPECT_EQ(cell.nodes, out);
 }
 

@@ -4,8 +4,7 @@
 
 #include <type_traits>
 
-#include <rectmesh/mesh/connectivity_view.hpp>
-#include <rectmesh/mesh/mesh_element.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 namespace rectmesh::test {
 namespace {

@@ -1,5 +1,5 @@
 #include <rectmesh/elements/rect_element.hpp>
-#include <rectmesh/mesh/element_allocator.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 #include <gtest/gtest.h>
 

@@ -22,11 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include <rectmesh/io/atomic_file_set.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/file_set.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/piece_set.hpp>
 #include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>

@@ -2,8 +2,8 @@
 // give the same bytes, Abaqus numbers up to its nine digits come out right in a block of a mesh
 // far too large to write, and meshes beyond either format are refused before a byte is written.
 
-#include <rectmesh/io/abaqus_writer.hpp>
-#include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/formats/abaqus_writer.hpp>
+#include <rectmesh/io/formats/svg_writer.hpp>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-#include <rectmesh/io/abaqus_blocks.hpp>
-#include <rectmesh/io/block_buffer.hpp>
+#include <rectmesh/io/formats/abaqus_blocks.hpp>
 #include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 
 #include "discarding_sink.hpp"

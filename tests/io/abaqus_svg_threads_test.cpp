@@ -1,8 +1,8 @@
 // The Abaqus and SVG writers on several threads: the same bytes as on one, to a stream and to a
 // file larger than the sinks' writeback chunks, with side sets spread over several blocks.
 
-#include <rectmesh/io/abaqus_writer.hpp>
-#include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/formats/abaqus_writer.hpp>
+#include <rectmesh/io/formats/svg_writer.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Abaqus writer's sets and surfaces, read back line by line: what each set holds, the 16
 // entries a data line may carry, and the surfaces over the elements along each side.
 
-#include <rectmesh/io/abaqus_writer.hpp>
+#include <rectmesh/io/formats/abaqus_writer.hpp>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include "sample_meshes.hpp"
 

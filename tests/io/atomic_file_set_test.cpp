@@ -19,9 +19,8 @@
 #include <system_error>
 #include <vector>
 
-#include <rectmesh/io/atomic_file_set.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/file_error.hpp>
+#include <rectmesh/io/file_set.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>

@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/ordered_blocks.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/pipeline/ordered_blocks.hpp>
 
 #include "discarding_sink.hpp"
 #include "file_size_limit.hpp"

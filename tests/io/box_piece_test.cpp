@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/formats/vtu_arrays.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/structured_partition.hpp>
-#include <rectmesh/io/structured_piece.hpp>
-#include <rectmesh/io/vtu_arrays.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
@@ -28,8 +28,8 @@ namespace {
 using rectmesh::AxisLines;
 using rectmesh::AxisOrder;
 using rectmesh::axisOrdersOf;
+using rectmesh::GlobalHexNodeArray;
 using rectmesh::GlobalNumber;
-using rectmesh::HexNodeArray;
 using rectmesh::Point3;
 using rectmesh::StructuredBox;
 namespace io = rectmesh::io;
@@ -241,12 +241,12 @@ TEST_P(BoxPieces, AreTheBoxsElementsAndNodesByTheirGlobalNumbers) {
     EXPECT_TRUE(piece.isPiece());
     const std::vector<GlobalNumber> nodes = globalNodes(piece);
     const std::vector<GlobalNumber> elements = globalElements(piece);
-    std::vector<HexNodeArray> corners(elements.size());
+    std::vector<GlobalHexNodeArray> corners(elements.size());
     rectmesh::test::elementRows(piece, 1, corners);
     for (std::size_t e = 0; e < elements.size(); ++e) {
-      std::vector<HexNodeArray> whole(1);
+      std::vector<GlobalHexNodeArray> whole(1);
       rectmesh::test::elementRows(box, elements[e], whole);
-      HexNodeArray translated{};
+      GlobalHexNodeArray translated{};
       for (std::size_t c = 0; c < translated.size(); ++c) {
         translated.at(c) = nodes.at(static_cast<std::size_t>(corners[e].at(c) - 1));
       }
@@ -283,7 +283,7 @@ TEST_P(BoxPieces, GiveTheSameValuesInBlocksOfAnyLength) {
   const io::StructuredPiece<3> piece(box, partition.block(partition.pieces() - 1));
   const std::vector<GlobalNumber> nodes = globalNodes(piece);
   const std::vector<GlobalNumber> elements = globalElements(piece);
-  std::vector<HexNodeArray> corners(elements.size());
+  std::vector<GlobalHexNodeArray> corners(elements.size());
   rectmesh::test::elementRows(piece, 1, corners);
   std::vector<Point3> positions(nodes.size());
   piece.nodePositions(1, positions);
@@ -304,7 +304,7 @@ TEST_P(BoxPieces, GiveTheSameValuesInBlocksOfAnyLength) {
       const std::size_t count = std::min(length, elements.size() - first);
       std::vector<GlobalNumber> someElements(count);
       piece.globalElementNumbers(static_cast<GlobalNumber>(first) + 1, someElements);
-      std::vector<HexNodeArray> someCorners(count);
+      std::vector<GlobalHexNodeArray> someCorners(count);
       rectmesh::test::elementRows(piece, static_cast<GlobalNumber>(first) + 1, someCorners);
       for (std::size_t k = 0; k < count; ++k) {
         ASSERT_EQ(someElements[k], elements[first + k]) << length << " from " << first;
@@ -416,10 +416,10 @@ TEST(BoxPiece, GivesGlobalNumbersBeyondThirtyTwoBits) {
     EXPECT_EQ(elements,
               (std::vector<GlobalNumber>{columns - 1, columns, 2 * columns - 1, 2 * columns}));
     const std::vector<GlobalNumber> nodes = globalNodes(piece);
-    std::vector<HexNodeArray> corners(elements.size());
+    std::vector<GlobalHexNodeArray> corners(elements.size());
     rectmesh::test::elementRows(piece, 1, corners);
     for (std::size_t e = 0; e < elements.size(); ++e) {
-      std::vector<HexNodeArray> whole(1);
+      std::vector<GlobalHexNodeArray> whole(1);
       rectmesh::test::elementRows(box, elements[e], whole);
       for (std::size_t c = 0; c < 8; ++c) {
         EXPECT_EQ(nodes.at(static_cast<std::size_t>(corners[e].at(c) - 1)), whole[0].at(c));

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
-#include <rectmesh/io/block_lines.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/gmsh_groups.hpp>
+#include <rectmesh/io/formats/gmsh_groups.hpp>
+#include <rectmesh/io/formats/vtu_arrays.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/vtu_arrays.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/pipeline/block_lines.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>

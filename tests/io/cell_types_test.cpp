@@ -21,16 +21,14 @@
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/file_size.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/structured_partition.hpp>
-#include <rectmesh/io/structured_piece.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/side_face.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 
 namespace rectmesh::io {

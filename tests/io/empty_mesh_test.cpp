@@ -12,7 +12,7 @@
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // writer writes, for every format and encoding, over grids, boxes, their pieces and stored
 // meshes whose numbers and coordinates cross the lengths where a closed form goes wrong.
 
-#include <rectmesh/io/file_size.hpp>
+#include <rectmesh/io/write_mesh.hpp>
 
 #include <gtest/gtest.h>
 
@@ -18,15 +18,14 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/structured_layout.hpp>
-#include <rectmesh/io/structured_partition.hpp>
-#include <rectmesh/io/structured_piece.hpp>
-#include <rectmesh/io/write_mesh.hpp>
+#include <rectmesh/io/sources/structured_layout.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 
-#include "../../io/text_sizes.hpp"
+#include "../../io/formats/text_sizes.hpp"
 #include "grid_meshes.hpp"
 #include "sample_boxes.hpp"
 

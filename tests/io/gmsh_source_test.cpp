@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
-#include <rectmesh/io/gmsh2_writer.hpp>
-#include <rectmesh/io/gmsh_groups.hpp>
-#include <rectmesh/io/gmsh_writer.hpp>
+#include <rectmesh/io/formats/gmsh2_writer.hpp>
+#include <rectmesh/io/formats/gmsh_groups.hpp>
+#include <rectmesh/io/formats/gmsh_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <tuple>
 
-#include <rectmesh/io/gmsh2_writer.hpp>
-#include <rectmesh/io/gmsh_writer.hpp>
+#include <rectmesh/io/formats/gmsh2_writer.hpp>
+#include <rectmesh/io/formats/gmsh_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>

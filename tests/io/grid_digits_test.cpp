@@ -10,10 +10,10 @@
 #include <vector>
 
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/io/block_buffer.hpp>
-#include <rectmesh/io/block_lines.hpp>
-#include <rectmesh/io/grid_digits.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/pipeline/block_lines.hpp>
+#include <rectmesh/io/sources/grid_digits.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/formats/vtu_arrays.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/structured_partition.hpp>
-#include <rectmesh/io/structured_piece.hpp>
-#include <rectmesh/io/vtu_arrays.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 #include "element_rows.hpp"

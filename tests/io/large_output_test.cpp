@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 
 #include "same_bytes.hpp"
 

@@ -21,20 +21,19 @@
 
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/io/abaqus_writer.hpp>
-#include <rectmesh/io/gmsh2_writer.hpp>
-#include <rectmesh/io/gmsh_writer.hpp>
-#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/abaqus_writer.hpp>
+#include <rectmesh/io/formats/gmsh2_writer.hpp>
+#include <rectmesh/io/formats/gmsh_writer.hpp>
+#include <rectmesh/io/formats/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/svg_writer.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/mesh_format.hpp>
-#include <rectmesh/io/svg_writer.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh::io {
 namespace {

@@ -1,4 +1,4 @@
-#include <rectmesh/io/number_chars.hpp>
+#include <rectmesh/io/pipeline/number_chars.hpp>
 
 #include <gtest/gtest.h>
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
-#include <rectmesh/io/block_plan.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/ordered_blocks.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
+#include <rectmesh/io/pipeline/block_plan.hpp>
+#include <rectmesh/io/pipeline/ordered_blocks.hpp>
 
 #include "discarding_sink.hpp"
 #include "process_threads.hpp"

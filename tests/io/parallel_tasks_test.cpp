@@ -20,10 +20,10 @@
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/parallel_tasks.hpp>
-#include <rectmesh/io/structured_partition.hpp>
-#include <rectmesh/io/structured_piece.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
+#include <rectmesh/io/pipeline/parallel_tasks.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 

@@ -13,16 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include <rectmesh/io/atomic_file_set.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/file_error.hpp>
-#include <rectmesh/io/file_size.hpp>
-#include <rectmesh/io/piece_names.hpp>
-#include <rectmesh/io/piece_set.hpp>
-#include <rectmesh/io/pvtu_text.hpp>
-#include <rectmesh/io/structured_partition.hpp>
-#include <rectmesh/io/structured_piece.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/io/file_set.hpp>
+#include <rectmesh/io/files/piece_names.hpp>
+#include <rectmesh/io/formats/pvtu_text.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
+#include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <rectmesh/io/progress.hpp>
+#include <rectmesh/io/pipeline/progress_meter.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 #include "sample_meshes.hpp"

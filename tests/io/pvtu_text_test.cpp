@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <rectmesh/io/pvtu_text.hpp>
+#include <rectmesh/io/formats/pvtu_text.hpp>
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 
 #include "element_rows.hpp"
@@ -173,7 +173,7 @@ TEST(MeshDataSourceOfABox, GivesTheCellsAndPositionsAsHeld) {
   EXPECT_EQ(source.cellType(), CellType::Hexahedron);
   EXPECT_EQ(std::tuple(source.layers(), source.rows(), source.columns(), source.nodeCount()),
             std::tuple(box.layers(), box.rows(), box.columns(), box.nodeCount()));
-  std::vector<HexNodeArray> cells(stored.cells.size() - 1);
+  std::vector<GlobalHexNodeArray> cells(stored.cells.size() - 1);
   rectmesh::test::elementRows(source, 2, cells);
   for (std::size_t k = 0; k < cells.size(); ++k) {
     EXPECT_TRUE(std::equal(cells[k].begin(), cells[k].end(), stored.cells[k + 1].nodes.begin()))
@@ -224,7 +224,7 @@ StoredBox spoiled(const std::function<void(StoredBox&)>& spoil) {
   return stored;
 }
 
-HexNodeNumbers& cornersOf(StoredBox& stored, std::size_t element) {
+HexNodeArray& cornersOf(StoredBox& stored, std::size_t element) {
   return stored.cells.at(element - 1).nodes;
 }
 
@@ -331,7 +331,7 @@ const std::vector<Broken>& brokenData() {
       {"InvertedCell",
        [] {
          return spoiled([](StoredBox& s) {
-           HexNodeNumbers& corners = cornersOf(s, 7);
+           HexNodeArray& corners = cornersOf(s, 7);
            std::rotate(corners.begin(), corners.begin() + 4, corners.end());
          });
        },
@@ -371,7 +371,7 @@ const std::vector<Broken>& brokenData() {
       {"CellTurned",
        [] {
          return spoiled([](StoredBox& s) {
-           HexNodeNumbers& corners = cornersOf(s, 5);
+           HexNodeArray& corners = cornersOf(s, 5);
            std::rotate(corners.begin(), corners.begin() + 1, corners.begin() + 4);
            std::rotate(corners.begin() + 4, corners.begin() + 5, corners.end());
          });

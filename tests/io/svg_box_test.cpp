@@ -2,7 +2,7 @@
 // numbers at both sides of each room's threshold; the same bytes from a box's lines as from its
 // nodes; positions at the ends of the range of double; the limit along each axis.
 
-#include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/formats/svg_writer.hpp>
 
 #include <gtest/gtest.h>
 

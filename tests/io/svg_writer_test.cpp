@@ -2,7 +2,7 @@
 // its cell, when a node's number fits beside its node, how far the canvas grows for thin meshes;
 // and positions at the ends of the range of double.
 
-#include <rectmesh/io/svg_writer.hpp>
+#include <rectmesh/io/formats/svg_writer.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@
 
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include "sample_meshes.hpp"
 

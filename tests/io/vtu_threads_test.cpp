@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
-#include <rectmesh/io/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/legacy_vtk_writer.hpp>
+#include <rectmesh/io/formats/vtu_arrays.hpp>
+#include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
-#include <rectmesh/io/vtu_arrays.hpp>
-#include <rectmesh/io/vtu_writer.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/node_positions.hpp>

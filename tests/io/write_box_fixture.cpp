@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 

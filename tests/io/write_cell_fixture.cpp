@@ -16,9 +16,9 @@
 #include <utility>
 
 #include <rectmesh/elements/cell_type.hpp>
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>

@@ -10,8 +10,8 @@
 #include <ostream>
 #include <span>
 
-#include <rectmesh/io/block_buffer.hpp>
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
 #include "fixture_program.hpp"

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/boundary_faces.hpp>
+#include <rectmesh/mesh/boundary_sets.hpp>
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,8 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh::test {
 namespace {

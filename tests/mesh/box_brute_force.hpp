@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
-#include <rectmesh/mesh/global_number.hpp>
 
 namespace rectmesh::test {
 
@@ -56,7 +56,7 @@ class BruteForceBox {
     for (std::int64_t z = 0; z < layers; ++z) {
       for (std::int64_t y = 0; y < rows; ++y) {
         for (std::int64_t x = 0; x < columns; ++x) {
-          HexNodeArray nodes{};
+          GlobalHexNodeArray nodes{};
           for (std::size_t corner = 0; corner < nodes.size(); ++corner) {
             const GridPoint& offset = hexCornerOffsets.at(corner);
             nodes.at(corner) = number({x + offset[0], y + offset[1], z + offset[2]});
@@ -73,7 +73,7 @@ class BruteForceBox {
   [[nodiscard]] const GridPoint& point(GlobalNumber node) const {
     return points.at(static_cast<std::size_t>(node - 1));
   }
-  [[nodiscard]] const std::vector<HexNodeArray>& connectivity() const { return elements; }
+  [[nodiscard]] const std::vector<GlobalHexNodeArray>& connectivity() const { return elements; }
   /// The lowest grid point of element (1-based).
   [[nodiscard]] const GridPoint& lowestPoint(GlobalNumber element) const {
     return lowestPoints.at(static_cast<std::size_t>(element - 1));
@@ -84,7 +84,7 @@ class BruteForceBox {
   /// The largest difference of two node numbers of one element.
   [[nodiscard]] std::int64_t bandwidth() const {
     std::int64_t widest = 0;
-    for (const HexNodeArray& nodes : elements) {
+    for (const GlobalHexNodeArray& nodes : elements) {
       const auto [low, high] = std::minmax_element(nodes.begin(), nodes.end());
       widest = std::max(widest, *high - *low);
     }
@@ -97,7 +97,7 @@ class BruteForceBox {
     for (std::size_t index = 0; index < smallest.size(); ++index) {
       smallest[index] = static_cast<GlobalNumber>(index) + 1;
     }
-    for (const HexNodeArray& nodes : elements) {
+    for (const GlobalHexNodeArray& nodes : elements) {
       const GlobalNumber low = *std::min_element(nodes.begin(), nodes.end());
       for (const GlobalNumber node : nodes) {
         GlobalNumber& entry = smallest.at(static_cast<std::size_t>(node - 1));
@@ -115,7 +115,7 @@ class BruteForceBox {
   GridPoint cells;
   std::vector<GridPoint> points;
   std::map<GridPoint, GlobalNumber> numbers;
-  std::vector<HexNodeArray> elements;
+  std::vector<GlobalHexNodeArray> elements;
   std::vector<GridPoint> lowestPoints;
 };
 

@@ -147,7 +147,7 @@ struct ExpectedQuad {
 TEST_P(FaceShape, QuadsAreTheElementFacesOnThePlane) {
   const StructuredBox structured = box();
   const BruteForceBox brute = reference();
-  const std::vector<HexNodeArray>& connectivity = brute.connectivity();
+  const std::vector<GlobalHexNodeArray>& connectivity = brute.connectivity();
   for (const Side face : sidesOf(3)) {
     std::vector<ExpectedQuad> expected;
     for (std::size_t index = 0; index < connectivity.size(); ++index) {

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/cell_lattice.hpp>
+#include <rectmesh/mesh/detail/cell_lattice.hpp>
 
 #include <gtest/gtest.h>
 

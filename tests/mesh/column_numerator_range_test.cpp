@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <rectmesh/mesh/column_numerator.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh {
 namespace {

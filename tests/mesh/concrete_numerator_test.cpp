@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/concrete_numerator.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include <gtest/gtest.h>
 

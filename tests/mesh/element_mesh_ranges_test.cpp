@@ -13,9 +13,8 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 #include "grid_numbering.hpp"
 #include "mesh_nodes.hpp"
 

@@ -18,8 +18,6 @@
 
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/elements/rect_element.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
-#include <rectmesh/mesh/element_allocator.hpp>
 #include <rectmesh/mesh/numerator.hpp>
 #include "cout_capture.hpp"
 #include "mesh_nodes.hpp"

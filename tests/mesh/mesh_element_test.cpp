@@ -1,13 +1,12 @@
 // What the mesh accepts as an element type, checked at compile time.
 
-#include <rectmesh/mesh/mesh_element.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <rectmesh/elements/rect_element.hpp>
-#include <rectmesh/mesh/element_mesh.hpp>
 
 namespace rectmesh::test {
 namespace {

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/node_grid.hpp>
+#include <rectmesh/mesh/detail/node_grid.hpp>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,8 @@
 
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/elements/rect_element.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 #include "cout_capture.hpp"
 #include "grid_numbering.hpp"
 #include "mesh_nodes.hpp"

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
+#include <rectmesh/mesh/detail/node_grid.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
-#include <rectmesh/mesh/node_grid.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh::test {
 namespace {

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include <rectmesh/elements/rect_element.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/numerator.hpp>
 #include "cout_capture.hpp"

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include <rectmesh/elements/quad_cell.hpp>
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/element_mesh.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh::test {
 namespace {

@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include <rectmesh/mesh/column_numerator.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
-
 namespace rectmesh::test {
 namespace {
 

@@ -100,11 +100,11 @@ TEST_P(BoxShape, CountsItsCellsAndNodes) {
 TEST_P(BoxShape, ElementNodesInAnyBlockAreTheEnumeratedOnes) {
   const StructuredBox structured = box();
   const BruteForceBox brute = reference();
-  const std::vector<HexNodeArray>& expected = brute.connectivity();
+  const std::vector<GlobalHexNodeArray>& expected = brute.connectivity();
   const auto elements = static_cast<std::int64_t>(expected.size());
   for (std::int64_t first = 1; first <= elements; ++first) {
     for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
-      std::vector<HexNodeArray> block(static_cast<std::size_t>(length));
+      std::vector<GlobalHexNodeArray> block(static_cast<std::size_t>(length));
       rectmesh::test::elementRows(structured, first, block);
       for (std::int64_t offset = 0; offset < length; ++offset) {
         ASSERT_EQ(block[static_cast<std::size_t>(offset)],
@@ -118,7 +118,7 @@ TEST_P(BoxShape, ElementNodesInAnyBlockAreTheEnumeratedOnes) {
 TEST_P(BoxShape, MaterializesTheSameCells) {
   const std::vector<HexCell> cells = box().hexahedra();
   const BruteForceBox brute = reference();
-  const std::vector<HexNodeArray>& expected = brute.connectivity();
+  const std::vector<GlobalHexNodeArray>& expected = brute.connectivity();
   ASSERT_EQ(cells.size(), expected.size());
   for (std::size_t index = 0; index < cells.size(); ++index) {
     for (std::size_t corner = 0; corner < HexNodesPerElement; ++corner) {
@@ -177,7 +177,7 @@ TEST_P(BoxShape, PutsEveryCornerAtItsGridPointWithPositiveVolume) {
   const StructuredBox structured = box();
   const BruteForceBox expected = reference();
   const std::vector<Point3> positions = allPositions(structured);
-  std::vector<HexNodeArray> elements(static_cast<std::size_t>(structured.elementCount()));
+  std::vector<GlobalHexNodeArray> elements(static_cast<std::size_t>(structured.elementCount()));
   rectmesh::test::elementRows(structured, 1, elements);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto element = static_cast<GlobalNumber>(index) + 1;
@@ -252,7 +252,7 @@ TEST(StructuredBox, RefusesRangesOutsideTheBox) {
   // 2 layers, 3 rows, 4 columns: 24 elements, 60 nodes.
   const StructuredBox box(AxisOrder::Yzx, AxisLines::uniform(4, 0.0, 1.0),
                           AxisLines::uniform(3, 0.0, 1.0), AxisLines::uniform(2, 0.0, 1.0));
-  std::vector<HexNodeArray> elements(3, HexNodeArray{-7, -7, -7, -7, -7, -7, -7, -7});
+  std::vector<GlobalHexNodeArray> elements(3, GlobalHexNodeArray{-7, -7, -7, -7, -7, -7, -7, -7});
   refusedWith([&] { rectmesh::test::elementRows(box, 23, elements); },
               "StructuredBox::elementNodes: 3 elements from 23 run outside 1 .. 24");
   refusedWith([&] { rectmesh::test::elementRows(box, 0, elements); },
@@ -260,8 +260,8 @@ TEST(StructuredBox, RefusesRangesOutsideTheBox) {
   refusedWith(
       [&] { rectmesh::test::elementRows(box, std::numeric_limits<GlobalNumber>::max(), elements); },
       "run outside 1 .. 24");
-  for (const HexNodeArray& untouched : elements) {
-    EXPECT_EQ(untouched, (HexNodeArray{-7, -7, -7, -7, -7, -7, -7, -7}));
+  for (const GlobalHexNodeArray& untouched : elements) {
+    EXPECT_EQ(untouched, (GlobalHexNodeArray{-7, -7, -7, -7, -7, -7, -7, -7}));
   }
   std::vector<Point3> positions(2, Point3{-7.0, -7.0, -7.0});
   refusedWith([&] { box.nodePositions(60, positions); },

@@ -72,7 +72,7 @@ class WideBox : public ::testing::TestWithParam<Wide> {
     const std::int64_t index = element - 1;
     return {index % n[0], index / n[0] % n[1], index / n[0] / n[1]};
   }
-  [[nodiscard]] static HexNodeArray corners(GlobalNumber element) {
+  [[nodiscard]] static GlobalHexNodeArray corners(GlobalNumber element) {
     const auto [x, y, z] = pointOfElement(element);
     return {node({x, y, z}),
             node({x + 1, y, z}),
@@ -93,7 +93,7 @@ TEST_P(WideBox, NumbersElementsAroundTwoToThe31And32) {
     if (first < 1 || first + 99 > elements) {
       continue;  // beyond a box of fewer elements
     }
-    std::vector<HexNodeArray> block(100);
+    std::vector<GlobalHexNodeArray> block(100);
     rectmesh::test::elementRows(structured, first, block);
     for (std::size_t k = 0; k < block.size(); ++k) {
       const GlobalNumber element = first + static_cast<GlobalNumber>(k);
@@ -101,7 +101,7 @@ TEST_P(WideBox, NumbersElementsAroundTwoToThe31And32) {
     }
   }
   // The last element's highest corner is the highest grid point, the last node, above 2^32.
-  std::vector<HexNodeArray> last(1);
+  std::vector<GlobalHexNodeArray> last(1);
   rectmesh::test::elementRows(structured, elements, last);
   EXPECT_EQ(last[0], corners(elements));
   EXPECT_EQ(last[0][6], structured.nodeCount());
@@ -161,7 +161,7 @@ TEST_P(WideBox, ReachesTheEndOfEveryFace) {
       cell.at(others[1]) = position / n.at(others[0]);
       const GlobalNumber element = 1 + cell[0] + cell[1] * n[0] + cell[2] * n[0] * n[1];
       EXPECT_EQ(block[k].element, element) << sideName(face) << " quadrilateral " << position;
-      const HexNodeArray owner = corners(element);
+      const GlobalHexNodeArray owner = corners(element);
       std::array<GlobalNumber, 4> sorted{};
       std::copy_n(block[k].nodes.begin(), sorted.size(), sorted.begin());
       std::sort(sorted.begin(), sorted.end());

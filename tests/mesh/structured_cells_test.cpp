@@ -24,8 +24,7 @@
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/cell_lattice.hpp>
-#include <rectmesh/mesh/side_face.hpp>
+#include <rectmesh/mesh/detail/cell_lattice.hpp>
 
 namespace rectmesh {
 namespace {

@@ -18,7 +18,7 @@
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
 #include <rectmesh/mesh/numbering_quality.hpp>
-#include <rectmesh/mesh/numbering_rule.hpp>
+#include <rectmesh/mesh/numerator.hpp>
 
 #include "element_rows.hpp"
 #include "wide_count.hpp"

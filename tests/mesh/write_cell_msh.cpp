@@ -20,7 +20,7 @@
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/elements/point.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
-#include <rectmesh/mesh/cell_lattice.hpp>
+#include <rectmesh/mesh/detail/cell_lattice.hpp>
 
 namespace {
 

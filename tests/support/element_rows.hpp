@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include <rectmesh/elements/node_numbers.hpp>
 #include <rectmesh/elements/point.hpp>
-#include <rectmesh/mesh/global_number.hpp>
 
 namespace rectmesh::test {
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <system_error>
 
-#include <rectmesh/io/worker_start.hpp>
+#include <rectmesh/io/pipeline/worker_start.hpp>
 
 namespace rectmesh::test {
 

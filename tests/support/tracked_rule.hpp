@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include <rectmesh/elements/node_numbers.hpp>
-#include <rectmesh/mesh/concrete_numerator.hpp>
 #include <rectmesh/mesh/numerator.hpp>
 
 namespace rectmesh::test {

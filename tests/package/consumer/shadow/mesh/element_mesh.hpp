@@ -1,0 +1,2 @@
+// The consumer's own header of the same name, earlier on its include path than the library's.
+#error "a consumer's own mesh/element_mesh.hpp was included in place of the library's"
