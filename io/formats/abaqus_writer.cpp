@@ -213,12 +213,4 @@ void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& 
   plan.write(sink, options);
 }
 
-void writeAbaqus(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
-  // The sides' elements are found here, before anything is written, so that a boundary that is
-  // not the mesh's leaves out alone.
-  const MeshDataSource source(data, Format::Inp);
-  StreamSink sink(out, "inp");
-  writeAbaqus(sink, source, options);
-}
-
 }  // namespace rectmesh::io

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ostream>
-
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -17,9 +15,5 @@ namespace rectmesh::io {
 /// beyond the nine digits of Abaqus labels (formatLimits), std::invalid_argument for a mesh with
 /// elements but no sides, and what sink throws when it fails.
 void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
-
-/// The same from a stored mesh to a stream. Throws as writeMesh does, and std::invalid_argument,
-/// before writing anything, when an edge of a side is no element's face on the boundary.
-void writeAbaqus(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

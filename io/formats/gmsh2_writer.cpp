@@ -102,10 +102,4 @@ void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& o
   plan.write(sink, options);
 }
 
-void writeGmsh2(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
-  const MeshDataSource source(data, Format::Msh2);
-  StreamSink sink(out, "msh2");
-  writeGmsh2(sink, source, options);
-}
-
 }  // namespace rectmesh::io

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ostream>
-
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -14,8 +12,5 @@ namespace rectmesh::io {
 /// whatever options.binary says. Throws std::length_error, writing nothing, for a mesh whose tags
 /// pass 32 bits (formatLimits), and what sink throws when it fails.
 void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
-
-/// The same from a stored mesh to a stream; throws as writeMesh does.
-void writeGmsh2(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -343,10 +343,4 @@ void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& op
   plan.write(sink, options);
 }
 
-void writeGmsh(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
-  const MeshDataSource source(data, Format::Msh);
-  StreamSink sink(out, "msh");
-  writeGmsh(sink, source, options);
-}
-
 }  // namespace rectmesh::io

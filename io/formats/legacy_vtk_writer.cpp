@@ -222,10 +222,4 @@ void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOption
   plan.write(sink, options);
 }
 
-void writeLegacyVtk(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
-  const MeshDataSource source(data, Format::Vtk);
-  StreamSink sink(out, "vtk");
-  writeLegacyVtk(sink, source, options);
-}
-
 }  // namespace rectmesh::io

@@ -179,10 +179,4 @@ void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& opt
   plan.write(sink, options);
 }
 
-void writeSvg(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
-  const MeshDataSource source(data, Format::Svg);
-  StreamSink sink(out, "svg");
-  writeSvg(sink, source, options);
-}
-
 }  // namespace rectmesh::io

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ostream>
-
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -16,8 +14,5 @@ namespace rectmesh::io {
 /// along an axis (formatLimits), std::invalid_argument for a box without its sides, and what sink
 /// throws when it fails.
 void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
-
-/// The same from a stored mesh to a stream; throws as writeMesh does.
-void writeSvg(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -374,10 +374,4 @@ void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& opt
   plan.write(sink, options);
 }
 
-void writeVtu(std::ostream& out, const MeshData<2>& data, const WriteOptions& options) {
-  const MeshDataSource source(data, Format::Vtu);
-  StreamSink sink(out, "vtu");
-  writeVtu(sink, source, options);
-}
-
 }  // namespace rectmesh::io

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ostream>
-
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -15,8 +13,5 @@ namespace rectmesh::io {
 /// nothing, for a mesh beyond the format's limits (formatLimits), and what sink throws when it
 /// fails.
 void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
-
-/// The same from a stored mesh to a stream; throws as writeMesh does.
-void writeVtu(std::ostream& out, const MeshData<2>& data, const WriteOptions& options = {});
 
 }  // namespace rectmesh::io

@@ -132,9 +132,9 @@ TEST_P(GridAndStoredMesh, GiveTheSameBytes) {
   // The stream writer of a stored mesh is the same code.
   std::ostringstream out;
   if (writer.format == io::Format::Inp) {
-    io::writeAbaqus(out, stored.data());
+    io::writeMesh(out, io::Format::Inp, stored.data());
   } else {
-    io::writeSvg(out, stored.data());
+    io::writeMesh(out, io::Format::Svg, stored.data());
   }
   EXPECT_TRUE(fromGrid == out.str());
 }

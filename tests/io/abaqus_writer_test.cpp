@@ -92,7 +92,7 @@ std::map<std::string, std::vector<std::string>> surfacesOf(const std::string& te
 
 std::string written(const rectmesh::io::MeshData<2>& data) {
   std::ostringstream out;
-  rectmesh::io::writeAbaqus(out, data);
+  rectmesh::io::writeMesh(out, rectmesh::io::Format::Inp, data);
   return std::move(out).str();
 }
 
@@ -159,7 +159,8 @@ TEST(AbaqusSurfaces, RefuseASideThatTurnsACornerBeforeWriting) {
   // Along element 1's bottom, then up element 2's right: faces of two labels on one side.
   boundary.sides[0] = {{1, 2, 3, 6}, {{1, 2}, {2, 3}, {3, 6}}};
   std::ostringstream out;
-  EXPECT_THROW(rectmesh::io::writeAbaqus(out, rectmesh::io::meshData(mesh, positions, &boundary)),
+  EXPECT_THROW(rectmesh::io::writeMesh(out, rectmesh::io::Format::Inp,
+                                       rectmesh::io::meshData(mesh, positions, &boundary)),
                std::invalid_argument);
   EXPECT_TRUE(out.str().empty());
 }
@@ -169,9 +170,10 @@ TEST(AbaqusSurfaces, RefuseABoundaryThatIsNotTheMeshsBeforeWriting) {
   rectmesh::BoundarySets boundary = sample.boundary;
   boundary.sides[2].edges.push_back({2, 6});  // between elements 1 and 2
   std::ostringstream out;
-  EXPECT_THROW(rectmesh::io::writeAbaqus(
-                   out, rectmesh::io::meshData(sample.mesh, sample.positions, &boundary)),
-               std::invalid_argument);
+  EXPECT_THROW(
+      rectmesh::io::writeMesh(out, rectmesh::io::Format::Inp,
+                              rectmesh::io::meshData(sample.mesh, sample.positions, &boundary)),
+      std::invalid_argument);
   EXPECT_TRUE(out.str().empty());
 }
 

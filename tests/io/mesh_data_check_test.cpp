@@ -55,19 +55,23 @@ std::vector<Writer> everyWriter() {
   const auto through = [](Format format) {
     return [format](std::ostream& out, const MeshData<2>& d) { writeMesh(out, format, d); };
   };
+  // A format's own writer over the stored mesh's source, which checks it as it is made.
+  using SinkWriter = void (*)(BlockSink&, const MeshSource&, const WriteOptions&);
+  const auto alone = [](SinkWriter writer, Format format, WriteOptions options = {}) {
+    return [writer, format, options](std::ostream& out, const MeshData<2>& d) {
+      const MeshDataSource source(d, format);
+      StreamSink sink(out, formatName(format));
+      writer(sink, source, options);
+    };
+  };
   return {
-      {"writeVtu", Format::Vtu, [](std::ostream& out, const MeshData<2>& d) { writeVtu(out, d); }},
-      {"writeVtuBinary", Format::Vtu,
-       [](std::ostream& out, const MeshData<2>& d) { writeVtu(out, d, binary); }},
-      {"writeLegacyVtk", Format::Vtk,
-       [](std::ostream& out, const MeshData<2>& d) { writeLegacyVtk(out, d); }},
-      {"writeGmsh", Format::Msh,
-       [](std::ostream& out, const MeshData<2>& d) { writeGmsh(out, d); }},
-      {"writeGmsh2", Format::Msh2,
-       [](std::ostream& out, const MeshData<2>& d) { writeGmsh2(out, d); }},
-      {"writeAbaqus", Format::Inp,
-       [](std::ostream& out, const MeshData<2>& d) { writeAbaqus(out, d); }},
-      {"writeSvg", Format::Svg, [](std::ostream& out, const MeshData<2>& d) { writeSvg(out, d); }},
+      {"writeVtu", Format::Vtu, alone(writeVtu, Format::Vtu)},
+      {"writeVtuBinary", Format::Vtu, alone(writeVtu, Format::Vtu, binary)},
+      {"writeLegacyVtk", Format::Vtk, alone(writeLegacyVtk, Format::Vtk)},
+      {"writeGmsh", Format::Msh, alone(writeGmsh, Format::Msh)},
+      {"writeGmsh2", Format::Msh2, alone(writeGmsh2, Format::Msh2)},
+      {"writeAbaqus", Format::Inp, alone(writeAbaqus, Format::Inp)},
+      {"writeSvg", Format::Svg, alone(writeSvg, Format::Svg)},
       {"writeMeshVtu", Format::Vtu, through(Format::Vtu)},
       {"writeMeshVtuBinary", Format::Vtu,
        [](std::ostream& out, const MeshData<2>& d) { writeMesh(out, Format::Vtu, d, binary); }},

@@ -52,7 +52,7 @@ SampleMesh withLines(std::vector<double> xs, std::vector<double> ys) {
 
 std::string written(const rectmesh::io::MeshData<2>& data) {
   std::ostringstream out;
-  rectmesh::io::writeSvg(out, data);
+  rectmesh::io::writeMesh(out, rectmesh::io::Format::Svg, data);
   return std::move(out).str();
 }
 
@@ -321,7 +321,7 @@ TEST(SvgPositions, ThatAreNotFiniteAreRefusedBeforeWriting) {
     sample.positions[2].y = bad;
     std::ostringstream out;
     try {
-      rectmesh::io::writeSvg(out, sample.data());
+      rectmesh::io::writeMesh(out, rectmesh::io::Format::Svg, sample.data());
       ADD_FAILURE() << bad << " was drawn";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(error.what(),
