@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace rectmesh {
 
@@ -117,6 +118,30 @@ inline constexpr std::array<CellType, 6> MeshCellTypes{CellType::Quad,     CellT
     }
   }
   return std::nullopt;
+}
+
+namespace detail {
+template <auto Count, typename Use, std::size_t... Type>
+void withCellCount(std::size_t count, Use&& use, std::index_sequence<Type...> /*types*/) {
+  const auto tryType = [&]<std::size_t K>() {
+    constexpr std::size_t found = cellInfo(MeshCellTypes.at(K)).*Count;
+    if (count != found) {
+      return false;
+    }
+    use.template operator()<found>();
+    return true;
+  };
+  static_cast<void>((tryType.template operator()<Type>() || ...));
+}
+}  // namespace detail
+
+/// Calls use.template operator()<N>() with N = count when a mesh cell type has count of what
+/// Count reads of its CellInfo (&CellInfo::nodes, &CellInfo::faceNodeCount), and nothing
+/// otherwise: code over a cell's nodes compiled once for each length the table has, so that its
+/// loops have a length known when compiled.
+template <auto Count, typename Use>
+void withCellCount(std::size_t count, Use&& use) {
+  detail::withCellCount<Count>(count, use, std::make_index_sequence<MeshCellTypes.size()>());
 }
 
 }  // namespace rectmesh

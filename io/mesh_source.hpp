@@ -168,23 +168,6 @@ class CellRows {
   std::span<const GlobalNumber> all;
 };
 
-namespace detail {
-// Calls use.template operator()<N>() with N the nodes of a cell type that has nodes of them,
-// one instance a count of MeshCellTypes.
-template <typename Use, std::size_t... Type>
-void withNodeCount(std::size_t nodes, Use&& use, std::index_sequence<Type...> /*types*/) {
-  const auto tryType = [&]<std::size_t K>() {
-    constexpr std::size_t count = cellInfo(MeshCellTypes.at(K)).nodes;
-    if (nodes != count) {
-      return false;
-    }
-    use.template operator()<count>();
-    return true;
-  };
-  static_cast<void>((tryType.template operator()<Type>() || ...));
-}
-}  // namespace detail
-
 /// Reads the nodes of elements first .. first + count - 1 (numbers from 1) of source and calls
 /// use with them as CellRows<N>, N the source's nodes a cell: one writer's code for every cell
 /// type, compiled for each node count.
@@ -193,9 +176,7 @@ void readElements(const MeshSource& source, GlobalNumber first, std::size_t coun
   const std::size_t nodes = source.nodesPerElement();
   std::vector<GlobalNumber> numbers(count * nodes);
   source.elementNodes(first, numbers);
-  detail::withNodeCount(
-      nodes, [&]<std::size_t N>() { use(CellRows<N>(numbers)); },
-      std::make_index_sequence<MeshCellTypes.size()>());
+  withCellCount<&CellInfo::nodes>(nodes, [&]<std::size_t N>() { use(CellRows<N>(numbers)); });
 }
 
 /// Reads the positions of nodes first .. first + count - 1 (numbers from 1) of source and calls

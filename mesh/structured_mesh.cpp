@@ -143,26 +143,6 @@ void alongSide(bool backwards, std::int64_t count, std::int64_t offset, std::spa
 
 std::string cellName(CellType type) { return std::string(cellInfo(type).name); }
 
-// Calls use.template operator()<N>() with N the face node count of the mesh cell types that
-// have faces of count nodes.
-template <typename Use, std::size_t... Type>
-void withFaceNodeCount(std::size_t count, Use&& use, std::index_sequence<Type...> /*types*/) {
-  const auto tryType = [&]<std::size_t K>() {
-    constexpr std::size_t nodes = cellInfo(MeshCellTypes.at(K)).faceNodeCount;
-    if (count != nodes) {
-      return false;
-    }
-    use.template operator()<nodes>();
-    return true;
-  };
-  static_cast<void>((tryType.template operator()<Type>() || ...));
-}
-
-template <typename Use>
-void withFaceNodeCount(std::size_t count, Use&& use) {
-  withFaceNodeCount(count, use, std::make_index_sequence<MeshCellTypes.size()>());
-}
-
 template <std::size_t D>
 detail::CellLattice<D> cellsOf(const StructuredMesh<D>& mesh) noexcept {
   typename detail::CellLattice<D>::Index cells{};
@@ -456,7 +436,7 @@ void StructuredMesh<D>::sideFaces(Side side, std::int64_t offset, std::span<Side
                     });
               });
   };
-  withFaceNodeCount(faceNodes.size(), walk);
+  withCellCount<&CellInfo::faceNodeCount>(faceNodes.size(), walk);
 }
 
 template <std::size_t D>

@@ -97,6 +97,25 @@ TEST(CellTable, RowsAreInTheOrderOfTheTypesAndNamesFindThem) {
 
 // Every face of every type's unit cell: its normal points out of the cell, its face type's
 // corners come first, and a second-order face's midside nodes and centre sit between them.
+// Every count a mesh cell type has reaches code compiled for it, a count none has reaches none.
+TEST(CellTable, CountsOfNodesAndFaceNodesReachCodeCompiledForThem) {
+  const auto reached = []<auto Count>(std::size_t count) {
+    std::vector<std::size_t> lengths;
+    withCellCount<Count>(count, [&lengths]<std::size_t N>() { lengths.push_back(N); });
+    return lengths;
+  };
+  for (const CellType type : MeshCellTypes) {
+    const CellInfo& cell = cellInfo(type);
+    SCOPED_TRACE(std::string(cell.name));
+    EXPECT_EQ(reached.operator()<&CellInfo::nodes>(cell.nodes), std::vector{cell.nodes});
+    EXPECT_EQ(reached.operator()<&CellInfo::faceNodeCount>(cell.faceNodeCount),
+              std::vector{cell.faceNodeCount});
+  }
+  for (const std::size_t none : {std::size_t{0}, std::size_t{5}, std::size_t{28}}) {
+    EXPECT_TRUE(reached.operator()<&CellInfo::nodes>(none).empty()) << none;
+  }
+}
+
 TEST(CellTable, FacesOfAUnitCellFaceOutwardWithTheirMidpointsBetweenTheirCorners) {
   for (const CellType type : MeshCellTypes) {
     const CellInfo& info = cellInfo(type);
