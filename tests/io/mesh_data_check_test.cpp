@@ -57,7 +57,7 @@ std::vector<Writer> everyWriter() {
   };
   // A format's own writer over the stored mesh's source, which checks it as it is made.
   using SinkWriter = void (*)(BlockSink&, const MeshSource&, const WriteOptions&);
-  const auto alone = [](SinkWriter writer, Format format, WriteOptions options = {}) {
+  const auto alone = [](SinkWriter writer, Format format, const WriteOptions& options = {}) {
     return [writer, format, options](std::ostream& out, const MeshData<2>& d) {
       const MeshDataSource source(d, format);
       StreamSink sink(out, formatName(format));
