@@ -73,15 +73,15 @@ void ArrayDeleter::operator()(void* memory) const noexcept { releaseArray(memory
 
 void releaseArray(void* memory) noexcept { ::operator delete(memory); }
 
-std::int64_t nodeCount(const AnyMesh& mesh) noexcept {
+std::int64_t nodeCount(const AnyMesh& mesh) {
   return std::visit([](const auto& described) { return described.nodeCount(); }, mesh);
 }
 
-std::int64_t elementCount(const AnyMesh& mesh) noexcept {
+std::int64_t elementCount(const AnyMesh& mesh) {
   return std::visit([](const auto& described) { return described.elementCount(); }, mesh);
 }
 
-std::size_t nodesPerElement(const AnyMesh& mesh) noexcept {
+std::size_t nodesPerElement(const AnyMesh& mesh) {
   return std::visit([](const auto& described) { return cellInfo(described.cellType()).nodes; },
                     mesh);
 }

@@ -39,8 +39,8 @@ struct SideArray {
 [[nodiscard]] std::vector<SideArray> sideArrays(const AnyMesh& mesh);
 
 /// The nodes, elements and nodes of an element of mesh.
-[[nodiscard]] std::int64_t nodeCount(const AnyMesh& mesh) noexcept;
-[[nodiscard]] std::int64_t elementCount(const AnyMesh& mesh) noexcept;
-[[nodiscard]] std::size_t nodesPerElement(const AnyMesh& mesh) noexcept;
+[[nodiscard]] std::int64_t nodeCount(const AnyMesh& mesh);
+[[nodiscard]] std::int64_t elementCount(const AnyMesh& mesh);
+[[nodiscard]] std::size_t nodesPerElement(const AnyMesh& mesh);
 
 }  // namespace rectmesh::python

@@ -56,7 +56,7 @@ class Grid {
     return cellArray;
   }
 
-  [[nodiscard]] py::dict sides() {
+  [[nodiscard]] py::object sides() {
     if (!sideSets) {
       py::dict sets;
       const std::size_t faceNodes = std::visit(
@@ -71,7 +71,7 @@ class Grid {
       sideSets = std::move(sets);
     }
     // A copy of the dict, not of its arrays: a caller that changes it changes no other's.
-    return py::dict(sideSets);
+    return sideSets.attr("copy")();
   }
 
  private:
@@ -158,7 +158,7 @@ py::object toMeshio(Grid& grid) {
   const py::module_ numpy = py::module_::import("numpy");
   const CellType type =
       std::visit([](const auto& mesh) { return mesh.cellType(); }, grid.described());
-  const py::dict sides = grid.sides();
+  const py::dict sides(grid.sides());
   py::list faces;
   py::dict sets;
   std::int64_t first = 0;
@@ -218,6 +218,8 @@ PYBIND11_MODULE(rectmesh, module) {
       "without copies, meshio meshes, and the files rectmesh-grid writes.";
   module.attr("__version__") = rectmesh::VersionString;
 
+  // pybind11 takes the exception by value.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) {
