@@ -321,8 +321,11 @@ StructuredMesh<D> meshOf(const Checked& checked, const GridRequest& request) {
 std::string extensionList() {
   std::vector<std::string> extensions;
   for (const io::FormatInfo& row : io::formatTable()) {
-    if (io::formatFromPath("mesh." + std::string(row.extension)) == row.format) {
-      extensions.push_back("." + std::string(row.extension));
+    // Appended, not concatenated: g++ 12 at -O3 sees a false overlap in "." + extension.
+    std::string extension = ".";
+    extension.append(row.extension);
+    if (io::formatFromPath("mesh" + extension) == row.format) {
+      extensions.push_back(std::move(extension));
     }
     if (row.format == io::Format::Vtu) {
       extensions.emplace_back(".pvtu");

@@ -1,5 +1,7 @@
 #include "mesh_arrays.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -20,6 +22,8 @@ static_assert(sizeof(Point3) == 3 * sizeof(double), "numpy reads a Point3 as thr
 
 // Below this many items a range is not worth a thread of its own.
 constexpr std::int64_t smallestSlice = 1 << 16;
+// The huge page of x86-64 and of most other 64-bit systems.
+constexpr std::size_t hugePage = std::size_t{2} << 20U;
 // Elements whose nodes are made and shifted to 0-based while they are in the cache.
 constexpr std::int64_t elementBlock = 4096;
 
@@ -27,7 +31,14 @@ constexpr std::int64_t elementBlock = 4096;
 // implicit-lifetime type, so the allocation creates its objects.
 template <typename T>
 ArrayStorage allocated(std::int64_t count) {
-  return ArrayStorage(::operator new(static_cast<std::size_t>(count) * sizeof(T)));
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
+  if (bytes < 4 * hugePage) {
+    return ArrayStorage(::operator new(bytes));
+  }
+  ArrayStorage storage(::operator new (bytes, std::align_val_t{hugePage}), ArrayDeleter{true});
+  // Only advice: without huge pages the memory is the same, its first touch slower.
+  static_cast<void>(::madvise(storage.get(), bytes / hugePage * hugePage, MADV_HUGEPAGE));
+  return storage;
 }
 
 // Runs work(first, count) over the items 0 .. total - 1, cut into as many contiguous slices as
@@ -69,9 +80,15 @@ void inSlices(std::int64_t total, unsigned threads, const Work& work) {
 
 }  // namespace
 
-void ArrayDeleter::operator()(void* memory) const noexcept { releaseArray(memory); }
+void ArrayDeleter::operator()(void* memory) const noexcept { releaseArray(memory, huge); }
 
-void releaseArray(void* memory) noexcept { ::operator delete(memory); }
+void releaseArray(void* memory, bool huge) noexcept {
+  if (huge) {
+    ::operator delete (memory, std::align_val_t{hugePage});
+  } else {
+    ::operator delete(memory);
+  }
+}
 
 std::int64_t nodeCount(const AnyMesh& mesh) {
   return std::visit([](const auto& described) { return described.nodeCount(); }, mesh);

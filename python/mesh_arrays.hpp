@@ -11,14 +11,18 @@
 namespace rectmesh::python {
 
 /// Storage for an array that is handed on whole: allocated without being initialised, freed by
-/// releaseArray; what a capsule owns once numpy holds the array.
+/// releaseArray; what a capsule owns once numpy holds the array. Storage of a few huge pages or
+/// more is aligned to them and asks the system for them, so that the first touch of its memory,
+/// which the threads filling it share, takes a fault per huge page rather than per page.
 struct ArrayDeleter {
+  /// Whether the storage is aligned to huge pages.
+  bool huge = false;
   void operator()(void* memory) const noexcept;
 };
 using ArrayStorage = std::unique_ptr<void, ArrayDeleter>;
 
-/// Frees storage that an ArrayStorage released.
-void releaseArray(void* memory) noexcept;
+/// Frees storage that an ArrayStorage released; huge as its deleter says.
+void releaseArray(void* memory, bool huge) noexcept;
 
 /// Every node's position, node k + 1 at values 3k .. 3k + 2 (x, y, z; z = 0 in the plane), filled
 /// on up to threads threads, each a contiguous range of the nodes.

@@ -87,7 +87,10 @@ class Grid {
       storage = fill(mesh, grid::defaultThreads());
     }
     void* const memory = storage.get();
-    const py::capsule owner(memory, [](void* data) { releaseArray(data); });
+    const py::capsule owner =
+        storage.get_deleter().huge
+            ? py::capsule(memory, [](void* data) { releaseArray(data, true); })
+            : py::capsule(memory, [](void* data) { releaseArray(data, false); });
     static_cast<void>(storage.release());
     const std::array<py::ssize_t, 2> strides{shape[1] * type.itemsize(), type.itemsize()};
     py::array array(type, shape, strides, memory, owner);
