@@ -29,9 +29,13 @@ constexpr std::int64_t elementBlock = 4096;
 
 // Storage for count objects of T, not initialised: each is written before it is read. T is an
 // implicit-lifetime type, so the allocation creates its objects.
+// A size no address space holds is refused as memory it has not.
 template <typename T>
 ArrayStorage allocated(std::int64_t count) {
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
+  std::size_t bytes = 0;
+  if (count < 0 || __builtin_mul_overflow(static_cast<std::size_t>(count), sizeof(T), &bytes)) {
+    throw std::bad_alloc();
+  }
   if (bytes < 4 * hugePage) {
     return ArrayStorage(::operator new(bytes));
   }
@@ -121,7 +125,11 @@ ArrayStorage nodePoints(const AnyMesh& mesh, unsigned threads) {
 ArrayStorage elementCells(const AnyMesh& mesh, unsigned threads) {
   const std::int64_t elements = elementCount(mesh);
   const auto corners = static_cast<std::int64_t>(nodesPerElement(mesh));
-  ArrayStorage storage = allocated<GlobalNumber>(elements * corners);
+  std::int64_t values = 0;
+  if (__builtin_mul_overflow(elements, corners, &values)) {
+    throw std::bad_alloc();
+  }
+  ArrayStorage storage = allocated<GlobalNumber>(values);
   auto* const cells = static_cast<GlobalNumber*>(storage.get());
   std::visit(
       [&](const auto& described) {

@@ -131,6 +131,18 @@ def test_arrays_are_numpys_own_without_a_copy_and_read_only():
     np.testing.assert_array_equal(cells, kept[1])
 
 
+@pytest.mark.parametrize("sizes", [(10**6, 10**6, 10**6), (2**19, 2**20, 2**19)],
+                         ids=["10^18", "2^58"])
+def test_arrays_no_address_space_holds_are_memory_errors(sizes):
+    # The elements and nodes count in 64 bits, their arrays' bytes do not: 2^58 hexahedra's
+    # 2^61 node numbers take 2^64 bytes, which 64 bits wrap to none.
+    grid = rectmesh.Grid(*sizes)
+    with pytest.raises(MemoryError):
+        grid.points  # pylint: disable=pointless-statement
+    with pytest.raises(MemoryError):
+        grid.cells  # pylint: disable=pointless-statement
+
+
 def test_profile_beyond_64_bits_is_exact():
     # A box of 10^4 cells along each axis: its profile passes 2^63, its description is cheap.
     sizes = (10000, 10000, 10000)
