@@ -104,19 +104,24 @@ class Grid {
   py::object sideSets;
 };
 
-// The sizes as rectmesh-grid reads them, so that a value beyond 64 bits is refused in its words.
-std::string decimal(const py::int_& value) {
-  return py::str(static_cast<const py::handle&>(value)).cast<std::string>();
+// A size in decimal, as rectmesh-grid reads it, so that a value beyond 64 bits is refused in its
+// words. Any integer is one (numpy's too, through __index__); anything else a TypeError.
+std::string decimal(const py::handle& value) {
+  const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) {
+    throw py::error_already_set();
+  }
+  return py::str(index).cast<std::string>();
 }
 
-Grid makeGrid(const py::int_& rows, const py::int_& columns, const std::optional<py::int_>& layers,
+Grid makeGrid(const py::object& rows, const py::object& columns, const py::object& layers,
               std::optional<std::vector<double>> box, std::optional<std::vector<double>> grade,
               std::optional<std::string> rule, std::optional<std::string> cells) {
   GridRequest request;
   request.rows = decimal(rows);
   request.columns = decimal(columns);
-  if (layers) {
-    request.layers = decimal(*layers);
+  if (!layers.is_none()) {
+    request.layers = decimal(layers);
   }
   request.box = std::move(box);
   request.grade = std::move(grade);
@@ -241,7 +246,6 @@ PYBIND11_MODULE(rectmesh, module) {
            py::arg("layers") = py::none(), py::kw_only(), py::arg("box") = py::none(),
            py::arg("grade") = py::none(), py::arg("rule") = py::none(),
            py::arg("cells") = py::none(),
-           "Grid(rows, columns[, layers], box=None, grade=None, rule=None, cells=None)\n\n"
            "rows cells along y, columns along x and, for a box, layers along z, as "
            "rectmesh-grid's ROWS COLUMNS LAYERS. box: the domain, (x0, y0, x1, y1) or a box's "
            "(x0, y0, z0, x1, y1, z1); unit cells by default. grade: each cell gx, gy (and gz) "
@@ -302,7 +306,6 @@ PYBIND11_MODULE(rectmesh, module) {
       .def("write", &rectmesh::python::write, py::arg("path"), py::arg("format") = py::none(),
            py::arg("binary") = false, py::arg("threads") = py::none(),
            py::arg("parts") = py::none(),
-           "write(path, format=None, binary=False, threads=None, parts=None)\n\n"
            "Writes the mesh to path with the library's writers, streamed and complete or "
            "untouched: the same bytes as rectmesh-grid -o path with the same options. format: "
            "'vtu', 'vtk', 'msh', 'msh2', 'inp' or 'svg', in any case; by default the extension "
@@ -317,5 +320,7 @@ PYBIND11_MODULE(rectmesh, module) {
            "A meshio.Mesh of the points and two cell blocks: the cells, then every side's faces "
            "in side order, with a cell set for each side naming its faces. Shares the points "
            "and cells arrays. Needs meshio (Debian's python3-meshio).")
-      .def("__repr__", &rectmesh::python::representation);
+      .def("__repr__", &rectmesh::python::representation,
+           "The grid's sizes, its numbering and its cells: rectmesh.Grid(2, 3, rule='rows', "
+           "cells='quad').");
 }

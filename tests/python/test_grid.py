@@ -123,6 +123,9 @@ def test_arrays_are_numpys_own_without_a_copy_and_read_only():
         assert type(array.base).__name__ == "PyCapsule"
         with pytest.raises(ValueError):
             array[0, 0] = 1
+    # Each caller's dict of sides is its own; the arrays in it are shared.
+    grid.sides.clear()
+    assert list(grid.sides) == list(SIDES) and grid.sides["top"] is grid.sides["top"]
     kept = points.copy(), cells.copy()
     del grid
     gc.collect()
@@ -444,14 +447,22 @@ def test_a_write_stopped_by_a_file_size_limit_leaves_the_old_file(tmp_path):
     assert path.read_text() == "old" and [p.name for p in tmp_path.iterdir()] == ["m.vtu"]
 
 
+def test_sizes_and_counts_are_any_integer_numpys_too():
+    grid = rectmesh.Grid(np.int64(2), np.int32(3), np.uint8(2), box=np.array([0, 0, 0, 3, 2, 1]))
+    expected = rectmesh.Grid(2, 3, 2, box=(0, 0, 0, 3, 2, 1))
+    np.testing.assert_array_equal(grid.points, expected.points)
+    np.testing.assert_array_equal(grid.cells, expected.cells)
+
+
 @pytest.mark.parametrize("make", [
     lambda: rectmesh.Grid("2", 3),
     lambda: rectmesh.Grid(2, 3.0),
     lambda: rectmesh.Grid(2, 3, box="0,0,1,1"),
     lambda: rectmesh.Grid(2, 3, grade=("a", 1)),
     lambda: rectmesh.Grid(2, 3, 4, 5),
+    lambda: rectmesh.Grid(2, 3, 1.5),
     lambda: rectmesh.Grid(2, 3).write("m.vtu", threads="2"),
-], ids=["rows", "columns", "box", "grade", "sizes", "threads"])
+], ids=["rows", "columns", "box", "grade", "sizes", "layers", "threads"])
 def test_values_of_the_wrong_type_are_type_errors(make):
     with pytest.raises(TypeError):
         make()
@@ -460,7 +471,7 @@ def test_values_of_the_wrong_type_are_type_errors(make):
 def test_every_name_has_a_docstring_and_the_version_is_the_programs():
     assert rectmesh.__doc__ and rectmesh.Grid.__doc__
     for name in ("__init__", "points", "cells", "sides", "bandwidth", "profile", "rule",
-                 "cell_type", "write", "to_meshio"):
+                 "cell_type", "write", "to_meshio", "__repr__"):
         assert getattr(rectmesh.Grid, name).__doc__, name
     version = run_program(["--version"]).stdout.split()
     assert version == ["rectmesh-grid", rectmesh.__version__]
