@@ -9,10 +9,11 @@ set -euo pipefail
 packages=()
 for group in "$@"; do
   case "$group" in
-    build) packages+=(cmake ninja-build make g++ libcli11-dev) ;;
+    # pybind11 and the Python headers build the module, numpy runs it.
+    build) packages+=(cmake ninja-build make g++ libcli11-dev pybind11-dev python3-dev python3-numpy) ;;
     # script(1) gives the program a terminal; libfreefem++ holds FreeFem++'s gmsh and msh3
     # plugins.
-    test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-vtk9 python3-gmsh gmsh
+    test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-pytest python3-vtk9 python3-gmsh gmsh
       calculix-ccx bsdutils freefem++ libfreefem++) ;;
     bench) packages+=(libbenchmark-dev) ;;
     check) packages+=(clang clang-format clang-tidy libbenchmark-dev) ;;

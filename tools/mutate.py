@@ -38,14 +38,14 @@ TARGET_PATTERNS = [f"{folder}/*.{ending}" for folder in SOURCE_FOLDERS for endin
 # The unit, program, fault, rectmesh-grid, writer and reader tests, by label; not the valgrind
 # runs (slow, and they repeat what the other tests see) nor the package consumers (a mutant that
 # breaks a build is stillborn).
-TEST_LABELS = "^(unit|program|fault|grid|io|readers|solver|threads)$"
+TEST_LABELS = "^(unit|program|fault|grid|io|readers|solver|threads|python)$"
 # What those tests run. A test program missing here fails the unmutated run, which says so.
 BUILD_TARGETS = ["rectmesh", "rectmesh_unit_tests", "rectmesh_program_tests",
                  "rectmesh_fault_tests", "rectmesh_report_with_exceptions", "rectmesh_graded_lines",
                  "rectmesh-grid", "rectmesh_grid_tests", "rectmesh_io_tests",
                  "rectmesh_io_write_fixture", "rectmesh_io_write_box_fixture",
                  "rectmesh_io_write_cell_fixture", "rectmesh_pipeline_tests", "rectmesh_peak_memory",
-                 "rectmesh_write_cell_msh"]
+                 "rectmesh_write_cell_msh", "rectmesh_python"]
 
 COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
 
