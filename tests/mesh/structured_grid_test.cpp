@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -305,42 +306,56 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"quad9 in a box", 3, AxisOrder::Zyx, CellType::Quad9,
                 "StructuredBox: quad9 cells do not fill a mesh of 3 dimensions"}));
 
-// Values of no enumerator are refused, named, as the writers refuse a value that is no format;
-// the counts, which cannot throw, are 0 for them.
-TEST(StructuredGrid, RefusesARuleOrSideOfNoValue) {
-  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
+// Values of no enumerator are refused, named (the mesh as type), as the writers refuse a value
+// that is no format; the counts, which cannot throw, are 0 for them. The sides' are -1 and the
+// first past sidesOf(D).
+template <std::size_t D>
+void refusesAnOrderOrSideOfNoValue(AxisOrder order, const std::string& type) {
+  const auto lines = [] {
+    const AxisLines two = AxisLines::uniform(2, 0.0, 1.0);
+    if constexpr (D == 2) {
+      return std::array<AxisLines, 2>{two, two};
+    } else {
+      return std::array<AxisLines, 3>{two, two, two};
+    }
+  };
   for (const int value : {-1, 8}) {
     try {
-      static_cast<void>(StructuredGrid(static_cast<AxisOrder>(value), lines(), lines()));
-      ADD_FAILURE() << "rule " << value << " taken";
+      static_cast<void>(StructuredMesh<D>(static_cast<AxisOrder>(value), lines()));
+      ADD_FAILURE() << type << ": axis order " << value << " taken";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()),
-                "StructuredGrid: no axis order has the value " + std::to_string(value));
+                type + ": no axis order has the value " + std::to_string(value));
     }
   }
-  const StructuredGrid grid(AxisOrder::Columns, lines(), lines());
-  for (const int value : {-1, 4}) {
+  const StructuredMesh<D> mesh(order, lines());
+  for (const int value : {-1, static_cast<int>(sidesOf(D).size())}) {
     const auto side = static_cast<Side>(value);
-    EXPECT_EQ(grid.sideNodeCount(side), 0) << value;
-    EXPECT_EQ(grid.sideFaceCount(side), 0) << value;
+    EXPECT_EQ(mesh.sideNodeCount(side), 0) << type << " " << value;
+    EXPECT_EQ(mesh.sideFaceCount(side), 0) << type << " " << value;
     std::vector<GlobalNumber> nodes(1, -7);
-    std::vector<SideFace> edges(1);
+    std::vector<SideFace> faces(1);
     const std::string named = ": no side has the value " + std::to_string(value);
     try {
-      grid.sideNodes(side, 0, nodes);
-      ADD_FAILURE() << "sideNodes took side " << value;
+      mesh.sideNodes(side, 0, nodes);
+      ADD_FAILURE() << type << "::sideNodes took side " << value;
     } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideNodes" + named);
+      EXPECT_EQ(std::string(error.what()), std::string(type).append("::sideNodes").append(named));
     }
     try {
-      grid.sideFaces(side, 0, edges);
-      ADD_FAILURE() << "sideFaces took side " << value;
+      mesh.sideFaces(side, 0, faces);
+      ADD_FAILURE() << type << "::sideFaces took side " << value;
     } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideFaces" + named);
+      EXPECT_EQ(std::string(error.what()), std::string(type).append("::sideFaces").append(named));
     }
     EXPECT_EQ(nodes[0], -7);
-    EXPECT_EQ(edges[0], SideFace{});
+    EXPECT_EQ(faces[0], SideFace{});
   }
+}
+
+TEST(StructuredMesh, RefusesAnAxisOrderOrSideOfNoValue) {
+  refusesAnOrderOrSideOfNoValue<2>(AxisOrder::Columns, "StructuredGrid");
+  refusesAnOrderOrSideOfNoValue<3>(AxisOrder::Zxy, "StructuredBox");
 }
 
 TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
