@@ -13,7 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
 #include "element_rows.hpp"
+#include "in_dimension.hpp"
 
 namespace {
 
@@ -37,6 +37,7 @@ using rectmesh::axisOrdersOf;
 using rectmesh::GlobalNumber;
 using rectmesh::Point3;
 using rectmesh::StructuredMesh;
+using rectmesh::test::inDimension;
 namespace io = rectmesh::io;
 
 template <std::size_t D>
@@ -52,16 +53,6 @@ Counts<D> fixed(const std::vector<std::int64_t>& values) {
   Counts<D> counts{};
   std::copy_n(values.begin(), D, counts.begin());
   return counts;
-}
-
-// Calls check with the dimension a row of axes values is of, as a std::integral_constant.
-template <typename Check>
-void inDimension(std::size_t axes, const Check& check) {
-  if (axes == 2) {
-    check(std::integral_constant<std::size_t, 2>{});
-  } else {
-    check(std::integral_constant<std::size_t, 3>{});
-  }
 }
 
 std::string joined(const std::vector<std::int64_t>& values) {

@@ -10,10 +10,10 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "element_rows.hpp"
+#include "in_dimension.hpp"
 #include "wide_count.hpp"
 
 namespace rectmesh::test {
@@ -115,16 +115,6 @@ struct Definition {
 
 class WideMesh : public ::testing::TestWithParam<Wide> {};
 
-// Calls check with the dimension of the row, as a std::integral_constant.
-template <typename Check>
-void inDimension(const Wide& wide, const Check& check) {
-  if (wide.cells.size() == 2) {
-    check(std::integral_constant<std::size_t, 2>{});
-  } else {
-    check(std::integral_constant<std::size_t, 3>{});
-  }
-}
-
 template <std::size_t D>
 void numbersElementsAroundTwoToThe31And32(const Wide& wide) {
   const Definition<D> definition(wide);
@@ -168,7 +158,7 @@ void numbersElementsAroundTwoToThe31And32(const Wide& wide) {
 }
 
 TEST_P(WideMesh, NumbersElementsAroundTwoToThe31And32) {
-  inDimension(GetParam(),
+  inDimension(GetParam().cells.size(),
               [](auto d) { numbersElementsAroundTwoToThe31And32<decltype(d)::value>(GetParam()); });
 }
 
@@ -195,7 +185,7 @@ void placesNodesAroundTwoToThe31And32(const Wide& wide) {
 }
 
 TEST_P(WideMesh, PlacesNodesAroundTwoToThe31And32) {
-  inDimension(GetParam(),
+  inDimension(GetParam().cells.size(),
               [](auto d) { placesNodesAroundTwoToThe31And32<decltype(d)::value>(GetParam()); });
 }
 
@@ -376,7 +366,7 @@ void givesBothFiguresInClosedForm(const Wide& wide) {
 }
 
 TEST_P(WideMesh, GivesBothFiguresInClosedForm) {
-  inDimension(GetParam(),
+  inDimension(GetParam().cells.size(),
               [](auto d) { givesBothFiguresInClosedForm<decltype(d)::value>(GetParam()); });
 }
 
