@@ -100,19 +100,7 @@ TEST_P(BoxShape, CountsItsCellsAndNodes) {
 TEST_P(BoxShape, ElementNodesInAnyBlockAreTheEnumeratedOnes) {
   const StructuredBox structured = box();
   const BruteForceBox brute = reference();
-  const std::vector<GlobalHexNodeArray>& expected = brute.connectivity();
-  const auto elements = static_cast<std::int64_t>(expected.size());
-  for (std::int64_t first = 1; first <= elements; ++first) {
-    for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
-      std::vector<GlobalHexNodeArray> block(static_cast<std::size_t>(length));
-      rectmesh::test::elementRows(structured, first, block);
-      for (std::int64_t offset = 0; offset < length; ++offset) {
-        ASSERT_EQ(block[static_cast<std::size_t>(offset)],
-                  expected[static_cast<std::size_t>(first + offset - 1)])
-            << "element " << first + offset << " of the block from " << first << " of " << length;
-      }
-    }
-  }
+  rectmesh::test::expectEveryElementBlock(structured, brute.connectivity());
 }
 
 TEST_P(BoxShape, MaterializesTheSameCells) {

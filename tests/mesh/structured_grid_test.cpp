@@ -77,17 +77,7 @@ TEST_P(GridShape, ElementNodesInAnyBlockAreTheNumerators) {
   for (std::int64_t element = 1; element <= elements; ++element) {
     expected.push_back(numeratorNodes(GetParam(), element));
   }
-  for (std::int64_t first = 1; first <= elements; ++first) {
-    for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
-      std::vector<GlobalNodeArray> block(static_cast<std::size_t>(length));
-      rectmesh::test::elementRows(structured, first, block);
-      for (std::int64_t offset = 0; offset < length; ++offset) {
-        ASSERT_EQ(block[static_cast<std::size_t>(offset)],
-                  expected[static_cast<std::size_t>(first + offset - 1)])
-            << "element " << first + offset << " of the block from " << first << " of " << length;
-      }
-    }
-  }
+  rectmesh::test::expectEveryElementBlock(structured, expected);
 }
 
 TEST_P(GridShape, MaterializesTheRulesMesh) {
