@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -71,10 +73,54 @@ void expectSizeOfFile(Format format, const MeshSource& source, const std::string
   }
 }
 
-struct GridCase {
+// A named grid or box, made on request.
+template <std::size_t D>
+struct MeshCase {
   std::string_view name;
-  std::function<StructuredGrid()> make;
+  std::function<StructuredMesh<D>()> make;
 };
+using GridCase = MeshCase<2>;
+using BoxCase = MeshCase<3>;
+
+template <std::size_t D>
+void expectEveryWriterOf(const std::vector<MeshCase<D>>& cases) {
+  for (const MeshCase<D>& each : cases) {
+    const StructuredMesh<D> mesh = each.make();
+    const StructuredSource<D> source(mesh);
+    for (const Format format : formats) {
+      expectSizeOfFile(format, source, std::string(each.name));
+    }
+  }
+}
+
+// Each piece of each mesh cut into each of counts pieces, where some shape of them fits.
+template <std::size_t D>
+void expectEveryPieceOf(const std::vector<MeshCase<D>>& cases,
+                        std::initializer_list<std::int64_t> counts) {
+  for (const MeshCase<D>& each : cases) {
+    const StructuredMesh<D> mesh = each.make();
+    std::array<std::int64_t, D> cells{};
+    for (std::size_t axis = 0; axis < D; ++axis) {
+      cells.at(axis) = mesh.cells(axis);
+    }
+    for (const std::int64_t pieces : counts) {
+      if (pieces > mesh.elementCount()) {
+        continue;
+      }
+      try {
+        const StructuredPartition<D> partition(cells, pieces);
+        for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
+          const StructuredPiece<D> source(mesh, partition.block(piece));
+          expectSizeOfFile(Format::Vtu, source,
+                           std::string(each.name) + " piece " + std::to_string(piece) + " of " +
+                               std::to_string(pieces));
+        }
+      } catch (const std::invalid_argument&) {
+        // No shape of pieces fits this mesh.
+      }
+    }
+  }
+}
 
 AxisLines unit(std::int64_t cells) {
   return AxisLines::uniform(cells, 0.0, static_cast<double>(cells));
@@ -119,15 +165,7 @@ const std::vector<GridCase>& gridCases() {
   return cases;
 }
 
-TEST(FileSize, OfAGridIsWhatEveryWriterWrites) {
-  for (const GridCase& each : gridCases()) {
-    const StructuredGrid grid = each.make();
-    const StructuredSource<2> source(grid);
-    for (const Format format : formats) {
-      expectSizeOfFile(format, source, std::string(each.name));
-    }
-  }
-}
+TEST(FileSize, OfAGridIsWhatEveryWriterWrites) { expectEveryWriterOf(gridCases()); }
 
 TEST(FileSize, OfAStoredMeshIsWhatEveryWriterWrites) {
   for (const GridCase& each : gridCases()) {
@@ -144,31 +182,8 @@ TEST(FileSize, OfAStoredMeshIsWhatEveryWriterWrites) {
 }
 
 TEST(FileSize, OfEachPieceOfAGridIsWhatItsFileTakes) {
-  for (const GridCase& each : gridCases()) {
-    const StructuredGrid grid = each.make();
-    for (const std::int64_t pieces : {1, 2, 3, 4, 6}) {
-      if (pieces > grid.elementCount()) {
-        continue;
-      }
-      try {
-        const StructuredPartition<2> partition({grid.columns(), grid.rows()}, pieces);
-        for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
-          const StructuredPiece<2> source(grid, partition.block(piece));
-          expectSizeOfFile(Format::Vtu, source,
-                           std::string(each.name) + " piece " + std::to_string(piece) + " of " +
-                               std::to_string(pieces));
-        }
-      } catch (const std::invalid_argument&) {
-        // No shape of pieces fits this grid.
-      }
-    }
-  }
+  expectEveryPieceOf(gridCases(), {1, 2, 3, 4, 6});
 }
-
-struct BoxCase {
-  std::string_view name;
-  std::function<StructuredBox()> make;
-};
 
 // The sample boxes, and boxes whose numbers cross 99/100 and 999/1000 in each axis order, with
 // negative coordinates.
@@ -195,36 +210,10 @@ std::vector<BoxCase> boxCases() {
   return cases;
 }
 
-TEST(FileSize, OfABoxIsWhatEveryWriterWrites) {
-  for (const BoxCase& each : boxCases()) {
-    const StructuredBox box = each.make();
-    const StructuredSource<3> source(box);
-    for (const Format format : formats) {
-      expectSizeOfFile(format, source, std::string(each.name));
-    }
-  }
-}
+TEST(FileSize, OfABoxIsWhatEveryWriterWrites) { expectEveryWriterOf(boxCases()); }
 
 TEST(FileSize, OfEachPieceOfABoxIsWhatItsFileTakes) {
-  for (const BoxCase& each : boxCases()) {
-    const StructuredBox box = each.make();
-    for (const std::int64_t pieces : {1, 2, 3, 4, 8}) {
-      if (pieces > box.elementCount()) {
-        continue;
-      }
-      try {
-        const StructuredPartition<3> partition({box.columns(), box.rows(), box.layers()}, pieces);
-        for (std::int64_t piece = 0; piece < partition.pieces(); ++piece) {
-          const StructuredPiece<3> source(box, partition.block(piece));
-          expectSizeOfFile(Format::Vtu, source,
-                           std::string(each.name) + " piece " + std::to_string(piece) + " of " +
-                               std::to_string(pieces));
-        }
-      } catch (const std::invalid_argument&) {
-        // No shape of pieces fits this box.
-      }
-    }
-  }
+  expectEveryPieceOf(boxCases(), {1, 2, 3, 4, 8});
 }
 
 TEST(FileSize, OfAGridBeyondAFormatsLimitsIsRefusedAsTheWriterRefusesIt) {

@@ -17,7 +17,6 @@
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
-#include "element_rows.hpp"
 
 namespace {
 
@@ -27,32 +26,10 @@ using rectmesh::GlobalNumber;
 using rectmesh::StructuredGrid;
 namespace io = rectmesh::io;
 
-// "x y 0\n" lines of nodes first .. first + count - 1, formatted from each position.
-std::string formattedLines(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count) {
-  std::vector<rectmesh::Point> positions(count);
-  rectmesh::test::planePositions(grid, first, positions);
-  io::BlockBuffer out;
-  for (const rectmesh::Point& point : positions) {
-    out.shortest(point.x);
-    out.character(' ');
-    out.shortest(point.y);
-    out.text(" 0\n");
-  }
-  return {out.bytes().data(), out.bytes().size()};
-}
-
-std::string copiedLines(const StructuredGrid& grid, GlobalNumber first, std::uint64_t count) {
-  const io::StructuredSource<2> source(grid);
-  io::BlockBuffer out;
-  io::putPointLines(out, source, first, count);
-  return {out.bytes().data(), out.bytes().size()};
-}
-
 struct Case {
-  const char* name;
-  AxisOrder rule;
-  AxisLines x;
-  AxisLines y;
+  std::string name;
+  AxisOrder order;
+  std::vector<AxisLines> lines;  // x, y (and z)
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -63,44 +40,111 @@ AxisLines longDigits() {
                                    1.0 / 3.0, 7.0, 123456.789, 1e22, 1.7976931348623157e308});
 }
 
+// The grid's lines in both rules, the box's in every axis order.
 std::vector<Case> cases() {
-  return {{"uniform-rows", AxisOrder::Rows, AxisLines::uniform(7, -1.0, 2.5),
-           AxisLines::uniform(5, 0.0, 1.0)},
-          {"uniform-columns", AxisOrder::Columns, AxisLines::uniform(7, -1.0, 2.5),
-           AxisLines::uniform(5, 0.0, 1.0)},
-          {"graded-rows", AxisOrder::Rows, AxisLines::graded(11, 0.0, 3.0, 1.21),
-           AxisLines::graded(6, -2.0, 2.0, 0.7)},
-          {"graded-columns", AxisOrder::Columns, AxisLines::graded(11, 0.0, 3.0, 1.21),
-           AxisLines::graded(6, -2.0, 2.0, 0.7)},
-          {"long-digits-rows", AxisOrder::Rows, longDigits(), AxisLines::graded(4, 0.1, 0.2, 3.0)},
-          {"long-digits-columns", AxisOrder::Columns, AxisLines::graded(4, 0.1, 0.2, 3.0),
-           longDigits()}};
+  std::vector<Case> all{
+      {"uniform_rows",
+       AxisOrder::Rows,
+       {AxisLines::uniform(7, -1.0, 2.5), AxisLines::uniform(5, 0.0, 1.0)}},
+      {"uniform_columns",
+       AxisOrder::Columns,
+       {AxisLines::uniform(7, -1.0, 2.5), AxisLines::uniform(5, 0.0, 1.0)}},
+      {"graded_rows",
+       AxisOrder::Rows,
+       {AxisLines::graded(11, 0.0, 3.0, 1.21), AxisLines::graded(6, -2.0, 2.0, 0.7)}},
+      {"graded_columns",
+       AxisOrder::Columns,
+       {AxisLines::graded(11, 0.0, 3.0, 1.21), AxisLines::graded(6, -2.0, 2.0, 0.7)}},
+      {"long_digits_rows", AxisOrder::Rows, {longDigits(), AxisLines::graded(4, 0.1, 0.2, 3.0)}},
+      {"long_digits_columns",
+       AxisOrder::Columns,
+       {AxisLines::graded(4, 0.1, 0.2, 3.0), longDigits()}}};
+  for (const AxisOrder order : rectmesh::axisOrdersOf(3)) {
+    all.push_back({std::string(rectmesh::axisOrderName(order)),
+                   order,
+                   {AxisLines::graded(5, 0.0, 3.0, 1.21), longDigits(),
+                    AxisLines::graded(3, -2.0, 2.0, 0.7)}});
+  }
+  return all;
 }
 
-class GridDigitsBlocks : public ::testing::TestWithParam<Case> {};
+template <std::size_t D>
+rectmesh::StructuredMesh<D> meshOf(const Case& c) {
+  if constexpr (D == 2) {
+    return {c.order, c.lines.at(0), c.lines.at(1)};
+  } else {
+    return {c.order, c.lines.at(0), c.lines.at(1), c.lines.at(2)};
+  }
+}
 
-// Every block shape: one node, part of a run, a run's end and the next run's start, more than a
-// whole run, several runs from midway, the last node and the whole grid.
-TEST_P(GridDigitsBlocks, CopyTheDigitsOfEachPosition) {
-  const Case& c = GetParam();
-  const StructuredGrid grid(c.rule, c.x, c.y);
-  const GlobalNumber nodes = grid.nodeCount();
-  const GlobalNumber run = c.rule == AxisOrder::Rows ? grid.columns() + 1 : grid.rows() + 1;
+// A mesh's point lines in each format's form ("x y z", "k x y z", "k, x, y, z"; "x y 0",
+// "k x y 0", "k, x, y" in the plane), copied from the digits of its axes' lines: blocks of one
+// node, part of a run of the fastest axis, a run's end and the next run's start, more than a
+// whole run, several runs from midway, across a plane of the two fastest, more than a plane from
+// midway, the last node and the whole mesh.
+template <std::size_t D>
+void copiesTheDigitsOfEachPosition(const Case& c) {
+  const rectmesh::StructuredMesh<D> mesh = meshOf<D>(c);
+  const io::StructuredSource<D> source(mesh);
+  const GlobalNumber nodes = mesh.nodeCount();
+  const std::array<std::size_t, D> axes = rectmesh::axisOrderAxes<D>(mesh.order());
+  const GlobalNumber run = mesh.cells(axes[0]) + 1;
   struct Block {
     GlobalNumber first;
     GlobalNumber count;
   };
-  const std::vector<Block> blocks{
+  std::vector<Block> blocks{
       {1, 1},           {2, run - 2}, {run - 1, 3}, {run, run + 1},
       {3, 3 * run - 1}, {nodes, 1},   {1, nodes},   {run + 2, nodes - run - 2}};
-  for (const Block& block : blocks) {
-    const auto count = static_cast<std::uint64_t>(block.count);
-    EXPECT_EQ(copiedLines(grid, block.first, count), formattedLines(grid, block.first, count))
-        << "nodes " << block.first << " + " << block.count;
+  if constexpr (D == 3) {
+    const GlobalNumber plane = run * (mesh.cells(axes[1]) + 1);
+    blocks.insert(blocks.end(), {{plane - 1, 3}, {3, plane + run + 2}, {plane + 2, plane}});
+  }
+  for (const io::PointLine& form : {io::CoordinatesLine, io::NumberedLine, io::AbaqusLine}) {
+    for (const Block& block : blocks) {
+      const auto count = static_cast<std::size_t>(block.count);
+      std::vector<rectmesh::Point3> positions(count);
+      mesh.nodePositions(block.first, positions);
+      io::BlockBuffer formatted;
+      GlobalNumber node = block.first;
+      for (const rectmesh::Point3& point : positions) {
+        if (form.numbered) {
+          formatted.integer(node++);
+          formatted.text(form.separator);
+        }
+        formatted.shortest(point.x);
+        formatted.text(form.separator);
+        formatted.shortest(point.y);
+        if (D == 3 || form.planeZero) {
+          formatted.text(form.separator);
+          formatted.shortest(point.z);
+        }
+        formatted.character('\n');
+      }
+      io::BlockBuffer copied;
+      io::putPointLines(copied, source, block.first, count, form);
+      EXPECT_EQ(std::string(copied.bytes().data(), copied.bytes().size()),
+                std::string(formatted.bytes().data(), formatted.bytes().size()))
+          << "nodes " << block.first << " + " << block.count << ", separator '" << form.separator
+          << "'";
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, GridDigitsBlocks, ::testing::ValuesIn(cases()));
+class DigitsBlocks : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DigitsBlocks, CopyTheDigitsOfEachPosition) {
+  if (GetParam().lines.size() == 2) {
+    copiesTheDigitsOfEachPosition<2>(GetParam());
+  } else {
+    copiesTheDigitsOfEachPosition<3>(GetParam());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DigitsBlocks, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
 
 // x and y come to put in that order, whichever axis runs fastest.
 TEST(GridDigits, GivesXThenY) {
@@ -117,63 +161,6 @@ TEST(GridDigits, GivesXThenY) {
                                             : "10,1;10,2;20,1;20,2;30,1;30,2;");
   }
 }
-
-// A box's point lines in each format's form ("x y z", "k x y z", "k, x, y, z"), copied from the
-// digits of its three axes' lines in every axis order: blocks of one node, within a run of the
-// fastest axis, across its end, across a plane of the two fastest, more than a plane from
-// midway, the last node and the whole box.
-class BoxDigitsBlocks : public ::testing::TestWithParam<rectmesh::AxisOrder> {};
-
-TEST_P(BoxDigitsBlocks, CopyTheDigitsOfEachPosition) {
-  const rectmesh::StructuredBox box(GetParam(), AxisLines::graded(5, 0.0, 3.0, 1.21), longDigits(),
-                                    AxisLines::graded(3, -2.0, 2.0, 0.7));
-  const io::StructuredSource<3> source(box);
-  const GlobalNumber nodes = box.nodeCount();
-  const std::array<GlobalNumber, 3> along{box.columns() + 1, box.rows() + 1, box.layers() + 1};
-  const std::array<std::size_t, 3> axes = rectmesh::axisOrderAxes<3>(box.order());
-  const GlobalNumber run = along.at(axes[0]);
-  const GlobalNumber plane = run * along.at(axes[1]);
-  struct Block {
-    GlobalNumber first;
-    GlobalNumber count;
-  };
-  const std::vector<Block> blocks{{1, 1},         {2, run - 2},         {run - 1, 3},
-                                  {plane - 1, 3}, {3, plane + run + 2}, {plane + 2, plane},
-                                  {nodes, 1},     {1, nodes},           {run + 2, nodes - run - 2}};
-  for (const io::PointLine& form : {io::CoordinatesLine, io::NumberedLine, io::AbaqusLine}) {
-    for (const Block& block : blocks) {
-      const auto count = static_cast<std::size_t>(block.count);
-      std::vector<rectmesh::Point3> positions(count);
-      box.nodePositions(block.first, positions);
-      io::BlockBuffer formatted;
-      GlobalNumber node = block.first;
-      for (const rectmesh::Point3& point : positions) {
-        if (form.numbered) {
-          formatted.integer(node++);
-          formatted.text(form.separator);
-        }
-        formatted.shortest(point.x);
-        formatted.text(form.separator);
-        formatted.shortest(point.y);
-        formatted.text(form.separator);
-        formatted.shortest(point.z);
-        formatted.character('\n');
-      }
-      io::BlockBuffer copied;
-      io::putPointLines(copied, source, block.first, count, form);
-      EXPECT_EQ(std::string(copied.bytes().data(), copied.bytes().size()),
-                std::string(formatted.bytes().data(), formatted.bytes().size()))
-          << "nodes " << block.first << " + " << block.count << ", separator '" << form.separator
-          << "'";
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(AxisOrders, BoxDigitsBlocks,
-                         ::testing::ValuesIn(rectmesh::axisOrdersOf(3)),
-                         [](const ::testing::TestParamInfo<rectmesh::AxisOrder>& param) {
-                           return std::string(rectmesh::axisOrderName(param.param));
-                         });
 
 // x, y and z come to put in that order, whichever axis runs fastest.
 TEST(GridDigits, GivesXThenYThenZ) {

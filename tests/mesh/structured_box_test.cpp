@@ -100,19 +100,7 @@ TEST_P(BoxShape, CountsItsCellsAndNodes) {
 TEST_P(BoxShape, ElementNodesInAnyBlockAreTheEnumeratedOnes) {
   const StructuredBox structured = box();
   const BruteForceBox brute = reference();
-  const std::vector<GlobalHexNodeArray>& expected = brute.connectivity();
-  const auto elements = static_cast<std::int64_t>(expected.size());
-  for (std::int64_t first = 1; first <= elements; ++first) {
-    for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
-      std::vector<GlobalHexNodeArray> block(static_cast<std::size_t>(length));
-      rectmesh::test::elementRows(structured, first, block);
-      for (std::int64_t offset = 0; offset < length; ++offset) {
-        ASSERT_EQ(block[static_cast<std::size_t>(offset)],
-                  expected[static_cast<std::size_t>(first + offset - 1)])
-            << "element " << first + offset << " of the block from " << first << " of " << length;
-      }
-    }
-  }
+  rectmesh::test::expectEveryElementBlock(structured, brute.connectivity());
 }
 
 TEST_P(BoxShape, MaterializesTheSameCells) {
@@ -289,43 +277,6 @@ TEST(StructuredBox, RefusesRangesOutsideTheBox) {
       "StructuredBox::nodeAt: grid point (4, 3, 3) is outside (0 .. 4, 0 .. 3, 0 .. 2)");
   refusedWith([&] { static_cast<void>(box.nodeAt({0, -1, 0})); }, "grid point (0, -1, 0)");
   refusedWith([&] { static_cast<void>(box.nodeAt({5, 0, 0})); }, "grid point (5, 0, 0)");
-}
-
-// Values of no enumerator are refused, named, as the writers refuse a value that is no format;
-// the counts, which cannot throw, are 0 for them.
-TEST(StructuredBox, RefusesAnAxisOrderOrFaceOfNoValue) {
-  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
-  for (const int value : {-1, 8}) {
-    try {
-      static_cast<void>(StructuredBox(static_cast<AxisOrder>(value), lines(), lines(), lines()));
-      ADD_FAILURE() << "axis order " << value << " taken";
-    } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "StructuredBox: no axis order has the value " + std::to_string(value));
-    }
-  }
-  const StructuredBox box(AxisOrder::Zxy, lines(), lines(), lines());
-  for (const int value : {-1, 6}) {
-    const auto face = static_cast<Side>(value);
-    EXPECT_EQ(box.sideNodeCount(face), 0) << value;
-    EXPECT_EQ(box.sideFaceCount(face), 0) << value;
-    std::vector<GlobalNumber> nodes(1, -7);
-    std::vector<SideFace> quads(1);
-    const std::string named = ": no side has the value " + std::to_string(value);
-    for (const auto& [call, name] : {std::pair<std::function<void()>, std::string>{
-                                         [&] { box.sideNodes(face, 0, nodes); }, "sideNodes"},
-                                     {[&] { box.sideFaces(face, 0, quads); }, "sideFaces"}}) {
-      try {
-        call();
-        ADD_FAILURE() << name << " took face " << value;
-      } catch (const std::invalid_argument& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  std::string("StructuredBox::").append(name).append(named));
-      }
-    }
-    EXPECT_EQ(nodes[0], -7);
-    EXPECT_EQ(quads[0], SideFace{});
-  }
 }
 
 TEST(StructuredBox, RefusesNodesBeyondSixtyFourBits) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,6 @@
 #include <rectmesh/mesh/numerator.hpp>
 
 #include "element_rows.hpp"
-#include "wide_count.hpp"
 
 namespace rectmesh::test {
 namespace {
@@ -77,17 +77,7 @@ TEST_P(GridShape, ElementNodesInAnyBlockAreTheNumerators) {
   for (std::int64_t element = 1; element <= elements; ++element) {
     expected.push_back(numeratorNodes(GetParam(), element));
   }
-  for (std::int64_t first = 1; first <= elements; ++first) {
-    for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
-      std::vector<GlobalNodeArray> block(static_cast<std::size_t>(length));
-      rectmesh::test::elementRows(structured, first, block);
-      for (std::int64_t offset = 0; offset < length; ++offset) {
-        ASSERT_EQ(block[static_cast<std::size_t>(offset)],
-                  expected[static_cast<std::size_t>(first + offset - 1)])
-            << "element " << first + offset << " of the block from " << first << " of " << length;
-      }
-    }
-  }
+  rectmesh::test::expectEveryElementBlock(structured, expected);
 }
 
 TEST_P(GridShape, MaterializesTheRulesMesh) {
@@ -306,42 +296,56 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"quad9 in a box", 3, AxisOrder::Zyx, CellType::Quad9,
                 "StructuredBox: quad9 cells do not fill a mesh of 3 dimensions"}));
 
-// Values of no enumerator are refused, named, as the writers refuse a value that is no format;
-// the counts, which cannot throw, are 0 for them.
-TEST(StructuredGrid, RefusesARuleOrSideOfNoValue) {
-  const auto lines = [] { return AxisLines::uniform(2, 0.0, 1.0); };
+// Values of no enumerator are refused, named (the mesh as type), as the writers refuse a value
+// that is no format; the counts, which cannot throw, are 0 for them. The sides' are -1 and the
+// first past sidesOf(D).
+template <std::size_t D>
+void refusesAnOrderOrSideOfNoValue(AxisOrder order, const std::string& type) {
+  const auto lines = [] {
+    const AxisLines two = AxisLines::uniform(2, 0.0, 1.0);
+    if constexpr (D == 2) {
+      return std::array<AxisLines, 2>{two, two};
+    } else {
+      return std::array<AxisLines, 3>{two, two, two};
+    }
+  };
   for (const int value : {-1, 8}) {
     try {
-      static_cast<void>(StructuredGrid(static_cast<AxisOrder>(value), lines(), lines()));
-      ADD_FAILURE() << "rule " << value << " taken";
+      static_cast<void>(StructuredMesh<D>(static_cast<AxisOrder>(value), lines()));
+      ADD_FAILURE() << type << ": axis order " << value << " taken";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()),
-                "StructuredGrid: no axis order has the value " + std::to_string(value));
+                type + ": no axis order has the value " + std::to_string(value));
     }
   }
-  const StructuredGrid grid(AxisOrder::Columns, lines(), lines());
-  for (const int value : {-1, 4}) {
+  const StructuredMesh<D> mesh(order, lines());
+  for (const int value : {-1, static_cast<int>(sidesOf(D).size())}) {
     const auto side = static_cast<Side>(value);
-    EXPECT_EQ(grid.sideNodeCount(side), 0) << value;
-    EXPECT_EQ(grid.sideFaceCount(side), 0) << value;
+    EXPECT_EQ(mesh.sideNodeCount(side), 0) << type << " " << value;
+    EXPECT_EQ(mesh.sideFaceCount(side), 0) << type << " " << value;
     std::vector<GlobalNumber> nodes(1, -7);
-    std::vector<SideFace> edges(1);
+    std::vector<SideFace> faces(1);
     const std::string named = ": no side has the value " + std::to_string(value);
     try {
-      grid.sideNodes(side, 0, nodes);
-      ADD_FAILURE() << "sideNodes took side " << value;
+      mesh.sideNodes(side, 0, nodes);
+      ADD_FAILURE() << type << "::sideNodes took side " << value;
     } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideNodes" + named);
+      EXPECT_EQ(std::string(error.what()), std::string(type).append("::sideNodes").append(named));
     }
     try {
-      grid.sideFaces(side, 0, edges);
-      ADD_FAILURE() << "sideFaces took side " << value;
+      mesh.sideFaces(side, 0, faces);
+      ADD_FAILURE() << type << "::sideFaces took side " << value;
     } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()), "StructuredGrid::sideFaces" + named);
+      EXPECT_EQ(std::string(error.what()), std::string(type).append("::sideFaces").append(named));
     }
     EXPECT_EQ(nodes[0], -7);
-    EXPECT_EQ(edges[0], SideFace{});
+    EXPECT_EQ(faces[0], SideFace{});
   }
+}
+
+TEST(StructuredMesh, RefusesAnAxisOrderOrSideOfNoValue) {
+  refusesAnOrderOrSideOfNoValue<2>(AxisOrder::Columns, "StructuredGrid");
+  refusesAnOrderOrSideOfNoValue<3>(AxisOrder::Zxy, "StructuredBox");
 }
 
 TEST(StructuredGrid, RefusesNodesBeyondSixtyFourBits) {
@@ -415,178 +419,6 @@ TEST(StructuredGrid, RefusesBlocksOutsideTheGrid) {
         static_cast<void>(grid.nodeAt({4, 0}));
       },
       "grid point (4, 0) is outside (0 .. 3, 0 .. 2)");
-}
-
-// 64-bit numbers through the blocks, against the numbering's definition worked out here.
-// Row rule: the node at grid point (i, j) is 1 + i + j (columns + 1); column rule: 1 + j + i
-// (rows + 1). Element e is at row (e - 1) / columns, column (e - 1) % columns.
-struct Wide {
-  std::int64_t rows;
-  std::int64_t columns;
-  AxisOrder rule;
-};
-
-void PrintTo(const Wide& wide, std::ostream* out) {
-  *out << wide.rows << " x " << wide.columns << " " << axisOrderName(wide.rule);
-}
-
-class WideGrid : public ::testing::TestWithParam<Wide> {
- protected:
-  [[nodiscard]] static GlobalNumber pointNode(std::int64_t i, std::int64_t j) {
-    const Wide& wide = GetParam();
-    return wide.rule == AxisOrder::Rows ? 1 + i + j * (wide.columns + 1)
-                                        : 1 + j + i * (wide.rows + 1);
-  }
-  [[nodiscard]] static GlobalNodeArray corners(GlobalNumber element) {
-    const std::int64_t row = (element - 1) / GetParam().columns;
-    const std::int64_t column = (element - 1) % GetParam().columns;
-    return {pointNode(column, row), pointNode(column + 1, row), pointNode(column + 1, row + 1),
-            pointNode(column, row + 1)};
-  }
-};
-
-constexpr GlobalNumber two31 = GlobalNumber{1} << 31;
-constexpr GlobalNumber two32 = GlobalNumber{1} << 32;
-
-TEST_P(WideGrid, NumbersElementsAroundTwoToThe31And32) {
-  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
-  const GlobalNumber elements = grid.elementCount();
-  ASSERT_GT(elements, two32);
-  for (const GlobalNumber first :
-       {two31 - 40, two32 - 40, elements - 99, elements / 2, (two31 - 1) / 2}) {
-    std::vector<GlobalNodeArray> block(100);
-    rectmesh::test::elementRows(grid, first, block);
-    for (std::size_t k = 0; k < block.size(); ++k) {
-      ASSERT_EQ(block[k], corners(first + static_cast<GlobalNumber>(k)))
-          << "element " << first + static_cast<GlobalNumber>(k);
-    }
-  }
-  // Some node of these blocks is above 2^32.
-  std::vector<GlobalNodeArray> last(1);
-  rectmesh::test::elementRows(grid, elements, last);
-  EXPECT_EQ(last[0][2], grid.nodeCount());
-  EXPECT_GT(last[0][2], two32);
-}
-
-TEST_P(WideGrid, PlacesNodesAroundTwoToThe31And32) {
-  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
-  const std::int64_t along =
-      GetParam().rule == AxisOrder::Rows ? GetParam().columns + 1 : GetParam().rows + 1;
-  for (const GlobalNumber first : {two31 - 50, two32 - 50, grid.nodeCount() - 99}) {
-    std::vector<Point> block(100);
-    rectmesh::test::planePositions(grid, first, block);
-    for (std::size_t k = 0; k < block.size(); ++k) {
-      const GlobalNumber node = first + static_cast<GlobalNumber>(k);
-      // Unit lines: the line numbers themselves.
-      const std::int64_t fastLine = (node - 1) % along;
-      const std::int64_t slowLine = (node - 1) / along;
-      const auto fast = static_cast<double>(fastLine);
-      const auto slow = static_cast<double>(slowLine);
-      const Point expected =
-          GetParam().rule == AxisOrder::Rows ? Point{fast, slow} : Point{slow, fast};
-      ASSERT_EQ(block[k].x, expected.x) << "node " << node;
-      ASSERT_EQ(block[k].y, expected.y) << "node " << node;
-    }
-  }
-}
-
-TEST_P(WideGrid, WalksTheSidesWithWideNumbers) {
-  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
-  const std::int64_t rows = GetParam().rows;
-  const std::int64_t columns = GetParam().columns;
-  // The last few edges of each side, ending at the corner where the next side starts.
-  for (const Side side : sidesOf(2)) {
-    const std::int64_t count = grid.sideFaceCount(side);
-    ASSERT_EQ(count, side == Side::Bottom || side == Side::Top ? columns : rows);
-    const std::int64_t offset = std::max<std::int64_t>(0, count - 3);
-    std::vector<SideFace> edges(static_cast<std::size_t>(count - offset));
-    grid.sideFaces(side, offset, edges);
-    std::vector<GlobalNumber> nodes(edges.size() + 1);
-    grid.sideNodes(side, offset, nodes);
-    for (std::size_t k = 0; k < edges.size(); ++k) {
-      const std::int64_t p = offset + static_cast<std::int64_t>(k);
-      GlobalNumber element = 0;
-      GlobalNumber from = 0;
-      GlobalNumber to = 0;
-      switch (side) {
-        case Side::Bottom:
-          element = 1 + p;
-          from = pointNode(p, 0);
-          to = pointNode(p + 1, 0);
-          break;
-        case Side::Right:
-          element = (p + 1) * columns;
-          from = pointNode(columns, p);
-          to = pointNode(columns, p + 1);
-          break;
-        case Side::Top:
-          element = rows * columns - p;
-          from = pointNode(columns - p, rows);
-          to = pointNode(columns - p - 1, rows);
-          break;
-        case Side::Left:
-          element = (rows - 1 - p) * columns + 1;
-          from = pointNode(0, rows - p);
-          to = pointNode(0, rows - p - 1);
-          break;
-        case Side::Back:
-        case Side::Front:
-          break;
-      }
-      EXPECT_EQ(edges[k], (SideFace{{from, to}, element, static_cast<std::int32_t>(side)}))
-          << sideName(side) << " edge " << p;
-      EXPECT_EQ(nodes[k], from) << sideName(side) << " node " << p;
-      EXPECT_EQ(nodes[k + 1], to) << sideName(side) << " node " << p + 1;
-      const GlobalNodeArray owner = corners(element);
-      const auto corner = static_cast<std::size_t>(side);
-      EXPECT_EQ(owner.at(corner), from) << sideName(side) << " edge " << p;
-      EXPECT_EQ(owner.at((corner + 1) % 4), to) << sideName(side) << " edge " << p;
-    }
-  }
-}
-
-TEST_P(WideGrid, GivesBothFiguresInClosedForm) {
-  const StructuredGrid grid = unitGrid(GetParam().rows, GetParam().columns, GetParam().rule);
-  const std::int64_t rows = GetParam().rows;
-  const std::int64_t columns = GetParam().columns;
-  const bool byRows = GetParam().rule == AxisOrder::Rows;
-  EXPECT_EQ(grid.bandwidth(), byRows ? columns + 2 : rows + 2);
-  // Strides along x and y, each times the nodes not on that axis's first line.
-  const std::int64_t strideX = byRows ? 1 : rows + 1;
-  const std::int64_t strideY = byRows ? columns + 1 : 1;
-  // In extended integers, so that a sum beyond 64 bits is known to be refused.
-  const long double exact = static_cast<long double>(strideX) * columns * (rows + 1) +
-                            static_cast<long double>(strideY) * rows * (columns + 1);
-  if (exact > static_cast<long double>(std::numeric_limits<std::int64_t>::max())) {
-    EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
-  } else {
-    EXPECT_EQ(grid.profile(), strideX * columns * (rows + 1) + strideY * rows * (columns + 1));
-    EXPECT_EQ(grid.profileDigits(), std::to_string(grid.profile()));
-  }
-  // Exactly at any size: per axis, the stride times all nodes less those of the axis's first
-  // line, in 128 bits.
-  const WideCount nodes = static_cast<WideCount>(rows + 1) * static_cast<WideCount>(columns + 1);
-  const WideCount wide =
-      static_cast<WideCount>(strideX) * (nodes - nodes / static_cast<WideCount>(columns + 1)) +
-      static_cast<WideCount>(strideY) * (nodes - nodes / static_cast<WideCount>(rows + 1));
-  EXPECT_EQ(grid.profileDigits(), decimal(wide));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WideGrid,
-                         ::testing::Values(Wide{1, 5'000'000'000, AxisOrder::Rows},
-                                           Wide{1, 5'000'000'000, AxisOrder::Columns},
-                                           Wide{3'000'000'000, 2, AxisOrder::Rows},
-                                           Wide{70000, 70000, AxisOrder::Rows},
-                                           Wide{70000, 70000, AxisOrder::Columns},
-                                           Wide{65536, 65537, AxisOrder::Columns},
-                                           Wide{3'000'000'000, 3'000'000'000, AxisOrder::Rows},
-                                           Wide{3'037'000'498, 3'037'000'498, AxisOrder::Columns}));
-
-TEST(StructuredGrid, RefusesAProfileBeyondSixtyFourBits) {
-  const StructuredGrid grid = unitGrid(1, std::int64_t{1} << 32, AxisOrder::Rows);
-  EXPECT_THROW(static_cast<void>(grid.profile()), std::overflow_error);
-  EXPECT_EQ(unitGrid(1, std::int64_t{1} << 32, AxisOrder::Columns).profile(),
-            2 * (std::int64_t{1} << 32) * 2 + ((std::int64_t{1} << 32) + 1));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -22,6 +25,24 @@ void elementRows(const Source& source, GlobalNumber first, Rows&& rows) {
   for (auto& row : rows) {
     std::copy_n(flat.begin() + static_cast<std::ptrdiff_t>(at), nodes, row.begin());
     at += nodes;
+  }
+}
+
+/// Every block of every length from every first element of source against expected, the nodes of
+/// element 1, 2, ... in turn: blocks that cross rows and layers and blocks that do not.
+template <typename Source, typename Row>
+void expectEveryElementBlock(const Source& source, const std::vector<Row>& expected) {
+  const auto elements = static_cast<std::int64_t>(expected.size());
+  for (std::int64_t first = 1; first <= elements; ++first) {
+    for (std::int64_t length = 1; first + length - 1 <= elements; ++length) {
+      std::vector<Row> block(static_cast<std::size_t>(length));
+      elementRows(source, first, block);
+      for (std::int64_t offset = 0; offset < length; ++offset) {
+        ASSERT_EQ(block[static_cast<std::size_t>(offset)],
+                  expected[static_cast<std::size_t>(first + offset - 1)])
+            << "element " << first + offset << " of the block from " << first << " of " << length;
+      }
+    }
   }
 }
 
