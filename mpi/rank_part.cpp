@@ -147,41 +147,6 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
     return true;
   };
 
-  // Cells: the owned boxes', then the ghosts', x fastest, so in increasing number.
-  const std::int64_t perBox = cellsPerGridBox(mesh.cellType());
-  const auto addBox = [&](const Index& box, int owner) {
-    GlobalNumber number = 0;
-    for (std::size_t axis = D; axis-- > 0;) {
-      number = (number * meshCells.at(axis)) + box.at(axis);
-    }
-    for (std::int64_t cell = 0; cell < perBox; ++cell) {
-      cells.push_back((number * perBox) + cell + 1);
-      cellRanks.push_back(owner);
-    }
-  };
-  std::int64_t localBoxes = 1;
-  for (std::size_t axis = 0; axis < D; ++axis) {
-    localBoxes *= local.count.at(axis);
-  }
-  cells.reserve(static_cast<std::size_t>(localBoxes * perBox));
-  cellRanks.reserve(cells.capacity());
-  constexpr auto natural = naturalAxes<D>();
-  forEachPoint<D>(owned.first, owned.count, natural, [&](const Index& box) { addBox(box, rank); });
-  ownedCells = static_cast<std::int64_t>(cells.size());
-  const auto ownerOfBox = [&](const Index& box) {
-    std::int64_t owner = 0;
-    for (std::size_t axis = D; axis-- > 0;) {
-      owner =
-          (owner * blocks.at(axis)) + partOfCell(meshCells.at(axis), blocks.at(axis), box.at(axis));
-    }
-    return static_cast<int>(owner);
-  };
-  forEachPoint<D>(local.first, local.count, natural, [&](const Index& box) {
-    if (!isOwnedBox(box) && withinLayers(box)) {
-      addBox(box, ownerOfBox(box));
-    }
-  });
-
   // Nodes: the owned box of the lattice, then the rest of the local lattice, each in the mesh's
   // axis order, so in increasing number.
   std::array<std::vector<double>, D> coordinates;
@@ -292,39 +257,70 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
     addNode(point, static_cast<int>(owner), rankStart(parts) + within);
   });
 
-  // Each cell's nodes: the same offsets in the lattice from its box's lowest point for every box,
-  // read once from the mesh's own connectivity of the first owned box.
+  // Cells: the owned boxes', then the ghosts', x fastest, so in increasing number. Each cell's
+  // nodes are the same offsets in the lattice from its box's lowest point for every box, read
+  // once from the mesh's own connectivity of the first owned box.
+  const std::int64_t perBox = cellsPerGridBox(mesh.cellType());
   const std::size_t perCell = cellInfo(mesh.cellType()).nodes;
   const std::size_t perBoxNodes = perCell * static_cast<std::size_t>(perBox);
+  const auto boxNumber = [&](const Index& box) {
+    GlobalNumber number = 0;
+    for (std::size_t axis = D; axis-- > 0;) {
+      number = (number * meshCells.at(axis)) + box.at(axis);
+    }
+    return number;
+  };
   std::vector<GlobalNumber> pattern(perBoxNodes);
-  mesh.elementNodes(cells.front(), pattern);
-  Index lowest{};
-  for (std::size_t axis = 0; axis < D; ++axis) {
-    lowest.at(axis) = owned.first.at(axis) * order;
-  }
+  mesh.elementNodes((boxNumber(owned.first) * perBox) + 1, pattern);
   std::vector<std::int64_t> offsets(perBoxNodes);
   for (std::size_t k = 0; k < perBoxNodes; ++k) {
     std::int64_t left = pattern[k] - 1;
     std::int64_t offset = 0;
     for (std::size_t slow = D; slow-- > 0;) {
       const std::size_t axis = axes.at(slow);
-      offset += ((left / nodeStride.at(axis)) - lowest.at(axis)) * tableStride.at(axis);
+      offset +=
+          ((left / nodeStride.at(axis)) - (owned.first.at(axis) * order)) * tableStride.at(axis);
       left %= nodeStride.at(axis);
     }
     offsets[k] = offset;
   }
-  corners.resize(cells.size() * perCell);
-  for (std::size_t cell = 0; cell < cells.size(); cell += static_cast<std::size_t>(perBox)) {
-    std::int64_t box = (cells[cell] - 1) / perBox;
+  const auto addBox = [&](const Index& box, int owner) {
+    const GlobalNumber number = boxNumber(box);
+    for (std::int64_t cell = 0; cell < perBox; ++cell) {
+      cells.push_back((number * perBox) + cell + 1);
+      cellRanks.push_back(owner);
+    }
     std::int64_t base = 0;
     for (std::size_t axis = 0; axis < D; ++axis) {
-      base += ((box % meshCells.at(axis)) * order - latticeFirst.at(axis)) * tableStride.at(axis);
-      box /= meshCells.at(axis);
+      base += ((box.at(axis) * order) - latticeFirst.at(axis)) * tableStride.at(axis);
     }
-    for (std::size_t k = 0; k < perBoxNodes; ++k) {
-      corners[(cell * perCell) + k] = pointNodes[static_cast<std::size_t>(base + offsets[k])];
+    for (const std::int64_t offset : offsets) {
+      corners.push_back(pointNodes[static_cast<std::size_t>(base + offset)]);
     }
+  };
+  std::int64_t localBoxes = 1;
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    localBoxes *= local.count.at(axis);
   }
+  cells.reserve(static_cast<std::size_t>(localBoxes * perBox));
+  cellRanks.reserve(cells.capacity());
+  corners.reserve(cells.capacity() * perCell);
+  constexpr auto natural = naturalAxes<D>();
+  forEachPoint<D>(owned.first, owned.count, natural, [&](const Index& box) { addBox(box, rank); });
+  ownedCells = static_cast<std::int64_t>(cells.size());
+  const auto ownerOfBox = [&](const Index& box) {
+    std::int64_t owner = 0;
+    for (std::size_t axis = D; axis-- > 0;) {
+      owner =
+          (owner * blocks.at(axis)) + partOfCell(meshCells.at(axis), blocks.at(axis), box.at(axis));
+    }
+    return static_cast<int>(owner);
+  };
+  forEachPoint<D>(local.first, local.count, natural, [&](const Index& box) {
+    if (!isOwnedBox(box) && withinLayers(box)) {
+      addBox(box, ownerOfBox(box));
+    }
+  });
 
   // Neighbours: blocks at least one box wide, so those within reach are at most that many
   // blocks away along each axis.
