@@ -4,6 +4,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/sources/axis_partition.hpp>
@@ -20,22 +21,18 @@ using detail::firstOwnedPoint;
 using detail::partOfCell;
 using detail::partOfPoint;
 
-// Calls visit(point) for every point of the block count[a] from first[a], axes[0] fastest, then
-// axes[1] ...: in increasing node number when axes are the mesh's order.
+// Calls visit(start, length) for every run of length points from start along axes[0] of the
+// block count[a] from first[a], the runs along axes[1], then axes[2] ...: in increasing node
+// number when axes are the mesh's order.
 template <std::size_t D, typename Visit>
-void forEachPoint(const std::array<std::int64_t, D>& first,
-                  const std::array<std::int64_t, D>& count, const std::array<std::size_t, D>& axes,
-                  Visit&& visit) {
+void forEachRun(const std::array<std::int64_t, D>& first, const std::array<std::int64_t, D>& count,
+                const std::array<std::size_t, D>& axes, Visit&& visit) {
   if (std::ranges::any_of(count, [](std::int64_t along) { return along <= 0; })) {
     return;
   }
   std::array<std::int64_t, D> point = first;
-  const std::size_t fast = axes[0];
-  const std::int64_t fastEnd = first.at(fast) + count.at(fast);
   for (;;) {
-    for (point.at(fast) = first.at(fast); point.at(fast) < fastEnd; ++point.at(fast)) {
-      visit(point);
-    }
+    visit(std::as_const(point), count.at(axes[0]));
     std::size_t axis = 1;
     for (; axis < D; ++axis) {
       const std::size_t along = axes.at(axis);
@@ -49,6 +46,24 @@ void forEachPoint(const std::array<std::int64_t, D>& first,
     }
   }
 }
+
+// Calls visit(point) for every point of the block, in the order of forEachRun.
+template <std::size_t D, typename Visit>
+void forEachPoint(const std::array<std::int64_t, D>& first,
+                  const std::array<std::int64_t, D>& count, const std::array<std::size_t, D>& axes,
+                  Visit&& visit) {
+  const std::size_t fast = axes[0];
+  forEachRun<D>(first, count, axes,
+                [&](const std::array<std::int64_t, D>& start, std::int64_t length) {
+                  std::array<std::int64_t, D> point = start;
+                  for (; point.at(fast) < start.at(fast) + length; ++point.at(fast)) {
+                    visit(std::as_const(point));
+                  }
+                });
+}
+
+// A point's coordinates by axis.
+constexpr std::array<double Point3::*, 3> coordinateOf{&Point3::x, &Point3::y, &Point3::z};
 
 // x fastest.
 template <std::size_t D>
@@ -161,11 +176,18 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
           point % order == 0 ? lines[line] : std::midpoint(lines[line], lines[line + 1]);
     }
   }
-  pointNodes.assign(static_cast<std::size_t>(tableSize), -1);
-  nodes.reserve(static_cast<std::size_t>(tableSize));
-  nodeRanks.reserve(nodes.capacity());
-  positions.reserve(nodes.capacity());
-  rankOrdered.reserve(nodes.capacity());
+  // Every point of the box stencil's lattice is a node; the star leaves some out.
+  if (shape == Stencil::Box) {
+    pointNodes.resize(static_cast<std::size_t>(tableSize));
+  } else {
+    pointNodes.assign(static_cast<std::size_t>(tableSize), -1);
+  }
+  // Written in place up to the lattice's size, and cut to the nodes there are at the end.
+  nodes.resize(static_cast<std::size_t>(tableSize));
+  nodeRanks.resize(nodes.size());
+  positions.resize(nodes.size());
+  rankOrdered.resize(nodes.size());
+  std::size_t nodesMade = 0;
 
   // The start of each rank's run of the rank-contiguous numbering: the ranks before it own every
   // point before its owned box along its slowest rank axis, and so on down the axes.
@@ -187,37 +209,46 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
   };
   rankNodeStart = rankStart(place);
 
-  const auto addNode = [&](const Index& point, int owner, std::int64_t rankNumber) {
+  // Adds the run of length nodes from point along the fast axis, owned by owner, the first
+  // numbered firstNumber in the rank-contiguous numbering and each the one before plus one (a
+  // run within one rank's owned box).
+  const std::size_t fast = axes[0];
+  const auto addNodes = [&](const Index& point, std::int64_t length, int owner,
+                            std::int64_t firstNumber) {
     std::int64_t slot = 0;
     GlobalNumber number = 1;
     Point3 at{};
-    std::array<double*, 3> coordinate{&at.x, &at.y, &at.z};
     for (std::size_t axis = 0; axis < D; ++axis) {
       const std::int64_t offset = point.at(axis) - latticeFirst.at(axis);
       slot += offset * tableStride.at(axis);
       number += point.at(axis) * nodeStride.at(axis);
-      *coordinate.at(axis) = coordinates.at(axis)[static_cast<std::size_t>(offset)];
+      at.*coordinateOf.at(axis) = coordinates.at(axis)[static_cast<std::size_t>(offset)];
     }
-    pointNodes[static_cast<std::size_t>(slot)] = static_cast<std::int64_t>(nodes.size());
-    nodes.push_back(number);
-    nodeRanks.push_back(owner);
-    positions.push_back(at);
-    rankOrdered.push_back(rankNumber);
+    const double* fastLines =
+        coordinates.at(fast).data() + (point.at(fast) - latticeFirst.at(fast));
+    const std::int64_t slotStep = tableStride.at(fast);
+    const std::int64_t numberStep = nodeStride.at(fast);
+    double Point3::*const moving = coordinateOf.at(fast);
+    for (std::int64_t k = 0; k < length; ++k) {
+      pointNodes[static_cast<std::size_t>(slot + (k * slotStep))] =
+          static_cast<std::int64_t>(nodesMade);
+      nodes[nodesMade] = number + (k * numberStep);
+      nodeRanks[nodesMade] = owner;
+      Point3& position = positions[nodesMade];
+      position = at;
+      position.*moving = fastLines[k];
+      rankOrdered[nodesMade] = firstNumber + k;
+      ++nodesMade;
+    }
   };
-  std::int64_t ownedRun = rankNodeStart;
-  forEachPoint<D>(ownedPointFirst, ownedPointCount, axes,
-                  [&](const Index& point) { addNode(point, rank, ownedRun++); });
-  ownedNodes = static_cast<std::int64_t>(nodes.size());
+  std::int64_t nextOwnedNumber = rankNodeStart;
+  forEachRun<D>(ownedPointFirst, ownedPointCount, axes,
+                [&](const Index& start, std::int64_t length) {
+                  addNodes(start, length, rank, nextOwnedNumber);
+                  nextOwnedNumber += length;
+                });
+  ownedNodes = static_cast<std::int64_t>(nodesMade);
 
-  const auto inOwnedBox = [&](const Index& point) {
-    for (std::size_t axis = 0; axis < D; ++axis) {
-      const std::int64_t offset = point.at(axis) - ownedPointFirst.at(axis);
-      if (offset < 0 || offset >= ownedPointCount.at(axis)) {
-        return false;
-      }
-    }
-    return true;
-  };
   // A lattice point is a local node when a local box holds it: the boxes around it along each
   // axis that lie nearest the owned ones are within the layers, or none is.
   const auto isLocalPoint = [&](const Index& point) {
@@ -234,8 +265,8 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
     }
     return gaps <= layers;
   };
-  forEachPoint<D>(latticeFirst, latticeCount, axes, [&](const Index& point) {
-    if (inOwnedBox(point) || !isLocalPoint(point)) {
+  const auto addOther = [&](const Index& point) {
+    if (!isLocalPoint(point)) {
       return;
     }
     Index parts{};
@@ -254,8 +285,31 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
       within += (point.at(axis) - pointFirst) * faster;
       faster *= ((part.first + part.cells) * order) - pointFirst + 1;
     }
-    addNode(point, static_cast<int>(owner), rankStart(parts) + within);
+    addNodes(point, 1, static_cast<int>(owner), rankStart(parts) + within);
+  };
+  // The rest of the lattice, run by run, leaving out the part of a run in the owned box.
+  forEachRun<D>(latticeFirst, latticeCount, axes, [&](const Index& start, std::int64_t length) {
+    const std::int64_t end = start.at(fast) + length;
+    bool crosses = true;
+    for (std::size_t slower = 1; slower < D; ++slower) {
+      const std::size_t axis = axes.at(slower);
+      const std::int64_t offset = start.at(axis) - ownedPointFirst.at(axis);
+      crosses = crosses && offset >= 0 && offset < ownedPointCount.at(axis);
+    }
+    const std::int64_t skipFrom = crosses ? ownedPointFirst.at(fast) : end;
+    const std::int64_t skipTo = crosses ? ownedPointFirst.at(fast) + ownedPointCount.at(fast) : end;
+    Index point = start;
+    for (; point.at(fast) < skipFrom; ++point.at(fast)) {
+      addOther(point);
+    }
+    for (point.at(fast) = skipTo; point.at(fast) < end; ++point.at(fast)) {
+      addOther(point);
+    }
   });
+  nodes.resize(nodesMade);
+  nodeRanks.resize(nodesMade);
+  positions.resize(nodesMade);
+  rankOrdered.resize(nodesMade);
 
   // Cells: the owned boxes', then the ghosts', x fastest, so in increasing number. Each cell's
   // nodes are the same offsets in the lattice from its box's lowest point for every box, read
@@ -284,30 +338,39 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
     }
     offsets[k] = offset;
   }
+  // Written in place up to the local block's cells, and cut to the cells there are at the end.
+  std::size_t cellsMade = 0;
   const auto addBox = [&](const Index& box, int owner) {
     const GlobalNumber number = boxNumber(box);
-    for (std::int64_t cell = 0; cell < perBox; ++cell) {
-      cells.push_back((number * perBox) + cell + 1);
-      cellRanks.push_back(owner);
-    }
     std::int64_t base = 0;
     for (std::size_t axis = 0; axis < D; ++axis) {
       base += ((box.at(axis) * order) - latticeFirst.at(axis)) * tableStride.at(axis);
     }
-    for (const std::int64_t offset : offsets) {
-      corners.push_back(pointNodes[static_cast<std::size_t>(base + offset)]);
+    std::int64_t* const cellCorners = corners.data() + (cellsMade * perCell);
+    for (std::size_t k = 0; k < perBoxNodes; ++k) {
+      cellCorners[k] = pointNodes[static_cast<std::size_t>(base + offsets[k])];
+    }
+    for (std::int64_t cell = 0; cell < perBox; ++cell) {
+      cells[cellsMade] = (number * perBox) + cell + 1;
+      cellRanks[cellsMade] = owner;
+      ++cellsMade;
     }
   };
   std::int64_t localBoxes = 1;
   for (std::size_t axis = 0; axis < D; ++axis) {
     localBoxes *= local.count.at(axis);
   }
-  cells.reserve(static_cast<std::size_t>(localBoxes * perBox));
-  cellRanks.reserve(cells.capacity());
-  corners.reserve(cells.capacity() * perCell);
+  cells.resize(static_cast<std::size_t>(localBoxes * perBox));
+  cellRanks.resize(cells.size());
+  corners.resize(cells.size() * perCell);
   constexpr auto natural = naturalAxes<D>();
-  forEachPoint<D>(owned.first, owned.count, natural, [&](const Index& box) { addBox(box, rank); });
-  ownedCells = static_cast<std::int64_t>(cells.size());
+  forEachRun<D>(owned.first, owned.count, natural, [&](const Index& start, std::int64_t length) {
+    Index box = start;
+    for (; box[0] < start[0] + length; ++box[0]) {
+      addBox(box, rank);
+    }
+  });
+  ownedCells = static_cast<std::int64_t>(cellsMade);
   const auto ownerOfBox = [&](const Index& box) {
     std::int64_t owner = 0;
     for (std::size_t axis = D; axis-- > 0;) {
@@ -321,6 +384,9 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
       addBox(box, ownerOfBox(box));
     }
   });
+  cells.resize(cellsMade);
+  cellRanks.resize(cellsMade);
+  corners.resize(cellsMade * perCell);
 
   // Neighbours: blocks at least one box wide, so those within reach are at most that many
   // blocks away along each axis.

@@ -13,7 +13,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/elements/node_numbers.hpp>
@@ -123,6 +127,29 @@ class RankPart {
   [[nodiscard]] std::vector<SideFace> sideFaces(Side side) const;
 
  private:
+  // Leaves the numbers it makes uninitialised: the part writes every one it keeps, so that
+  // making its arrays costs one pass over them, not two.
+  template <typename T>
+  struct Uninitialised : std::allocator<T> {
+    Uninitialised() = default;
+    template <typename U>
+    explicit Uninitialised(const Uninitialised<U>& /*other*/) noexcept {}
+    template <typename U>
+    struct rebind {
+      using other = Uninitialised<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+      ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+  };
+  template <typename T>
+  using Numbers = std::vector<T, Uninitialised<T>>;
+
   struct Block {
     Index first{};
     Index count{};
@@ -138,17 +165,17 @@ class RankPart {
   Block owned;
   Block local;
   std::int64_t ownedCells = 0;
-  std::vector<GlobalNumber> cells;
-  std::vector<int> cellRanks;
-  std::vector<std::int64_t> corners;
+  Numbers<GlobalNumber> cells;
+  Numbers<int> cellRanks;
+  Numbers<std::int64_t> corners;
   std::int64_t ownedNodes = 0;
-  std::vector<GlobalNumber> nodes;
-  std::vector<int> nodeRanks;
+  Numbers<GlobalNumber> nodes;
+  Numbers<int> nodeRanks;
   std::vector<Point3> positions;
-  std::vector<std::int64_t> rankOrdered;
+  Numbers<std::int64_t> rankOrdered;
   std::int64_t rankNodeStart = 0;
   // The local node at each point of the local block's lattice, x fastest; -1 where none.
-  std::vector<std::int64_t> pointNodes;
+  Numbers<std::int64_t> pointNodes;
   std::vector<int> near;
 };
 
