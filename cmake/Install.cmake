@@ -1,5 +1,6 @@
 # Installs the programs, the headers under include/rectmesh, the library and a CMake package that
-# gives find_package(rectmesh CONFIG) the target rectmesh::mesh.
+# gives find_package(rectmesh CONFIG) the targets rectmesh::mesh, rectmesh::io and, when built,
+# rectmesh::mpi (the components mesh, io and mpi).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,7 +9,13 @@ file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_
 set_target_properties(rectmesh PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 
 set(RECTMESH_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rectmesh)
-install(TARGETS rectmesh_mesh rectmesh_io EXPORT rectmeshTargets
+set(RECTMESH_WITH_MPI OFF)
+set(installed_libraries rectmesh_mesh rectmesh_io)
+if(TARGET rectmesh_mpi)
+  set(RECTMESH_WITH_MPI ON)
+  list(APPEND installed_libraries rectmesh_mpi)
+endif()
+install(TARGETS ${installed_libraries} EXPORT rectmeshTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

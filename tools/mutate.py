@@ -32,20 +32,21 @@ import time
 from pathlib import Path
 
 # The code whose faults the tests must catch: every library folder and both programs.
-SOURCE_FOLDERS = ["elements", "mesh", "io", "app"]
+SOURCE_FOLDERS = ["elements", "mesh", "io", "mpi", "app"]
 TARGET_PATTERNS = [f"{folder}/*.{ending}" for folder in SOURCE_FOLDERS for ending in ("cpp", "hpp")]
 
 # The unit, program, fault, rectmesh-grid, writer and reader tests, by label; not the valgrind
 # runs (slow, and they repeat what the other tests see) nor the package consumers (a mutant that
 # breaks a build is stillborn).
-TEST_LABELS = "^(unit|program|fault|grid|io|readers|solver|threads|python)$"
+TEST_LABELS = "^(unit|program|fault|grid|io|readers|solver|threads|python|mpi)$"
 # What those tests run. A test program missing here fails the unmutated run, which says so.
 BUILD_TARGETS = ["rectmesh", "rectmesh_unit_tests", "rectmesh_program_tests",
                  "rectmesh_fault_tests", "rectmesh_report_with_exceptions", "rectmesh_graded_lines",
                  "rectmesh-grid", "rectmesh_grid_tests", "rectmesh_io_tests",
                  "rectmesh_io_write_fixture", "rectmesh_io_write_box_fixture",
                  "rectmesh_io_write_cell_fixture", "rectmesh_pipeline_tests", "rectmesh_peak_memory",
-                 "rectmesh_write_cell_msh", "rectmesh_python"]
+                 "rectmesh_write_cell_msh", "rectmesh_python",
+                 "rectmesh_mpi_unit_tests", "rectmesh_mpi_parts_tests", "rectmesh_petsc_poisson"]
 
 COPY_IGNORE = shutil.ignore_patterns(".git", "build", "__pycache__")
 
@@ -362,7 +363,7 @@ def self_check(root):
             problems.append(f"{line.strip()!r} yields {sorted(found)}, not {sorted(wanted)}")
     programs = set()
     labels = set()
-    for lists in ("app/CMakeLists.txt", "tests/CMakeLists.txt"):
+    for lists in ("app/CMakeLists.txt", "tests/CMakeLists.txt", "tests/mpi/CMakeLists.txt"):
         text = (root / lists).read_text()
         programs |= set(re.findall(r"add_executable\((\S+)", text))
         labels |= set(re.findall(r"LABELS (\w+)", text))
