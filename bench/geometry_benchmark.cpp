@@ -23,7 +23,6 @@
 #include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/grid_geometry.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/numbering_quality.hpp>
 #include "run_recorder.hpp"
 
 namespace {

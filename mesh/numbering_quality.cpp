@@ -1,4 +1,4 @@
-#include <rectmesh/mesh/numbering_quality.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 
 #include <algorithm>
 #include <cstddef>

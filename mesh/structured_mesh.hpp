@@ -165,12 +165,12 @@ class StructuredMesh {
   void sideFaces(Side side, std::int64_t offset, std::span<SideFace> out) const;
 
   /// The largest difference between two node numbers of one element, as bandwidth() of
-  /// numbering_quality.hpp gives it: the sum of the strides (columns + 2 by rows in the plane),
+  /// element_mesh.hpp gives it: the sum of the strides (columns + 2 by rows in the plane),
   /// twice the refined lattice's for second-order cells.
   [[nodiscard]] std::int64_t bandwidth() const noexcept;
 
   /// The sum over nodes i of i - f(i), f(i) the smallest node sharing an element with i, as
-  /// profile() of numbering_quality.hpp defines it. Throws std::overflow_error when the sum
+  /// profile() of element_mesh.hpp defines it. Throws std::overflow_error when the sum
   /// does not fit std::int64_t.
   [[nodiscard]] std::int64_t profile() const;
 

@@ -1,4 +1,3 @@
-#include <rectmesh/mesh/numbering_quality.hpp>
 
 #include <gtest/gtest.h>
 

@@ -148,7 +148,7 @@ void expectLatticeBlocks(const CellCase& cellCase) {
   }
 }
 
-// Bandwidth and profile as numbering_quality.hpp defines them, counted over every element.
+// Bandwidth and profile as element_mesh.hpp defines them, counted over every element.
 template <std::size_t D>
 void expectCountedFigures(const CellCase& cellCase) {
   const StructuredMesh<D> mesh(cellCase.order, linesOf<D>(cellCase), cellCase.type);

@@ -17,8 +17,8 @@
 
 #include <rectmesh/elements/quad_cell.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
+#include <rectmesh/mesh/element_mesh.hpp>
 #include <rectmesh/mesh/node_positions.hpp>
-#include <rectmesh/mesh/numbering_quality.hpp>
 #include <rectmesh/mesh/numerator.hpp>
 
 #include "element_rows.hpp"
@@ -221,7 +221,7 @@ TEST_P(GridPositions, AreThoseOfTheMaterializedMeshBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GridPositions, ::testing::ValuesIn(geometries()));
 
-// Both figures against numbering_quality.hpp's pass over the materialized mesh.
+// Both figures against element_mesh.hpp's pass over the materialized mesh.
 class GridFigures : public ::testing::TestWithParam<AxisOrder> {};
 
 TEST_P(GridFigures, AreThoseOfTheMaterializedMesh) {
