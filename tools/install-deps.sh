@@ -9,11 +9,11 @@ set -euo pipefail
 packages=()
 for group in "$@"; do
   case "$group" in
-    build) packages+=(cmake ninja-build make g++ libcli11-dev) ;;
+    build) packages+=(cmake ninja-build make g++ libcli11-dev libhdf5-dev) ;;
     # script(1) gives the program a terminal; libfreefem++ holds FreeFem++'s gmsh and msh3
     # plugins.
     test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-vtk9 python3-gmsh gmsh
-      calculix-ccx bsdutils freefem++ libfreefem++) ;;
+      calculix-ccx bsdutils freefem++ libfreefem++ python3-h5py python3-dolfinx) ;;
     bench) packages+=(libbenchmark-dev) ;;
     check) packages+=(clang clang-format clang-tidy libbenchmark-dev) ;;
     *)

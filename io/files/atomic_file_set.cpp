@@ -148,6 +148,11 @@ bool AtomicFileSet::isTemporary(const std::string& path) const {
   return !fileOf(files, path).temporary.empty();
 }
 
+std::string AtomicFileSet::contentPath(const std::string& path) const {
+  const File& file = fileOf(files, path);
+  return file.temporary.empty() ? file.path : file.temporary;
+}
+
 void AtomicFileSet::end(const std::string& path, bool writerSynced) {
   File& file = fileOf(files, path);
   if (file.fd < 0) {

@@ -187,6 +187,38 @@ INSTANTIATE_TEST_SUITE_P(
                 Output::Pipe,
                 "File too large",
                 "DIR/kept.vtu"},
+        // HDF5 writes its file by the temporary's name: a failed write of it, or of an XDMF
+        // file's heavy data, leaves every file as it was all the same.
+        Failure{"VtkhdfOverTheFileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/m.vtkhdf", "-o", "DIR/kept.vtu"},
+                Output::Pipe,
+                "File too large",
+                "DIR/m.vtkhdf"},
+        Failure{"XdmfDataOverTheFileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/m.xdmf", "-o", "DIR/kept.vtu"},
+                Output::Pipe,
+                "File too large",
+                "DIR/m.xdmf"},
+        Failure{"VtkhdfFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/m.hdf"},
+                Output::Pipe,
+                " bytes), but its file system has ",
+                "FULL/m.hdf: needs "},
+        Failure{"XdmfFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"30", "30", "30", "-o", "FULL/m.xdmf"},
+                Output::Pipe,
+                " but its file system has ",
+                "FULL/m.xdmf"},
+        Failure{"VtkhdfToADevice",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "--format", "vtkhdf", "-o", "/dev/full"},
+                Output::Pipe,
+                "an HDF5 file needs a file it can seek",
+                "/dev/full"},
         Failure{"SecondOutputOverTheFileSizeLimit",
                 Place::SizeLimit,
                 {"60", "60", "-o", "DIR/first.msh", "-o", "DIR/second.svg"},
@@ -1032,7 +1064,8 @@ struct ThreadedFile {
   const char* name;
   const char* file;
   bool binary;
-  const char* format = nullptr;  // --format, for MSH 2.2
+  const char* format = nullptr;    // --format, for MSH 2.2
+  const char* compared = nullptr;  // the file compared, when not file (XDMF's heavy data)
 };
 
 void PrintTo(const ThreadedFile& file, std::ostream* out) { *out << file.name; }
@@ -1064,7 +1097,8 @@ TEST_P(ThreadedRun, WritesTheSameBytesAsOneThread) {
     }
     const Finished run = runGrid(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    written[threads] = readWhole(scratch / GetParam().file);
+    const char* compared = GetParam().compared != nullptr ? GetParam().compared : GetParam().file;
+    written[threads] = readWhole(scratch / compared);
   }
   EXPECT_GT(written["1"].size(), std::size_t{1} << 20) << "smaller than a block or two";
   EXPECT_TRUE(written["3"] == written["1"]) << "3 threads differ from 1";
@@ -1076,7 +1110,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ThreadedFile{"Vtu", "m.vtu", false}, ThreadedFile{"VtuBinary", "m.vtu", true},
                       ThreadedFile{"Vtk", "m.vtk", false}, ThreadedFile{"VtkBinary", "m.vtk", true},
                       ThreadedFile{"Msh", "m.msh", false}, ThreadedFile{"MshBinary", "m.msh", true},
-                      ThreadedFile{"Inp", "m.inp", false}, ThreadedFile{"Svg", "m.svg", false}),
+                      ThreadedFile{"Inp", "m.inp", false}, ThreadedFile{"Svg", "m.svg", false},
+                      ThreadedFile{"Vtkhdf", "m.vtkhdf", false},
+                      ThreadedFile{"XdmfData", "m.xdmf", false, nullptr, "m.h5"}),
     [](const ::testing::TestParamInfo<ThreadedFile>& param) {
       return std::string(param.param.name);
     });
