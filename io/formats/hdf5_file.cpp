@@ -1,7 +1,10 @@
 #include <rectmesh/io/formats/hdf5_file.hpp>
 
+#include <rectmesh/io/pipeline/worker_start.hpp>
+
 #include <array>
 #include <charconv>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -76,7 +79,36 @@ Handle simpleSpace(std::span<const hsize_t> dimensions) {
           H5Sclose, "create a dataspace"};
 }
 
+// Ends the library on this thread once nothing of any file is open (the caller's own HDF5 work
+// included), so that its state is freed here and not by its exit handler on the main thread,
+// whose own per-thread state that handler would leave behind.
+void release() noexcept {
+  if (H5Fget_obj_count(static_cast<hid_t>(H5F_OBJ_ALL), H5F_OBJ_ALL) == 0) {
+    static_cast<void>(H5close());
+  }
+}
+
 }  // namespace
+
+void onOwnThread(const std::function<void()>& work) {
+  std::exception_ptr failure;
+  try {
+    std::jthread thread = startWorker([&work, &failure] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      release();
+    });
+  } catch (const std::system_error&) {
+    work();
+    return;
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
 
 void fail(std::string_view doing) {
   Stack stack;

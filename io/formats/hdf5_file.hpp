@@ -6,12 +6,19 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace rectmesh::io::hdf5 {
+
+/// Runs work, every HDF5 call of a file from its creation to its close, on a thread of its own and
+/// rethrows what it throws: HDF5 (a thread-safe build) keeps per-thread state, its error stack and
+/// call context, that it frees only when the thread ends. On the caller's thread when the system
+/// starts no thread (std::system_error).
+void onOwnThread(const std::function<void()>& work);
 
 /// Throws for the HDF5 call that failed, doing saying what it did ("create the file"), with
 /// HDF5's error stack in what(): std::system_error with the errno a failed write or open reports

@@ -358,8 +358,9 @@ void writeVtkhdf(OutputFileSet& files, const std::string& path, const MeshSource
                  const WriteOptions& options) {
   requireWithinLimits(Format::Vtkhdf, source);
   const int fd = files.beginDescriptor(path);
-  writeVtkhdfFile(contentPathOf(files, path, "vtkhdf"), fd, detail::vtkhdfSize(source, false).bytes,
-                  source, options);
+  const std::string content = contentPathOf(files, path, "vtkhdf");
+  const std::uint64_t room = detail::vtkhdfSize(source, false).bytes;
+  hdf5::onOwnThread([&] { writeVtkhdfFile(content, fd, room, source, options); });
   // HDF5 wrote through a descriptor of its own, closed; the set's syncs the same file.
   releaseRoom(fd);
   files.end(path, false);
@@ -373,8 +374,9 @@ void writeXdmf(OutputFileSet& files, const std::string& path, const MeshSource& 
   }
   const std::string data = xdmfDataPath(path);
   const int fd = files.beginDescriptor(data);
-  writeXdmfData(contentPathOf(files, data, "xdmf"), fd, xdmfDataBytes(source) + structureBytes,
-                source, options);
+  const std::string content = contentPathOf(files, data, "xdmf");
+  const std::uint64_t room = xdmfDataBytes(source) + structureBytes;
+  hdf5::onOwnThread([&] { writeXdmfData(content, fd, room, source, options); });
   releaseRoom(fd);
   files.end(data, false);
   // Named as it will be called once in place, beside the XDMF file.

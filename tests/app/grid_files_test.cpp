@@ -588,6 +588,26 @@ TEST(GridFiles, ASignalRemovesTheTemporariesOfAHundredOutputs) {
   EXPECT_EQ(folderContents(scratch.path()), (Contents{{"held.vtk", "(not a file)"}}));
 }
 
+// HDF5 writes the temporaries of a VTKHDF file and of an XDMF file's data by their names: a signal
+// takes them, and the XDMF file's, like any other.
+TEST(GridFiles, ASignalRemovesTheTemporariesOfHdf5Files) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "kept.vtkhdf", "old");
+  writeWhole(scratch / "m.h5", "old data");
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess child(gridProgram,
+                     {"60", "60", "-o", scratch / "kept.vtkhdf", "-o", scratch / "m.xdmf", "-o",
+                      held.path().string()},
+                     Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  EXPECT_EQ(folderContents(scratch.path()).size(), 6U) << "not every temporary is there";
+  ASSERT_EQ(::kill(child.processId(), SIGTERM), 0);
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  EXPECT_EQ(folderContents(scratch.path()),
+            (Contents{{"kept.vtkhdf", "old"}, {"m.h5", "old data"}, {"held.vtk", "(not a file)"}}));
+}
+
 // The temporaries of a set, every piece's and the .pvtu's, go with a signal like any other.
 TEST(GridFiles, ASignalRemovesTheTemporariesOfASet) {
   ScratchFolder scratch;
