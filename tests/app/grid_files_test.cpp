@@ -926,6 +926,18 @@ INSTANTIATE_TEST_SUITE_P(
                 nobody}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
+// An XDMF file's HDF5 data is named as the XDMF file is given.
+INSTANTIATE_TEST_SUITE_P(
+    GridHdf5, RefusedOutput,
+    ::testing::Values(Refusal{"AnXdmfFilesDataAndALinkToIt",
+                              [](const std::filesystem::path& folder) {
+                                std::filesystem::create_symlink("m.h5", folder / "data.vtu");
+                              },
+                              {"DIR/data.vtu", "DIR/m.xdmf"},
+                              2,
+                              "its data file DIR/m.h5 is the same file as -o DIR/data.vtu"}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
 TEST(GridFiles, WritesADeviceInPlaceInsteadOfReplacingIt) {
   const Finished run = runGrid({"2", "3", "--format", "vtu", "-o", "/dev/null"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
