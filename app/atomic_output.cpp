@@ -202,6 +202,11 @@ bool AtomicOutputs::isTemporary(const std::string& path) const {
   return !outputOf(outputs, path).temporary.empty();
 }
 
+std::string AtomicOutputs::contentPath(const std::string& path) const {
+  // A device or a pipe written in place cannot be seeked, which an HDF5 file needs.
+  return outputOf(outputs, path).temporary;
+}
+
 void AtomicOutputs::end(const std::string& path, bool writerSynced) {
   current = &outputOf(outputs, path);
   end(writerSynced);

@@ -73,6 +73,10 @@ class AtomicOutputs : public io::OutputFileSet {
   /// Whether the output given as path, begun, is a temporary (as currentIsTemporary).
   [[nodiscard]] bool isTemporary(const std::string& path) const override;
 
+  /// The temporary of the output given as path, begun; empty for one written in place (standard
+  /// output, a device, a pipe), which cannot be seeked.
+  [[nodiscard]] std::string contentPath(const std::string& path) const override;
+
   /// Puts every temporary in place of its target, in the order begun, with the ending signals
   /// held back so that nothing stops it halfway. Throws OutputError for one that cannot be put
   /// in place once those before it are back as they were; the message says which are unchanged.

@@ -68,6 +68,9 @@ std::string extensionList() {
     if (!extensionOfAnother(row)) {
       extensions.push_back("." + std::string(row.extension));
     }
+    if (!row.otherExtension.empty()) {
+      extensions.push_back("." + std::string(row.otherExtension));
+    }
     if (row.format == io::Format::Vtu) {
       extensions.emplace_back(".pvtu");
     }
@@ -423,6 +426,11 @@ Outputs parseOutputs(const std::vector<std::string>& paths, std::optional<io::Fo
       throw Refusal(argument, path == "-" ? "standard output needs --format"
                                           : "the extension names no format (" + extensionList() +
                                                 "); give --format");
+    }
+    if (path == "-" && io::writesNamedFiles(*format)) {
+      throw Refusal(argument, "standard output cannot take " +
+                                  std::string(io::formatName(*format)) +
+                                  ": an HDF5 file needs a file it can seek; give -o FILE");
     }
     outputs.push_back({path, *format});
   }

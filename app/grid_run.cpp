@@ -22,6 +22,7 @@
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/files/piece_names.hpp>
+#include <rectmesh/io/formats/vtkhdf_writer.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/pipeline/number_chars.hpp>
@@ -121,6 +122,8 @@ std::string summary(const Figures& figures, const GridOptions& options) {
       text += pieces.size() == 1 ? " (piece " + pieces.front()
                                  : " (pieces " + pieces.front() + " .. " + pieces.back();
       text += size ? "; " + bytes + " in all)" : ")";
+    } else if (output.format == io::Format::Xdmf) {
+      text += " (with " + io::xdmfDataPath(output.path) + (size ? "; " + bytes + " in all)" : ")");
     } else if (size) {
       text += " (" + bytes + ")";
     }
@@ -152,6 +155,10 @@ std::vector<RequestedOutput> requestedOutputs(const GridOptions& options) {
       for (std::string& piece : io::piecePaths(output.setFile(), output.pieces)) {
         requests.push_back({std::move(piece), output.path, false});
       }
+    }
+    // An XDMF file after its heavy data, for the same reason.
+    if (output.format == io::Format::Xdmf) {
+      requests.push_back({io::xdmfDataPath(output.path), output.path, false});
     }
     requests.push_back({output.path, {}, output.pieces > 0});
   }
@@ -188,8 +195,14 @@ template <std::size_t D>
 std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
                                                  const io::MeshSource& source,
                                                  const StructuredMesh<D>& mesh, bool binary) {
-  const std::size_t files = output.pieces > 0 ? static_cast<std::size_t>(output.pieces) + 1 : 1;
+  const std::size_t files = output.pieces > 0 ? static_cast<std::size_t>(output.pieces) + 1
+                            : output.format == io::Format::Xdmf ? 2
+                                                                : 1;
   try {
+    if (output.format == io::Format::Xdmf) {
+      const std::vector<io::FileSize> set = io::detail::xdmfFileSizes(output.path, source);
+      return {set.begin(), set.end()};
+    }
     if (output.pieces == 0) {
       io::WriteOptions options;
       options.binary = binary;
@@ -250,6 +263,11 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     const ShownProgress shown(progress, showProgress);
     if (output.pieces > 0) {
       io::writePieceSet(output.path, mesh, output.pieces, writeOptions, files, output.setFile());
+      continue;
+    }
+    // HDF5 opens its file by name: the temporary's, put in place with the others.
+    if (io::writesNamedFiles(output.format)) {
+      io::writeFile(output.path, output.format, source, writeOptions, files);
       continue;
     }
     const int fd = files.beginDescriptor(output.path);

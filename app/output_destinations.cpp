@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include <rectmesh/io/file_set.hpp>
+#include <rectmesh/io/files/piece_names.hpp>
 
 namespace rectmesh::grid {
 
@@ -215,20 +216,27 @@ std::optional<Identity> identity(const OutputDestination& output) {
   return std::nullopt;
 }
 
-// Two outputs that are one file, named as the command line gives them: a piece by its .pvtu's
-// -o and its own name, derived from that.
+// What a file derived from an output is to it: a .pvtu's piece, or an XDMF file's HDF5 data.
+std::string partOf(const RequestedOutput& output) {
+  return io::isPvtuPath(output.pieceOf) ? "piece" : "data file";
+}
+
+// Two outputs that are one file, named as the command line gives them: a piece (or an XDMF
+// file's data) by its .pvtu's -o and its own name, derived from that.
 std::string sameFile(const RequestedOutput& later, const RequestedOutput& earlier) {
   const auto given = [](const RequestedOutput& output) {
-    return output.pieceOf.empty() ? "-o " + output.path
-                                  : "the piece " + output.path + " of -o " + output.pieceOf;
+    return output.pieceOf.empty()
+               ? "-o " + output.path
+               : "the " + partOf(output) + " " + output.path + " of -o " + output.pieceOf;
   };
   if (!later.pieceOf.empty()) {
-    return "-o " + later.pieceOf + ": its piece " + later.path + " is the same file as " +
+    return "-o " + later.pieceOf + ": its " + partOf(later) + " " + later.path +
+           " is the same file as " +
            (earlier.pieceOf == later.pieceOf ? "its piece " + earlier.path : given(earlier));
   }
   if (!earlier.pieceOf.empty()) {
-    return "-o " + earlier.pieceOf + ": its piece " + earlier.path + " is the same file as -o " +
-           later.path;
+    return "-o " + earlier.pieceOf + ": its " + partOf(earlier) + " " + earlier.path +
+           " is the same file as -o " + later.path;
   }
   return "-o " + later.path + ": the same file as -o " + earlier.path;
 }

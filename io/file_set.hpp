@@ -53,6 +53,12 @@ class OutputFileSet {
   /// its writer synced it.
   [[nodiscard]] virtual bool isTemporary(const std::string& path) const = 0;
 
+  /// The name the content of the file at path, begun, is written under, its temporary, for a
+  /// writer that must open the file by name and seek in it, as HDF5 does; it writes there what
+  /// the descriptor would have been given. Empty for a file written in place (a device, a pipe)
+  /// and for a set that has no such name, whose files such writers refuse.
+  [[nodiscard]] virtual std::string contentPath(const std::string& /*path*/) const { return {}; }
+
   /// Completes the file at path: a temporary synced to disk (unless writerSynced says the writer
   /// did, as FileDescriptorSink does with Durability::Fsync) and closed. Throws an exception
   /// naming the file when its sync or close failed.
@@ -97,6 +103,8 @@ class AtomicFileSet final : public OutputFileSet {
   /// create: ..." (a missing folder, no permission), or for a folder at path.
   int beginDescriptor(const std::string& path) override;
   [[nodiscard]] bool isTemporary(const std::string& path) const override;
+  /// The temporary; empty for a device or a pipe.
+  [[nodiscard]] std::string contentPath(const std::string& path) const override;
   /// Throws FileError "cannot write: ..." when the sync or the close fails; the descriptor is
   /// closed either way.
   void end(const std::string& path, bool writerSynced) override;

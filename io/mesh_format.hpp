@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <rectmesh/elements/cell_type.hpp>
@@ -13,12 +14,14 @@ namespace rectmesh::io {
 
 /// The file formats the library writes, in the order of formatTable's rows.
 enum class Format {
-  Vtu,   ///< VTK XML unstructured grid
-  Vtk,   ///< VTK legacy unstructured grid, ASCII
-  Msh,   ///< Gmsh MSH 4.1, ASCII
-  Msh2,  ///< Gmsh MSH 2.2, ASCII, for readers that take no later version
-  Inp,   ///< Abaqus input
-  Svg,   ///< a picture of the numbered mesh
+  Vtu,     ///< VTK XML unstructured grid
+  Vtk,     ///< VTK legacy unstructured grid, ASCII
+  Msh,     ///< Gmsh MSH 4.1, ASCII
+  Msh2,    ///< Gmsh MSH 2.2, ASCII, for readers that take no later version
+  Inp,     ///< Abaqus input
+  Svg,     ///< a picture of the numbered mesh
+  Vtkhdf,  ///< VTKHDF 1.0 unstructured grid, an HDF5 file
+  Xdmf,    ///< XDMF 3 with its heavy data in an HDF5 file beside it, and the sides' faces tagged
 };
 
 /// The largest mesh a format's files hold (their numbers' width) or, for SVG, that a picture
@@ -35,6 +38,7 @@ class BlockSink;
 class MeshSource;
 struct WriteOptions;
 struct FileSize;
+class OutputFileSet;
 
 /// A format's writer: source to sink, a block at a time (what writeMesh calls).
 using FormatWriter = void (*)(BlockSink& sink, const MeshSource& source,
@@ -42,13 +46,19 @@ using FormatWriter = void (*)(BlockSink& sink, const MeshSource& source,
 /// The bytes a format's writer writes for source, in its binary form or not (what fileSize
 /// calls).
 using FormatSize = FileSize (*)(const MeshSource& source, bool binary);
+/// A writer of files it must open by name, as HDF5 does (a file it can seek, not a stream):
+/// begins each file of path (formatFiles) in files, writes it under files.contentPath's name and
+/// ends it; the caller commits (what writeFile calls).
+using FileSetWriter = void (*)(OutputFileSet& files, const std::string& path,
+                               const MeshSource& source, const WriteOptions& options);
 
 /// Everything the library and the program know of one format: a row of formatTable. Every
 /// function of this header, writeMesh, fileSize and rectmesh-grid's format names, help and checks
 /// read it, so that a format is added by its row and its writer.
 struct FormatInfo {
   Format format = Format::Vtu;
-  /// What --format and messages call it: "vtu", "vtk", "msh", "msh2", "inp" or "svg".
+  /// What --format and messages call it: "vtu", "vtk", "msh", "msh2", "inp", "svg", "vtkhdf" or
+  /// "xdmf".
   std::string_view name;
   /// What a user knows it as ("Gmsh 4.1"), to tell apart formats that share an extension.
   std::string_view title;
@@ -67,8 +77,14 @@ struct FormatInfo {
   std::array<FormatLimits, 2> limits{};
   /// The cell types its files hold, whether or not the library writes them yet.
   std::span<const CellType> cells;
+  /// The writer to a sink; for a format written by name, one that refuses (std::invalid_argument).
   FormatWriter write = nullptr;
+  /// For a format written by name, the upper bound of its files' bytes (FileSize::exact false).
   FormatSize size = nullptr;
+  /// The writer of a format written by name (VTKHDF, XDMF); null for the others.
+  FileSetWriter writeFiles = nullptr;
+  /// A second extension that names it ("hdf"), empty for none.
+  std::string_view otherExtension;
 };
 
 /// Every format the library writes, a row each, in the order of Format's enumerators.
@@ -77,7 +93,7 @@ struct FormatInfo {
 /// format's row of formatTable; null for a value that names no format.
 [[nodiscard]] const FormatInfo* findFormat(Format format) noexcept;
 
-/// "vtu", "vtk", "msh", "msh2", "inp" or "svg".
+/// "vtu", "vtk", "msh", "msh2", "inp", "svg", "vtkhdf" or "xdmf".
 [[nodiscard]] std::string_view formatName(Format format) noexcept;
 
 /// The file extension of format without its dot: its name, but "msh" for both Gmsh versions.
@@ -87,20 +103,24 @@ struct FormatInfo {
 /// other name.
 [[nodiscard]] std::optional<Format> formatFromName(std::string_view name) noexcept;
 
-/// The format of path's extension (".vtu" ..., in any case), ".msh" being MSH 4.1; nothing for
-/// another or no extension.
+/// The format of path's extension (".vtu" ..., in any case), ".msh" being MSH 4.1 and ".hdf"
+/// VTKHDF; nothing for another or no extension.
 [[nodiscard]] std::optional<Format> formatFromPath(const std::filesystem::path& path);
 
 /// True for the formats whose files hold the mesh's sides, and so need MeshData::boundary.
 [[nodiscard]] bool holdsSides(Format format) noexcept;
+
+/// True for the formats written by name to a file that can be seeked (VTKHDF and XDMF, HDF5
+/// files): not to standard output, a pipe or a sink, only through writeFile.
+[[nodiscard]] bool writesNamedFiles(Format format) noexcept;
 
 /// True for the formats that have a binary form (VTU, legacy VTK, MSH 4.1), which
 /// WriteOptions::binary chooses; the others are written as text whatever it says.
 [[nodiscard]] bool hasBinaryForm(Format format) noexcept;
 
 /// True when format's files hold cells of type: VTU, legacy VTK and both Gmsh versions hold
-/// every mesh cell type, Abaqus the linear ones (quadrilaterals, hexahedra, triangles,
-/// tetrahedra), SVG quadrilaterals and hexahedra.
+/// every mesh cell type (VTKHDF and XDMF too), Abaqus the linear ones (quadrilaterals, hexahedra,
+/// triangles, tetrahedra), SVG quadrilaterals and hexahedra.
 [[nodiscard]] bool holdsCellType(Format format, CellType type) noexcept;
 
 }  // namespace rectmesh::io

@@ -23,9 +23,16 @@ class MeshSource;
 void writeFile(const std::string& path, Format format, const MeshSource& source,
                const WriteOptions& options = {});
 
-/// The same into files, which the caller commits with the other files of its set.
+/// The same into files, which the caller commits with the other files of its set. A format
+/// written by name (writesNamedFiles: VTKHDF, XDMF) is written by HDF5 under the name
+/// files.contentPath gives; a set that gives none is refused (FileError, the writer's
+/// std::invalid_argument nested in it).
 void writeFile(const std::string& path, Format format, const MeshSource& source,
                const WriteOptions& options, OutputFileSet& files);
+
+/// The files writeFile writes for path in format, in the order written and put in place: XDMF's
+/// HDF5 data (path with the extension .h5), then path; path alone for every other format.
+[[nodiscard]] std::vector<std::string> formatFiles(Format format, const std::string& path);
 
 /// Writes path, a .pvtu, and its pieces pieces beside the file it is (piecePaths of setFile,
 /// which is path when empty): the blocks of mesh that StructuredPartition cuts, each a VTU (binary

@@ -9,14 +9,15 @@ set -euo pipefail
 packages=()
 for group in "$@"; do
   case "$group" in
-    # pybind11 and the Python headers build the module, numpy runs it; Open MPI: rectmesh::mpi is
-    # built wherever MPI is found.
-    build) packages+=(cmake ninja-build make g++ libcli11-dev pybind11-dev python3-dev python3-numpy
-      libopenmpi-dev openmpi-bin) ;;
+    # HDF5 writes VTKHDF and XDMF; pybind11 and the Python headers build the module, numpy runs
+    # it; Open MPI: rectmesh::mpi is built wherever MPI is found.
+    build) packages+=(cmake ninja-build make g++ libcli11-dev libhdf5-dev pybind11-dev python3-dev
+      python3-numpy libopenmpi-dev openmpi-bin) ;;
     # script(1) gives the program a terminal; libfreefem++ holds FreeFem++'s gmsh and msh3
     # plugins; PETSc solves Poisson's problem on the MPI ranks' parts.
     test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-pytest python3-vtk9
-      python3-gmsh gmsh calculix-ccx bsdutils freefem++ libfreefem++ petsc-dev) ;;
+      python3-gmsh gmsh calculix-ccx bsdutils freefem++ libfreefem++ petsc-dev python3-h5py
+      python3-dolfinx) ;;
     bench) packages+=(libbenchmark-dev) ;;
     check) packages+=(clang clang-format clang-tidy libbenchmark-dev) ;;
     *)

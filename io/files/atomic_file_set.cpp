@@ -148,6 +148,11 @@ bool AtomicFileSet::isTemporary(const std::string& path) const {
   return !fileOf(files, path).temporary.empty();
 }
 
+// A device or a pipe written in place cannot be seeked, which the writers asking need.
+std::string AtomicFileSet::contentPath(const std::string& path) const {
+  return fileOf(files, path).temporary;
+}
+
 void AtomicFileSet::end(const std::string& path, bool writerSynced) {
   File& file = fileOf(files, path);
   if (file.fd < 0) {

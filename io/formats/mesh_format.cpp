@@ -12,6 +12,7 @@
 #include <rectmesh/io/formats/gmsh_writer.hpp>
 #include <rectmesh/io/formats/legacy_vtk_writer.hpp>
 #include <rectmesh/io/formats/svg_writer.hpp>
+#include <rectmesh/io/formats/vtkhdf_writer.hpp>
 #include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
@@ -46,10 +47,10 @@ FileSize abaqusSize(const MeshSource& source, bool /*binary*/) {
 FileSize svgSize(const MeshSource& source, bool /*binary*/) { return detail::svgSize(source); }
 
 // A row a format, in the order of Format's enumerators.
-constexpr std::array<FormatInfo, 6> table{{
+constexpr std::array<FormatInfo, 8> table{{
     {Format::Vtu, "vtu", "VTU", "vtu", "VTU raw appended", false, false,
      both({any, any, any, "VTU files number nodes and elements with 64-bit integers"}),
-     everyMeshCell, writeVtu, detail::vtuSize},
+     everyMeshCell, writeVtu, detail::vtuSize, nullptr, ""},
     // CELLS gives its size, five numbers a quad and nine a hexahedron, as a 32-bit integer too.
     {Format::Vtk,
      "vtk",
@@ -61,19 +62,29 @@ constexpr std::array<FormatInfo, 6> table{{
      {{{int32, int32 / 5, any, vtkWhy}, {int32, int32 / 9, any, vtkWhy}}},
      everyMeshCell,
      writeLegacyVtk,
-     detail::legacyVtkSize},
+     detail::legacyVtkSize,
+     nullptr,
+     ""},
     {Format::Msh, "msh", "Gmsh 4.1", "msh", "MSH binary", true, true,
      both({any, any, any, "Gmsh 4.1 files tag nodes and elements with 64-bit integers"}),
-     everyMeshCell, writeGmsh, detail::gmshSize},
+     everyMeshCell, writeGmsh, detail::gmshSize, nullptr, ""},
     {Format::Msh2, "msh2", "Gmsh 2.2", "msh", "", true, true,
      both({int32, int32, any, "Gmsh 2.2 readers take 32-bit tags"}), everyMeshCell, writeGmsh2,
-     gmsh2Size},
+     gmsh2Size, nullptr, ""},
     {Format::Inp, "inp", "Abaqus", "inp", "", true, false,
      both({999'999'999, 999'999'999, any, "Abaqus labels have at most nine digits"}), abaqusCells,
-     writeAbaqus, abaqusSize},
+     writeAbaqus, abaqusSize, nullptr, ""},
     {Format::Svg, "svg", "SVG", "svg", "", false, false,
      both({any, any, 4096, "a picture of more than 4096 cells along a side draws none of them"}),
-     svgCells, writeSvg, svgSize},
+     svgCells, writeSvg, svgSize, nullptr, ""},
+    // HDF5 files, written by name; their sizes are bounds, HDF5's own structures not counted
+    // exactly.
+    {Format::Vtkhdf, "vtkhdf", "VTKHDF", "vtkhdf", "", false, false,
+     both({any, any, any, "VTKHDF files number nodes and cells with 64-bit integers"}),
+     everyMeshCell, detail::refuseVtkhdfSink, detail::vtkhdfSize, writeVtkhdf, "hdf"},
+    {Format::Xdmf, "xdmf", "XDMF", "xdmf", "", true, false,
+     both({any, any, any, "XDMF's HDF5 data holds 64-bit integers"}), everyMeshCell,
+     detail::refuseXdmfSink, detail::xdmfSize, writeXdmf, ""},
 }};
 
 // findFormat finds a row at its enumerator's place.
@@ -130,8 +141,10 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
   if (extension.size() < 2) {
     return std::nullopt;
   }
+  const std::string_view typed = std::string_view(extension).substr(1);
   for (const FormatInfo& row : table) {
-    if (sameLetters(std::string_view(extension).substr(1), row.extension)) {
+    if (sameLetters(typed, row.extension) ||
+        (!row.otherExtension.empty() && sameLetters(typed, row.otherExtension))) {
       return row.format;
     }
   }
@@ -142,6 +155,11 @@ bool holdsSides(Format format) noexcept {
   // A value of no format is taken to hold them, so that its data is checked in full.
   const FormatInfo* row = findFormat(format);
   return row == nullptr || row->sides;
+}
+
+bool writesNamedFiles(Format format) noexcept {
+  const FormatInfo* row = findFormat(format);
+  return row != nullptr && row->writeFiles != nullptr;
 }
 
 bool hasBinaryForm(Format format) noexcept {

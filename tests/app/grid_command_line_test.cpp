@@ -266,10 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "columns, narrowest"},
         Refused{"UnknownFormat",
                 {"2", "3", "--format", "stl", "-o", kept},
-                "--format: 'stl' is not one of vtu, vtk, msh, msh2, inp, svg"},
+                "--format: 'stl' is not one of vtu, vtk, msh, msh2, inp, svg, vtkhdf, xdmf"},
         Refused{"EmptyFormat",
                 {"2", "3", "--format=", "-o", "-"},
-                "--format: '' is not one of vtu, vtk, msh, msh2, inp, svg"},
+                "--format: '' is not one of vtu, vtk, msh, msh2, inp, svg, vtkhdf, xdmf"},
+        // HDF5 seeks in its file: standard output cannot take it.
+        Refused{"VtkhdfToStandardOutput",
+                {"2", "3", "--format", "vtkhdf", "-o", kept, "-o", "-"},
+                "-o -: standard output cannot take vtkhdf: an HDF5 file needs a file it can seek; "
+                "give -o FILE"},
+        Refused{"XdmfToStandardOutput",
+                {"2", "3", "4", "-o", "-", "--format", "XDMF"},
+                "-o -: standard output cannot take xdmf: an HDF5 file needs a file it can seek; "
+                "give -o FILE"},
         // --cells takes meshio's names; a type of the other dimension says what it needs.
         Refused{"UnknownCells",
                 {"2", "3", "--cells", "hex8", "-o", kept},
@@ -497,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"ExtensionNamesNoFormat",
                 {"2", "3", "-o", "DIR/mesh.txt", "-o", kept},
                 "-o DIR/mesh.txt: the extension names no format (.vtu, .pvtu, .vtk, .msh, .inp, "
-                ".svg); give --format"},
+                ".svg, .vtkhdf, .hdf, .xdmf); give --format"},
         Refused{"EmptyFileName", {"2", "3", "-o", "", "-o", kept}, "-o '': the file name is empty"},
         Refused{"EmptyFileNameWithFormat",
                 {"2", "3", "-o", "", "--format", "vtk"},
@@ -595,13 +604,13 @@ box of ROWS x COLUMNS x LAYERS eight-node hexahedra (or the cells --cells
 names), numbers its nodes and writes it to each output, in the format of the
 output's extension.
 Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...
-                     [--format vtu|vtk|msh|msh2|inp|svg]
+                     [--format vtu|vtk|msh|msh2|inp|svg|vtkhdf|xdmf]
                      [--cells quad|triangle|quad9]
                      [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]
                      [--grade GX,GY] [--binary] [--threads N] [--parts N]
                      [--quiet] [--help] [--version]
        rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...
-                     [--format vtu|vtk|msh|msh2|inp|svg]
+                     [--format vtu|vtk|msh|msh2|inp|svg|vtkhdf|xdmf]
                      [--cells hexahedron|tetra|hexahedron27]
                      [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]
                      [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]
@@ -616,12 +625,13 @@ Positionals:
 
 Options:
   -o,--output FILE ...  Write the mesh to FILE, in the format its extension
-                        names (.vtu, .pvtu, .vtk, .msh, .inp, .svg, in any
-                        case); - is standard output; repeatable. Without -o only
-                        the summary is printed
+                        names (.vtu, .pvtu, .vtk, .msh, .inp, .svg, .vtkhdf,
+                        .hdf, .xdmf, in any case); - is standard output;
+                        repeatable. Without -o only the summary is printed
   --format NAME         Format of -o - and of a FILE whose extension names none:
-                        vtu, vtk, msh (Gmsh 4.1), msh2 (Gmsh 2.2), inp or svg,
-                        in any case; msh2 also makes every .msh FILE Gmsh 2.2
+                        vtu, vtk, msh (Gmsh 4.1), msh2 (Gmsh 2.2), inp, svg,
+                        vtkhdf or xdmf, in any case; msh2 also makes every .msh
+                        FILE Gmsh 2.2
   --cells NAME          The cells, by meshio's names in any case: quad (the
                         default), triangle (each quad cut in two along its
                         diagonal) or quad9 (nine nodes, second order). A box's:

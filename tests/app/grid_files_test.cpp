@@ -187,6 +187,38 @@ INSTANTIATE_TEST_SUITE_P(
                 Output::Pipe,
                 "File too large",
                 "DIR/kept.vtu"},
+        // HDF5 writes its file by the temporary's name: a failed write of it, or of an XDMF
+        // file's heavy data, leaves every file as it was all the same.
+        Failure{"VtkhdfOverTheFileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/m.vtkhdf", "-o", "DIR/kept.vtu"},
+                Output::Pipe,
+                "File too large",
+                "DIR/m.vtkhdf"},
+        Failure{"XdmfDataOverTheFileSizeLimit",
+                Place::SizeLimit,
+                {"60", "60", "-o", "DIR/m.xdmf", "-o", "DIR/kept.vtu"},
+                Output::Pipe,
+                "File too large",
+                "DIR/m.xdmf"},
+        Failure{"VtkhdfFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"60", "60", "-o", "DIR/kept.vtu", "-o", "FULL/m.hdf"},
+                Output::Pipe,
+                " bytes), but its file system has ",
+                "FULL/m.hdf: needs "},
+        Failure{"XdmfFillsItsFilesystem",
+                Place::FullFilesystem,
+                {"30", "30", "30", "-o", "FULL/m.xdmf"},
+                Output::Pipe,
+                " but its file system has ",
+                "FULL/m.xdmf"},
+        Failure{"VtkhdfToADevice",
+                Place::Folder,
+                {"2", "3", "-o", "DIR/kept.vtu", "--format", "vtkhdf", "-o", "/dev/full"},
+                Output::Pipe,
+                "an HDF5 file needs a file it can seek",
+                "/dev/full"},
         Failure{"SecondOutputOverTheFileSizeLimit",
                 Place::SizeLimit,
                 {"60", "60", "-o", "DIR/first.msh", "-o", "DIR/second.svg"},
@@ -556,6 +588,26 @@ TEST(GridFiles, ASignalRemovesTheTemporariesOfAHundredOutputs) {
   EXPECT_EQ(folderContents(scratch.path()), (Contents{{"held.vtk", "(not a file)"}}));
 }
 
+// HDF5 writes the temporaries of a VTKHDF file and of an XDMF file's data by their names: a signal
+// takes them, and the XDMF file's, like any other.
+TEST(GridFiles, ASignalRemovesTheTemporariesOfHdf5Files) {
+  ScratchFolder scratch;
+  writeWhole(scratch / "kept.vtkhdf", "old");
+  writeWhole(scratch / "m.h5", "old data");
+  HeldOutput held(scratch.path() / "held.vtk");
+  ChildProcess child(gridProgram,
+                     {"60", "60", "-o", scratch / "kept.vtkhdf", "-o", scratch / "m.xdmf", "-o",
+                      held.path().string()},
+                     Input::Empty, Output::Pipe);
+  ASSERT_TRUE(held.waitUntilWriting(std::chrono::seconds(60))) << "the program never wrote";
+  EXPECT_EQ(folderContents(scratch.path()).size(), 6U) << "not every temporary is there";
+  ASSERT_EQ(::kill(child.processId(), SIGTERM), 0);
+  const Finished run = child.finish(std::chrono::seconds(60));
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  EXPECT_EQ(folderContents(scratch.path()),
+            (Contents{{"kept.vtkhdf", "old"}, {"m.h5", "old data"}, {"held.vtk", "(not a file)"}}));
+}
+
 // The temporaries of a set, every piece's and the .pvtu's, go with a signal like any other.
 TEST(GridFiles, ASignalRemovesTheTemporariesOfASet) {
   ScratchFolder scratch;
@@ -874,6 +926,18 @@ INSTANTIATE_TEST_SUITE_P(
                 nobody}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
+// An XDMF file's HDF5 data is named as the XDMF file is given.
+INSTANTIATE_TEST_SUITE_P(
+    GridHdf5, RefusedOutput,
+    ::testing::Values(Refusal{"AnXdmfFilesDataAndALinkToIt",
+                              [](const std::filesystem::path& folder) {
+                                std::filesystem::create_symlink("m.h5", folder / "data.vtu");
+                              },
+                              {"DIR/data.vtu", "DIR/m.xdmf"},
+                              2,
+                              "its data file DIR/m.h5 is the same file as -o DIR/data.vtu"}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
 TEST(GridFiles, WritesADeviceInPlaceInsteadOfReplacingIt) {
   const Finished run = runGrid({"2", "3", "--format", "vtu", "-o", "/dev/null"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -1032,7 +1096,8 @@ struct ThreadedFile {
   const char* name;
   const char* file;
   bool binary;
-  const char* format = nullptr;  // --format, for MSH 2.2
+  const char* format = nullptr;    // --format, for MSH 2.2
+  const char* compared = nullptr;  // the file compared, when not file (XDMF's heavy data)
 };
 
 void PrintTo(const ThreadedFile& file, std::ostream* out) { *out << file.name; }
@@ -1064,7 +1129,8 @@ TEST_P(ThreadedRun, WritesTheSameBytesAsOneThread) {
     }
     const Finished run = runGrid(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    written[threads] = readWhole(scratch / GetParam().file);
+    const char* compared = GetParam().compared != nullptr ? GetParam().compared : GetParam().file;
+    written[threads] = readWhole(scratch / compared);
   }
   EXPECT_GT(written["1"].size(), std::size_t{1} << 20) << "smaller than a block or two";
   EXPECT_TRUE(written["3"] == written["1"]) << "3 threads differ from 1";
@@ -1076,7 +1142,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ThreadedFile{"Vtu", "m.vtu", false}, ThreadedFile{"VtuBinary", "m.vtu", true},
                       ThreadedFile{"Vtk", "m.vtk", false}, ThreadedFile{"VtkBinary", "m.vtk", true},
                       ThreadedFile{"Msh", "m.msh", false}, ThreadedFile{"MshBinary", "m.msh", true},
-                      ThreadedFile{"Inp", "m.inp", false}, ThreadedFile{"Svg", "m.svg", false}),
+                      ThreadedFile{"Inp", "m.inp", false}, ThreadedFile{"Svg", "m.svg", false},
+                      ThreadedFile{"Vtkhdf", "m.vtkhdf", false},
+                      ThreadedFile{"XdmfData", "m.xdmf", false, nullptr, "m.h5"}),
     [](const ::testing::TestParamInfo<ThreadedFile>& param) {
       return std::string(param.param.name);
     });

@@ -113,6 +113,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Written{"Svg", {"--format", "svg"}}),
     [](const ::testing::TestParamInfo<Written>& param) { return std::string(param.param.name); });
 
+class PeakMemoryOfHdf5 : public ::testing::TestWithParam<Written> {};
+
+// HDF5's files stream as the others do, into a file HDF5 can seek: 10^6 elements take what 10^4
+// take, but for the threads' blocks (at most 256 KiB each) and HDF5's own caches.
+TEST_P(PeakMemoryOfHdf5, EveryFileIsTheSameAtAHundredTimesTheMesh) {
+  const ScratchFolder scratch;
+  std::vector<std::int64_t> peaks;
+  for (const char* side : {"100", "1000"}) {
+    SCOPED_TRACE(side);
+    std::vector<std::string> arguments{side,      side, "--threads",         "4",
+                                       "--quiet", "-o", scratch / "mesh.out"};
+    arguments.insert(arguments.end(), GetParam().format.begin(), GetParam().format.end());
+    const std::int64_t peak = peakResidentBytes(arguments);
+    EXPECT_LT(peak, 64 * mebibyte);
+    peaks.push_back(peak);
+  }
+  EXPECT_LT(peaks[1] - peaks[0], 12 * mebibyte) << peaks[0] << " then " << peaks[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, PeakMemoryOfHdf5,
+                         ::testing::Values(Written{"Vtkhdf", {"--format", "vtkhdf"}},
+                                           Written{"Xdmf", {"--format", "xdmf"}}),
+                         [](const ::testing::TestParamInfo<Written>& param) {
+                           return std::string(param.param.name);
+                         });
+
 class PeakMemoryOfABox : public ::testing::TestWithParam<Written> {};
 
 // A box streams as a rectangle does. 216,000 hexahedra already fill every thread's blocks (a

@@ -195,8 +195,10 @@ TEST(GridOptions, EveryFormatOfTheTableIsTakenAndTold) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](char letter) { return static_cast<char>(std::toupper(letter)); });
+    // A format written by name is refused standard output (see RefusedCommandLine).
+    const char* const output = io::writesNamedFiles(row.format) ? "mesh.out" : "-";
     for (const std::string& typed : {name, upper}) {
-      const grid::CommandLine line = parsed({"2", "3", "-o", "-", "--format", typed.c_str()});
+      const grid::CommandLine line = parsed({"2", "3", "-o", output, "--format", typed.c_str()});
       ASSERT_TRUE(std::holds_alternative<grid::GridOptions>(line))
           << std::get<grid::EarlyExit>(line).standardError;
       EXPECT_EQ(std::get<grid::GridOptions>(line).outputs.at(0).format, row.format);
@@ -210,7 +212,7 @@ TEST(GridOptions, EveryFormatOfTheTableIsTakenAndTold) {
     EXPECT_EQ(usageNames.at(rowIndex++), name);
     EXPECT_NE(help.find("." + std::string(row.extension) + ","), std::string::npos) << help;
     const grid::CommandLine binary =
-        parsed({"2", "3", "-o", "-", "--format", name.c_str(), "--binary"});
+        parsed({"2", "3", "-o", output, "--format", name.c_str(), "--binary"});
     EXPECT_EQ(std::holds_alternative<grid::GridOptions>(binary), io::hasBinaryForm(row.format));
     if (!row.binaryForm.empty()) {
       EXPECT_NE(help.find(std::string(row.binaryForm)), std::string::npos) << help;

@@ -60,9 +60,10 @@ constexpr std::int64_t programSide = 70;
 // The files every run writes, one of each format.
 const std::vector<std::pair<std::string, io::Format>>& everyFormat() {
   static const std::vector<std::pair<std::string, io::Format>> files{
-      {"mesh.vtu", io::Format::Vtu}, {"mesh.vtk", io::Format::Vtk},
-      {"mesh.msh", io::Format::Msh}, {"mesh-2.msh", io::Format::Msh2},
-      {"mesh.inp", io::Format::Inp}, {"mesh.svg", io::Format::Svg}};
+      {"mesh.vtu", io::Format::Vtu},       {"mesh.vtk", io::Format::Vtk},
+      {"mesh.msh", io::Format::Msh},       {"mesh-2.msh", io::Format::Msh2},
+      {"mesh.inp", io::Format::Inp},       {"mesh.svg", io::Format::Svg},
+      {"mesh.vtkhdf", io::Format::Vtkhdf}, {"mesh.xdmf", io::Format::Xdmf}};
   return files;
 }
 

@@ -299,6 +299,45 @@ TEST(WriteFile, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"mesh.vtu"});
 }
 
+// HDF5's files, written by their temporaries' names, fail as any other: both files of an XDMF set
+// stay as they were, and no temporary.
+TEST(WriteFile, AFailedHdf5WriteKeepsTheOldFiles) {
+  const ScratchFolder scratch;
+  put(scratch / "mesh.vtkhdf", "an old file");
+  put(scratch / "mesh.xdmf", "an old XDMF file");
+  put(scratch / "mesh.h5", "its old data");
+  const io::StructuredSource<2> source(sampleGrid());
+  for (const io::Format format : {io::Format::Vtkhdf, io::Format::Xdmf}) {
+    const std::string path = scratch / ("mesh." + std::string(io::formatExtension(format)));
+    const io::FileError error = fileErrorOf([&] {
+      const FileSizeLimit limit(4096);
+      io::writeFile(path, format, source);
+    });
+    EXPECT_EQ(error.what(), path + ": cannot write: File too large");
+    EXPECT_EQ(error.code(), std::errc::file_too_large);
+  }
+  EXPECT_EQ(contentOf(scratch / "mesh.vtkhdf"), "an old file");
+  EXPECT_EQ(contentOf(scratch / "mesh.xdmf"), "an old XDMF file");
+  EXPECT_EQ(contentOf(scratch / "mesh.h5"), "its old data");
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"mesh.h5", "mesh.vtkhdf", "mesh.xdmf"}));
+  // Written whole, both files of the set are in place.
+  io::writeFile(scratch / "mesh.xdmf", io::Format::Xdmf, source);
+  EXPECT_EQ(contentOf(scratch / "mesh.h5").substr(0, 8), "\x89HDF\r\n\x1a\n");
+  EXPECT_NE(contentOf(scratch / "mesh.xdmf").find(">mesh.h5:/Mesh/mesh/topology<"),
+            std::string::npos);
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"mesh.h5", "mesh.vtkhdf", "mesh.xdmf"}));
+}
+
+// A device cannot be seeked: refused, naming it, before HDF5 opens it.
+TEST(WriteFile, RefusesAnHdf5FileOnADevice) {
+  const io::StructuredSource<2> source(sampleGrid());
+  const io::FileError error =
+      fileErrorOf([&] { io::writeFile("/dev/full", io::Format::Vtkhdf, source); });
+  EXPECT_EQ(std::string(error.what()),
+            "/dev/full: cannot write: vtkhdf: /dev/full: an HDF5 file needs a file it can seek, "
+            "which this output is not");
+}
+
 // The writer's own exception stays reachable beneath the file's.
 TEST(WriteFile, NamesTheFileOfAFailingDeviceWithTheSinksError) {
   const io::StructuredSource<2> source(sampleGrid());

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -25,11 +27,14 @@
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/sources/structured_partition.hpp>
 #include <rectmesh/io/sources/structured_piece.hpp>
+#include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
 #include <rectmesh/mesh/structured_mesh.hpp>
+
+#include "scratch_folder.hpp"
 
 namespace rectmesh::io {
 namespace {
@@ -69,9 +74,46 @@ std::string written(Format format, const MeshSource& source, bool binary, unsign
   return std::move(out).str();
 }
 
+// The files of a format written by name (HDF5's), each file's bytes in the order written.
+std::vector<std::string> writtenFiles(Format format, const MeshSource& source, unsigned threads) {
+  const test::ScratchFolder scratch;
+  WriteOptions options;
+  options.threads = threads;
+  writeFile(scratch / "mesh.out", format, source, options);
+  std::vector<std::string> files;
+  for (const std::string& path : formatFiles(format, scratch / "mesh.out")) {
+    std::ifstream in(path, std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// A format written by name writes the same files on one thread as on four, within the bound its
+// size gives, and refuses a sink before any byte.
+void expectNamedFiles(const FormatInfo& row, const MeshSource& source) {
+  std::ostringstream out;
+  StreamSink sink(out, "test");
+  EXPECT_THROW(writeMesh(sink, row.format, source, {}), std::invalid_argument);
+  EXPECT_TRUE(out.str().empty());
+  const std::vector<std::string> one = writtenFiles(row.format, source, 1);
+  EXPECT_EQ(writtenFiles(row.format, source, 4), one);
+  std::uint64_t bytes = 0;
+  for (const std::string& file : one) {
+    EXPECT_FALSE(file.empty());
+    bytes += file.size();
+  }
+  const FileSize size = fileSize(row.format, source);
+  EXPECT_FALSE(size.exact);
+  EXPECT_GE(size.bytes, bytes);
+}
+
 void expectEveryFormat(const MeshSource& source) {
   for (const FormatInfo& row : formatTable()) {
     SCOPED_TRACE(std::string(row.name));
+    if (holdsCellType(row.format, source.cellType()) && writesNamedFiles(row.format)) {
+      expectNamedFiles(row, source);
+      continue;
+    }
     if (!holdsCellType(row.format, source.cellType())) {
       // Refused before a byte, by the size as by the writer.
       std::ostringstream out;

@@ -40,6 +40,7 @@ struct Known {
   Limits plane;  // of a mesh of quadrilaterals
   Limits box;    // of hexahedra
   std::vector<CellType> cells;
+  bool named = false;  // written by name, to a file it can seek
 };
 
 // Both Gmsh versions are .msh files; a .msh path is the current version, 4.1.
@@ -103,6 +104,28 @@ const std::vector<Known> formats{
      {any, any, 4096},
      {any, any, 4096},
      {CellType::Quad, CellType::Hexahedron}},
+    {Format::Vtkhdf,
+     "vtkhdf",
+     "vtkhdf",
+     Format::Vtkhdf,
+     false,
+     false,
+     {any, any, any},
+     {any, any, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra, CellType::Quad9,
+      CellType::Hexahedron27},
+     true},
+    {Format::Xdmf,
+     "xdmf",
+     "xdmf",
+     Format::Xdmf,
+     false,
+     true,
+     {any, any, any},
+     {any, any, any},
+     {CellType::Quad, CellType::Hexahedron, CellType::Triangle, CellType::Tetra, CellType::Quad9,
+      CellType::Hexahedron27},
+     true},
 };
 
 const Known& knownAs(Format format) {
@@ -142,6 +165,8 @@ TEST(MeshFormat, EveryRowOfTheTableIsTheKnownFormat) {
               known.ofExtension);
     EXPECT_EQ(rectmesh::io::hasBinaryForm(known.format), known.binary);
     EXPECT_EQ(rectmesh::io::holdsSides(known.format), known.sides);
+    EXPECT_EQ(rectmesh::io::writesNamedFiles(known.format), known.named);
+    EXPECT_EQ(row.writeFiles != nullptr, known.named);
     expectLimits(known.format, 2, known.plane);
     expectLimits(known.format, 3, known.box);
     for (const CellType type : rectmesh::MeshCellTypes) {
@@ -187,14 +212,18 @@ TEST(MeshFormat, NamesAndExtensionsAreReadInAnyCase) {
   EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.MSH"), Format::Msh);
   EXPECT_EQ(rectmesh::io::formatFromPath("out/MESH.INP"), Format::Inp);
   EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.sVg"), Format::Svg);
+  // VTKHDF's files are .vtkhdf or, as VTK's examples name them, .hdf.
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.HDF"), Format::Vtkhdf);
+  EXPECT_EQ(rectmesh::io::formatFromPath("out/mesh.VtkHdf"), Format::Vtkhdf);
 }
 
 TEST(MeshFormat, OtherNamesAndExtensionsAreNoFormat) {
   for (const char* name : {"", "vt", "vtux", "stl", ".vtu", "VTU2", "v\xd4u", "msh4", "msh22"}) {
     EXPECT_EQ(rectmesh::io::formatFromName(name), std::nullopt) << name;
   }
-  for (const char* path : {"mesh", "mesh.", "mesh.STL", "mesh.stl", "vtu", ".hidden/mesh",
-                           "mesh.vtu.gz", "mesh.msh2", "mesh.MSH2", "mesh.msh4"}) {
+  for (const char* path :
+       {"mesh", "mesh.", "mesh.STL", "mesh.stl", "vtu", ".hidden/mesh", "mesh.vtu.gz", "mesh.msh2",
+        "mesh.MSH2", "mesh.msh4", "mesh.h5", "mesh.hdf5"}) {
     EXPECT_EQ(rectmesh::io::formatFromPath(path), std::nullopt) << path;
   }
 }
