@@ -61,23 +61,6 @@ std::vector<std::string> formatNames() {
   return names;
 }
 
-// The extensions that name a format, a .pvtu (a set of VTU pieces) after the VTU's.
-std::string extensionList() {
-  std::vector<std::string> extensions;
-  for (const io::FormatInfo& row : io::formatTable()) {
-    if (!extensionOfAnother(row)) {
-      extensions.push_back("." + std::string(row.extension));
-    }
-    if (!row.otherExtension.empty()) {
-      extensions.push_back("." + std::string(row.otherExtension));
-    }
-    if (row.format == io::Format::Vtu) {
-      extensions.emplace_back(".pvtu");
-    }
-  }
-  return listed(extensions, ", ");
-}
-
 // The names --cells takes: for a mesh of dimension 2 or 3, or of any with none given.
 std::vector<std::string> cellNames(std::optional<int> dimension = std::nullopt) {
   std::vector<std::string> names;
@@ -423,9 +406,10 @@ Outputs parseOutputs(const std::vector<std::string>& paths, std::optional<io::Fo
       parsed.givenUsed = parsed.givenUsed || given.has_value();
     }
     if (!format) {
-      throw Refusal(argument, path == "-" ? "standard output needs --format"
-                                          : "the extension names no format (" + extensionList() +
-                                                "); give --format");
+      throw Refusal(argument, path == "-"
+                                  ? "standard output needs --format"
+                                  : "the extension names no format (" +
+                                        listed(io::knownExtensions(), ", ") + "); give --format");
     }
     if (path == "-" && io::writesNamedFiles(*format)) {
       throw Refusal(argument, "standard output cannot take " +
@@ -827,7 +811,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "hexahedra")
       ->type_name("");
   app.add_option("-o,--output", raw.outputs,
-                 "Write the mesh to FILE, in the format its extension names (" + extensionList() +
+                 "Write the mesh to FILE, in the format its extension names (" +
+                     listed(io::knownExtensions(), ", ") +
                      ", in any case); - is standard output; repeatable. Without -o only the "
                      "summary is printed")
       ->type_name("FILE")

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <rectmesh/elements/cell_type.hpp>
 
@@ -106,6 +107,11 @@ struct FormatInfo {
 /// The format of path's extension (".vtu" ..., in any case), ".msh" being MSH 4.1 and ".hdf"
 /// VTKHDF; nothing for another or no extension.
 [[nodiscard]] std::optional<Format> formatFromPath(const std::filesystem::path& path);
+
+/// The extensions formats are known by, with their dots, in the table's order, for messages: each
+/// format's own (one shared by several once), its other one, and ".pvtu" after VTU's, which names
+/// a set of VTU pieces.
+[[nodiscard]] std::vector<std::string> knownExtensions();
 
 /// True for the formats whose files hold the mesh's sides, and so need MeshData::boundary.
 [[nodiscard]] bool holdsSides(Format format) noexcept;

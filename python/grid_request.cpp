@@ -317,23 +317,6 @@ StructuredMesh<D> meshOf(const Checked& checked, const GridRequest& request) {
   }
 }
 
-// The extensions that name a format, a .pvtu after the VTU's.
-std::string extensionList() {
-  std::vector<std::string> extensions;
-  for (const io::FormatInfo& row : io::formatTable()) {
-    // Appended, not concatenated: g++ 12 at -O3 sees a false overlap in "." + extension.
-    std::string extension = ".";
-    extension.append(row.extension);
-    if (io::formatFromPath("mesh" + extension) == row.format) {
-      extensions.push_back(std::move(extension));
-    }
-    if (row.format == io::Format::Vtu) {
-      extensions.emplace_back(".pvtu");
-    }
-  }
-  return listed(extensions, ", ");
-}
-
 // The files binary= changes, by their extensions in capitals: "VTU, VTK or MSH".
 std::string binaryFiles() {
   std::vector<std::string> files;
@@ -416,7 +399,8 @@ CheckedWrite checkedWrite(const AnyMesh& mesh, const std::string& path,
   } else {
     const std::optional<io::Format> format = given ? given : io::formatFromPath(path);
     if (!format) {
-      refuse(argument, "the extension names no format (" + extensionList() + "); give --format");
+      refuse(argument, "the extension names no format (" + listed(io::knownExtensions(), ", ") +
+                           "); give --format");
     }
     write.format = *format;
   }

@@ -6,6 +6,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <rectmesh/io/formats/abaqus_writer.hpp>
 #include <rectmesh/io/formats/gmsh2_writer.hpp>
@@ -149,6 +151,26 @@ std::optional<Format> formatFromPath(const std::filesystem::path& path) {
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::string> knownExtensions() {
+  std::vector<std::string> extensions;
+  for (const FormatInfo& row : table) {
+    // Appended, not concatenated: g++ 12 at -O3 sees a false overlap in "." + extension.
+    std::string extension = ".";
+    extension.append(row.extension);
+    if (formatFromPath("mesh" + extension) == row.format) {
+      extensions.push_back(std::move(extension));
+    }
+    if (!row.otherExtension.empty()) {
+      extensions.emplace_back(".");
+      extensions.back().append(row.otherExtension);
+    }
+    if (row.format == Format::Vtu) {
+      extensions.emplace_back(".pvtu");
+    }
+  }
+  return extensions;
 }
 
 bool holdsSides(Format format) noexcept {

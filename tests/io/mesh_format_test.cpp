@@ -195,6 +195,26 @@ TEST(MeshFormat, CellTypesHeldAgreeWithTheCellTable) {
 }
 
 // A value of no format has no name, extension, binary form or cells.
+// The extensions a message lists are those that name a format (and .pvtu, a set of VTU pieces),
+// each once, every format's own among them.
+TEST(MeshFormat, KnownExtensionsEachNameAFormatOnceAndMissNone) {
+  const std::vector<std::string> known = rectmesh::io::knownExtensions();
+  for (const std::string& extension : known) {
+    EXPECT_EQ(std::count(known.begin(), known.end(), extension), 1) << extension;
+    EXPECT_TRUE(extension == ".pvtu" || rectmesh::io::formatFromPath("m" + extension).has_value())
+        << extension;
+  }
+  for (const rectmesh::io::FormatInfo& row : rectmesh::io::formatTable()) {
+    for (const std::string_view extension : {row.extension, row.otherExtension}) {
+      if (!extension.empty()) {
+        EXPECT_NE(std::find(known.begin(), known.end(), "." + std::string(extension)), known.end())
+            << row.name;
+      }
+    }
+  }
+  EXPECT_NE(std::find(known.begin(), known.end(), ".pvtu"), known.end());
+}
+
 TEST(MeshFormat, AValueOfNoFormatHasNoRow) {
   const auto none = static_cast<Format>(formats.size());
   EXPECT_EQ(rectmesh::io::findFormat(none), nullptr);
