@@ -334,7 +334,7 @@ void printComparison(const rectmesh::bench::RunRecorder& runs, const Size& size,
       rows << " |";
     }
     // Text within 2 times the same bytes with 8 threads; binary within 1.2 times with the same
-    // durability, on the threads users get by default (the machine's cores).
+    // durability, on the machine's cores (what --loaded compares is the default itself).
     const double goal = c.binary ? 1.2 : 2.0;
     const auto judged = runs.seconds(runName(c, place, size, c.binary ? threads.back() : 8));
     rows << " " << std::setprecision(1) << goal << (c.binary ? " at the cores" : " at 8") << ": "
