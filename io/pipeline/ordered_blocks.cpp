@@ -17,8 +17,12 @@ namespace rectmesh::io {
 
 namespace {
 
-// Slots per worker: one block being formatted while the one before waits to be written.
+// Slots per thread: one block being formatted while the one before waits to be written.
 constexpr std::size_t slotsPerThread = 2;
+// Slots at least, for few threads: the blocks formatted ahead that the writer goes on writing
+// while the worker that formats them is off its core, a scheduler's time slice or more of a
+// binary file's writes, before the writer has to format blocks itself.
+constexpr std::size_t fewestSlots = 8;
 
 void writeOnThisThread(BlockSink& sink, std::uint64_t count, const BlockFormat& format,
                        const Progress& progress) {
@@ -51,7 +55,7 @@ class Pipeline {
         format(blockFormat),
         progress(progressCallback),
         threads(threadCount),
-        slots(slotsPerThread * threadCount) {
+        slots(std::max(slotsPerThread * threadCount, fewestSlots)) {
     for (std::size_t k = 0; k < slots.size(); ++k) {
       slots[k].turn.store(turnOf(k, Stage::Free), std::memory_order_relaxed);
     }

@@ -40,9 +40,10 @@ struct OrderedBlocksOptions {
 /// start (std::system_error: a process limit, no room for another stack) are done without: those
 /// that started format blocks with the caller's thread, which formats them all when none did.
 ///
-/// Memory: 2 T buffers, reused from block to block, each as large as the largest block it held. A
-/// block is formatted only when it is fewer than 2 T blocks ahead of the last one written, so a
-/// slow sink holds the workers back instead of piling up blocks.
+/// Memory: B = max(2 T, 8) buffers, reused from block to block, each as large as the largest
+/// block it held. A block is formatted only when it is fewer than B blocks ahead of the last one
+/// written, so a slow sink holds the workers back instead of piling up blocks; the 8 for few
+/// threads are what the writer goes on writing while their worker is off its core.
 ///
 /// Exceptions: the first exception thrown by format (on any thread), by sink.write or by the
 /// progress callback stops the work: workers start no new block, those waiting for a buffer are

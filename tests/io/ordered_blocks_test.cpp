@@ -120,6 +120,9 @@ class RecordingSink : public io::BlockSink {
   const microseconds writeDelay;
 };
 
+// The blocks at most ahead of the last one written: two a thread, and 8 for few threads.
+std::uint64_t blocksInFlight(unsigned threads) { return std::max<std::uint64_t>(2 * threads, 8); }
+
 // Wraps formatBlock with checks of where and when each call runs, and with small waits that vary
 // from block to block, so that workers finish out of order.
 class WatchedFormat {
@@ -134,7 +137,7 @@ class WatchedFormat {
     while (running > highest && !mostAtOnce.compare_exchange_weak(highest, running)) {
     }
     const std::uint64_t written = sink.blocksWritten.load();
-    if (index >= written + std::uint64_t{2} * threads) {
+    if (index >= written + blocksInFlight(threads)) {
       tooFarAhead = true;
     }
     std::uint64_t ahead = mostAhead.load();
@@ -257,7 +260,7 @@ TEST_P(OrderedBlocksOrder, SinkGetsTheBlocksOfOneThreadInOrder) {
   EXPECT_TRUE(sink.allOnTestThread);
   EXPECT_FALSE(sink.finished) << "the caller finishes the sink";
   EXPECT_FALSE(format.handedNonEmptyBuffer);
-  EXPECT_FALSE(format.tooFarAhead) << "a block was formatted 2 T blocks ahead of the sink";
+  EXPECT_FALSE(format.tooFarAhead) << "a block was formatted beyond the blocks in flight";
   EXPECT_LE(format.mostAtOnce.load(), static_cast<int>(threads));
   if (count == 0) {
     EXPECT_TRUE(format.threadIds.empty());
@@ -283,18 +286,20 @@ TEST_P(OrderedBlocksOrder, SinkGetsTheBlocksOfOneThreadInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksOrder, testing::ValuesIn(orderCases()));
 
-TEST_F(OrderedBlocksTest, SlowSinkHoldsTheWorkersBackAtTwoBlocksEach) {
-  constexpr unsigned threads = 8;
-  RecordingSink sink({}, microseconds{300});
-  WatchedFormat format(sink, threads);
-  io::writeOrderedBlocks(
-      sink, 300, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
-      {.threads = threads, .progress = {}});
-  EXPECT_EQ(sink.blocks, expectedBlocks(300));
-  EXPECT_FALSE(format.tooFarAhead);
-  // The workers do run ahead of the sink, up to the bound.
-  EXPECT_GT(format.mostAhead.load(), threads);
-  expectAllJoined(format);
+TEST_F(OrderedBlocksTest, SlowSinkHoldsTheWorkersBackAtTwoBlocksEachAndEightInAll) {
+  for (const unsigned threads : {2U, 8U}) {
+    RecordingSink sink({}, microseconds{300});
+    WatchedFormat format(sink, threads);
+    io::writeOrderedBlocks(
+        sink, 300, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+        {.threads = threads, .progress = {}});
+    EXPECT_EQ(sink.blocks, expectedBlocks(300)) << threads << " threads";
+    EXPECT_FALSE(format.tooFarAhead) << threads << " threads";
+    // The workers do run ahead of the sink, up to the bound: for two threads, beyond two blocks
+    // each.
+    EXPECT_GT(format.mostAhead.load(), std::max(threads, 4U)) << threads << " threads";
+    expectAllJoined(format);
+  }
 }
 
 // Workers held back between taking a block and starting it, as a scheduler holds a thread it
