@@ -101,7 +101,9 @@ class Pipeline {
   // worker, formatted and waiting for the writer, or being formatted by the writer itself.
   enum class Stage : std::uint32_t { Free = 0, Formatting = 1, Held = 2, WriterFormats = 3 };
 
-  // A slot's turn: 4 i + its stage with block i, modulo 2^31 (a slot's turns differ by far less);
+  // A slot's turn: 4 i + its stage with block i, modulo 2^31 (the turns a slot's threads wait
+  // for differ by far less: a worker stalled on a block it took would have to sleep through 2^28
+  // blocks written, terabytes, to take a later turn for an earlier one);
   // the top bit once everything stops, so that every thread asleep on a slot wakes and leaves.
   // 32 bits, so that a wait sleeps on the slot itself: the standard library keeps wider atomics'
   // sleepers in a few shared queues, where every slot's turn would wake them all.
