@@ -773,7 +773,8 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   if (options.quiet && options.outputs.empty()) {
     throw Refusal("--quiet", "with no -o there is nothing to do; give -o FILE");
   }
-  options.threads = app.count("--threads") > 0 ? parseThreads(raw.threads) : defaultThreads();
+  options.threadsGiven = app.count("--threads") > 0;
+  options.threads = options.threadsGiven ? parseThreads(raw.threads) : defaultThreads();
   return options;
 }
 
@@ -842,7 +843,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   app.add_flag("--binary", raw.binary, binaryHelp());
   app.add_option("--threads", raw.threads,
                  "Threads that format each file (a .pvtu's pieces share them), at least 1; "
-                 "default: the machine's cores. The files are the same whatever their number")
+                 "default: the machine's cores, two for a binary file. The files are the same "
+                 "whatever their number")
       ->type_name("N");
   app.add_option("--parts", raw.parts,
                  "Write each .pvtu FILE as N VTU pieces beside it, NAME_0.vtu and on, blocks of "

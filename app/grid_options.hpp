@@ -57,6 +57,9 @@ struct GridOptions {
   bool quiet = false;
   /// Threads that format each file, at least 1.
   unsigned threads = 1;
+  /// Whether threads is --threads's, every file's; otherwise it is the machine's, which a binary
+  /// file takes only two of (fileThreads).
+  bool threadsGiven = false;
 
   /// Whether the mesh is a box (of the 3-D cellType), not a rectangle.
   [[nodiscard]] bool hexahedra() const noexcept { return layers > 0; }

@@ -37,6 +37,7 @@
 #include "grid_axes.hpp"
 #include "output_space.hpp"
 #include "progress_line.hpp"
+#include "thread_budget.hpp"
 
 namespace rectmesh::grid {
 
@@ -256,7 +257,11 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     const std::string name = messageName(output);
     io::WriteOptions writeOptions;
     writeOptions.binary = options.binary && io::hasBinaryForm(output.format);
-    writeOptions.threads = options.threads;
+    // A piece set's files are written side by side, each on its share of the threads.
+    writeOptions.threads =
+        options.threadsGiven
+            ? options.threads
+            : fileThreads(options.threads, writeOptions.binary && output.pieces == 0);
     if (showProgress) {
       writeOptions.progress = progress.forOutput(name);
     }

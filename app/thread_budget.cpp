@@ -59,4 +59,10 @@ unsigned defaultThreads() noexcept {
                        threadReservation());
 }
 
+unsigned fileThreads(unsigned budget, bool copyBound) noexcept {
+  constexpr unsigned writerAndOneWorker = 2;
+  const unsigned threads = std::max(1U, budget);
+  return copyBound ? std::min(threads, writerAndOneWorker) : threads;
+}
+
 }  // namespace rectmesh::grid

@@ -29,4 +29,12 @@ ThreadReservation threadReservation() noexcept;
 /// The machine's cores (1 when it does not say), as many as the address space has room for.
 unsigned defaultThreads() noexcept;
 
+/// The threads that format a file by default, of budget (defaultThreads()'s): all of them for
+/// text, whose formatting is the work; for a file whose bytes the kernel's copy into it bounds (a
+/// binary format's, one thread's write calls), two: the writer, and one worker that formats the
+/// blocks after the one being written, which is what overlaps the two. More only add wake-ups
+/// and blocks in memory there, and on a loaded machine lose to the one thread they share the
+/// cores with; a block their worker has not started is the writer's to format anyway.
+unsigned fileThreads(unsigned budget, bool copyBound) noexcept;
+
 }  // namespace rectmesh::grid

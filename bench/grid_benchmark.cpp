@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,7 @@
 
 #include <rectmesh/io/mesh_format.hpp>
 
+#include "busy_load.hpp"
 #include "child_run.hpp"
 #include "file_floor.hpp"
 #include "format_cases.hpp"
@@ -94,7 +96,8 @@ std::filesystem::path outputFile(const Case& c, const Place& place, const char* 
 }
 
 // rectmesh-grid's words for case c at size, on threads, into path.
-std::vector<std::string> gridWords(const Case& c, const Size& size, unsigned threads,
+// Without threads, the program's default.
+std::vector<std::string> gridWords(const Case& c, const Size& size, std::optional<unsigned> threads,
                                    const std::string& path) {
   const std::string sideText = std::to_string(size.side);
   std::vector<std::string> words{"rectmesh-grid",
@@ -102,10 +105,12 @@ std::vector<std::string> gridWords(const Case& c, const Size& size, unsigned thr
                                  sideText,
                                  "--format",
                                  std::string(formatName(c.format)),
-                                 "--threads",
-                                 std::to_string(threads),
                                  "-o",
                                  path};
+  if (threads) {
+    words.emplace_back("--threads");
+    words.emplace_back(std::to_string(*threads));
+  }
   if (c.binary) {
     words.emplace_back("--binary");
   }
@@ -329,7 +334,7 @@ void printComparison(const rectmesh::bench::RunRecorder& runs, const Size& size,
       rows << " |";
     }
     // Text within 2 times the same bytes with 8 threads; binary within 1.2 times with the same
-    // durability, on the threads users get by default (the machine's cores).
+    // durability, on the machine's cores (what --loaded compares is the default itself).
     const double goal = c.binary ? 1.2 : 2.0;
     const auto judged = runs.seconds(runName(c, place, size, c.binary ? threads.back() : 8));
     rows << " " << std::setprecision(1) << goal << (c.binary ? " at the cores" : " at 8") << ": "
@@ -413,9 +418,150 @@ void printSummary(const rectmesh::bench::RunRecorder& runs, std::ostream& out, b
   }
 }
 
+// --loaded: the default run against one thread and against the floor, at 10^7 elements on the
+// tmpfs, on the machine as it is and beside busyCount processes that spin, which this program
+// starts before each loaded round and ends after it. Every case once a round, quiet then loaded,
+// rounds times; the medians.
+constexpr unsigned busyCount = 24;
+constexpr std::size_t rounds = 5;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The whole run as users get it, into path, which it leaves there.
+double timedRun(const rectmesh::grid::GridOptions& options) {
+  const Clock::time_point start = Clock::now();
+  if (rectmesh::grid::runGrid(options) != 0) {
+    throw std::runtime_error("a run of rectmesh-grid failed");
+  }
+  return secondsSince(start);
+}
+
+// The floor: bytes written in floorBlock writes to a new file at path, synced, as the program
+// syncs its temporary; the file removed untimed.
+double timedFloor(const std::string& bytes, const std::filesystem::path& path) {
+  const Clock::time_point start = Clock::now();
+  {
+    const Descriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));  // NOLINT
+    for (std::size_t at = 0; at < bytes.size(); at += rectmesh::bench::floorBlock) {
+      const std::size_t count = std::min(rectmesh::bench::floorBlock, bytes.size() - at);
+      if (::write(file.get(), bytes.data() + at, count) != static_cast<ssize_t>(count)) {
+        throw std::runtime_error("a write of the floor failed");
+      }
+    }
+    if (::fsync(file.get()) != 0) {
+      throw std::runtime_error("the floor's fsync failed");
+    }
+  }
+  const double seconds = secondsSince(start);
+  std::filesystem::remove(path);
+  return seconds;
+}
+
+struct LoadedTimes {
+  std::vector<double> floor;
+  std::vector<double> byDefault;
+  std::vector<double> one;
+};
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times.at(times.size() / 2);
+}
+
+// Each case once: the default run, its file read back untimed for the floor's bytes, the floor,
+// then one thread.
+void loadedRound(std::vector<LoadedTimes>& times) {
+  const Place& tmpfs = places.at(1);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases.at(k);
+    if (!holds(c, tenMillion.side)) {
+      continue;
+    }
+    const std::filesystem::path path = outputFile(c, tmpfs);
+    const auto byDefault = gridOptions(gridWords(c, tenMillion, std::nullopt, path.string()));
+    const auto one = gridOptions(gridWords(c, tenMillion, 1U, path.string()));
+    if (!byDefault || !one) {
+      throw std::runtime_error("the command line was refused");
+    }
+    times.at(k).byDefault.push_back(timedRun(*byDefault));
+    std::string bytes = rectmesh::bench::fileContents(path);
+    std::filesystem::remove(path);
+    times.at(k).floor.push_back(timedFloor(bytes, outputFile(c, tmpfs, ".floor")));
+    bytes.clear();
+    bytes.shrink_to_fit();
+    times.at(k).one.push_back(timedRun(*one));
+    std::filesystem::remove(path);
+  }
+}
+
+void printLoaded(const std::vector<LoadedTimes>& times, const char* condition, std::ostream& out) {
+  out << "\n10^7 elements, files in /dev/shm (tmpfs), " << condition << ": medians of " << rounds
+      << " interleaved rounds, milliseconds, then the default run against one thread and "
+         "against the floor\n\n"
+      << rectmesh::bench::tableHead({"format", "floor", "default", "1 thread", "default against 1",
+                                     "default against the floor", "goal"});
+  out << std::fixed;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases.at(k);
+    if (times.at(k).floor.empty()) {
+      continue;
+    }
+    const double floor = median(times.at(k).floor);
+    const double byDefault = median(times.at(k).byDefault);
+    const double one = median(times.at(k).one);
+    // Binary: no slower than one thread (within 1.05) and within 1.2 times the floor; text
+    // within 2 times the floor.
+    const bool met =
+        c.binary ? byDefault / one <= 1.05 && byDefault / floor <= 1.2 : byDefault / floor <= 2.0;
+    out << "| " << c.name << " | " << std::setprecision(0) << floor * 1e3 << " | "
+        << byDefault * 1e3 << " | " << one * 1e3 << " | " << std::setprecision(2) << byDefault / one
+        << " | " << byDefault / floor << " | " << (c.binary ? "1.05 and 1.2: " : "2: ")
+        << rectmesh::bench::verdict(met) << " |\n";
+  }
+}
+
+int runLoaded() {
+  const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));  // NOLINT
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  std::cout.flush();
+  ::dup2(null.get(), STDOUT_FILENO);  // the program's summaries
+  std::vector<LoadedTimes> quiet(cases.size());
+  std::vector<LoadedTimes> loaded(cases.size());
+  int status = 0;
+  try {
+    for (std::size_t round = 0; round < rounds; ++round) {
+      std::cerr << "round " << round + 1 << " of " << rounds << ": quiet\n";
+      loadedRound(quiet);
+      std::cerr << "round " << round + 1 << " of " << rounds << ": beside " << busyCount
+                << " busy processes\n";
+      const rectmesh::bench::BusyProcesses busy(busyCount);
+      loadedRound(loaded);
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "rectmesh_grid_benchmark: " << error.what() << "\n";
+    status = 2;
+  }
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedOutput);
+  if (status == 0) {
+    printLoaded(quiet, "the machine as it is", std::cout);
+    printLoaded(loaded, ("beside " + std::to_string(busyCount) + " busy processes").c_str(),
+                std::cout);
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (rectmesh::bench::takeFlag(argc, argv, "--loaded")) {
+    return runLoaded();
+  }
   const bool large = rectmesh::bench::takeFlag(argc, argv, "--large");
   registerAll(large);
   return rectmesh::bench::runBenchmarks(

@@ -1,7 +1,9 @@
 #include <rectmesh/io/formats/legacy_vtk_writer.hpp>
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,12 +127,12 @@ class LegacyVtk {
     readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto points) {
       char* at = record;
       for (const auto& point : points) {
-        storeBigEndian(at, point.x);
-        storeBigEndian(at + sizeof(double), point.y);
-        storeBigEndian(at + 2 * sizeof(double), point.z);
-        at += 3 * sizeof(double);
+        const std::array<double, 3> xyz{point.x, point.y, point.z};
+        std::memcpy(at, xyz.data(), sizeof(xyz));
+        at += sizeof(xyz);
       }
     });
+    bigEndianInPlace<double>(record, count * 3);
     out.commit(count * 3 * sizeof(double));
   }
 
@@ -144,14 +146,16 @@ class LegacyVtk {
                    [record, length](auto cells) {
                      char* at = record;
                      for (const auto& cell : cells) {
-                       storeBigEndian(at, length);
+                       std::memcpy(at, &length, sizeof(length));
                        at += sizeof(std::int32_t);
                        for (const GlobalNumber node : cell) {
-                         storeBigEndian(at, static_cast<std::int32_t>(node - 1));
+                         const auto corner = static_cast<std::int32_t>(node - 1);
+                         std::memcpy(at, &corner, sizeof(corner));
                          at += sizeof(std::int32_t);
                        }
                      }
                    });
+      bigEndianInPlace<std::int32_t>(record, count * (corners + 1));
       out.commit(bytes);
       return;
     }
@@ -173,8 +177,9 @@ class LegacyVtk {
     if (binary) {
       char* record = out.reserve(count * sizeof(std::int32_t));
       for (std::uint64_t k = 0; k < count; ++k) {
-        storeBigEndian(record + k * sizeof(std::int32_t), type);
+        std::memcpy(record + k * sizeof(std::int32_t), &type, sizeof(type));
       }
+      bigEndianInPlace<std::int32_t>(record, count);
       out.commit(count * sizeof(std::int32_t));
       return;
     }
@@ -188,8 +193,10 @@ class LegacyVtk {
     if (binary) {
       char* record = out.reserve(count * sizeof(std::int32_t));
       for (std::uint64_t k = 0; k < count; ++k) {
-        storeBigEndian(record + k * sizeof(std::int32_t), static_cast<std::int32_t>(first + k + 1));
+        const auto number = static_cast<std::int32_t>(first + k + 1);
+        std::memcpy(record + k * sizeof(std::int32_t), &number, sizeof(number));
       }
+      bigEndianInPlace<std::int32_t>(record, count);
       out.commit(count * sizeof(std::int32_t));
       return;
     }

@@ -30,6 +30,31 @@ void storeBigEndian(char* out, T value) noexcept {
   }
 }
 
+/// Turns count values of T at bytes, stored in the machine's order (a memcpy of them), into
+/// big-endian ones in place: a block's values stored as they are, then one pass over the block.
+/// The pass is a loop of byte swaps alone, which the compiler vectorizes where the target has a
+/// byte shuffle (SSSE3, NEON: several values an instruction) and makes one bswap a value where it
+/// has not; storing each value a byte at a time as it is made took twice as long.
+template <typename T>
+requires std::integral<T> || std::floating_point<T>
+void bigEndianInPlace(char* bytes, std::size_t count) noexcept {
+  if constexpr (std::endian::native == std::endian::little && sizeof(T) > 1) {
+    using Bits = detail::SameWidthBits<T>;
+    for (std::size_t k = 0; k < count; ++k) {
+      Bits bits = 0;
+      std::memcpy(&bits, bytes + k * sizeof(T), sizeof(T));
+      if constexpr (sizeof(T) == 8) {
+        bits = __builtin_bswap64(bits);
+      } else if constexpr (sizeof(T) == 4) {
+        bits = __builtin_bswap32(bits);
+      } else {
+        bits = __builtin_bswap16(bits);
+      }
+      std::memcpy(bytes + k * sizeof(T), &bits, sizeof(T));
+    }
+  }
+}
+
 /// Stores value's bytes at out, least significant first, whatever the machine's order: the order
 /// of VTU's raw appended data and of binary Gmsh files.
 template <typename T>

@@ -654,8 +654,9 @@ Options:
   --binary              Binary data: VTU raw appended, legacy VTK big-endian,
                         MSH binary; the other formats stay text
   --threads N           Threads that format each file (a .pvtu's pieces share
-                        them), at least 1; default: the machine's cores. The
-                        files are the same whatever their number
+                        them), at least 1; default: the machine's cores, two for
+                        a binary file. The files are the same whatever their
+                        number
   --parts N             Write each .pvtu FILE as N VTU pieces beside it,
                         NAME_0.vtu and on, blocks of the mesh as near square as
                         N allows, with the whole mesh's node and element

@@ -161,10 +161,12 @@ TEST(GridOptions, SecondOrderNodesBeyondSixtyFourBitsAreRefused) {
 TEST(GridOptions, ThreadsDefaultToTheMachinesCoresAndTakeAnyCountGiven) {
   const auto defaults = std::get<grid::GridOptions>(parsed({"2", "3"}));
   EXPECT_EQ(defaults.threads, std::max(1U, std::thread::hardware_concurrency()));
+  EXPECT_FALSE(defaults.threadsGiven) << "the cores are a budget each file takes its share of";
   for (const auto& [text, count] :
        std::array{std::pair{"1", 1U}, std::pair{"8", 8U}, std::pair{"1024", 1024U}}) {
     const auto options = std::get<grid::GridOptions>(parsed({"2", "3", "--threads", text}));
     EXPECT_EQ(options.threads, count) << text;
+    EXPECT_TRUE(options.threadsGiven) << text << ": the user's count, every file's";
   }
   EXPECT_EQ(std::get<grid::GridOptions>(parsed({"2", "3", "--threads=2"})).threads, 2U);
 }

@@ -42,6 +42,24 @@ TEST(ThreadBudget, TheCoresAsFarAsHalfTheRoomHoldsTheirReservations) {
   }
 }
 
+// A binary file's bytes are one thread's write calls: the writer and one worker overlap
+// formatting with them; text takes every thread of the budget.
+TEST(ThreadBudget, ABinaryFileTakesTheWriterAndOneWorkerTextTheWholeBudget) {
+  struct FileCase {
+    unsigned budget;
+    bool copyBound;
+    unsigned threads;
+  };
+  const FileCase files[] = {
+      {15, false, 15}, {15, true, 2}, {2, true, 2},  {1, true, 1},
+      {1, false, 1},   {0, true, 1},  {0, false, 1},  // a budget of none is the writer's own
+  };
+  for (const FileCase& file : files) {
+    SCOPED_TRACE(::testing::Message() << file.budget << (file.copyBound ? " binary" : " text"));
+    EXPECT_EQ(fileThreads(file.budget, file.copyBound), file.threads);
+  }
+}
+
 // The bytes the test maps now, as /proc gives them.
 std::uint64_t mappedNow() {
   std::ifstream statm("/proc/self/statm");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <rectmesh/io/pipeline/block_buffer.hpp>
 #include <rectmesh/io/pipeline/block_plan.hpp>
 #include <rectmesh/io/pipeline/ordered_blocks.hpp>
+#include <rectmesh/io/pipeline/worker_start.hpp>
 
 #include "discarding_sink.hpp"
 #include "process_threads.hpp"
@@ -118,6 +120,9 @@ class RecordingSink : public io::BlockSink {
   const microseconds writeDelay;
 };
 
+// The blocks at most ahead of the last one written: two a thread, and 8 for few threads.
+std::uint64_t blocksInFlight(unsigned threads) { return std::max<std::uint64_t>(2 * threads, 8); }
+
 // Wraps formatBlock with checks of where and when each call runs, and with small waits that vary
 // from block to block, so that workers finish out of order.
 class WatchedFormat {
@@ -132,7 +137,7 @@ class WatchedFormat {
     while (running > highest && !mostAtOnce.compare_exchange_weak(highest, running)) {
     }
     const std::uint64_t written = sink.blocksWritten.load();
-    if (index >= written + std::uint64_t{2} * threads) {
+    if (index >= written + blocksInFlight(threads)) {
       tooFarAhead = true;
     }
     std::uint64_t ahead = mostAhead.load();
@@ -255,14 +260,14 @@ TEST_P(OrderedBlocksOrder, SinkGetsTheBlocksOfOneThreadInOrder) {
   EXPECT_TRUE(sink.allOnTestThread);
   EXPECT_FALSE(sink.finished) << "the caller finishes the sink";
   EXPECT_FALSE(format.handedNonEmptyBuffer);
-  EXPECT_FALSE(format.tooFarAhead) << "a block was formatted 2 T blocks ahead of the sink";
+  EXPECT_FALSE(format.tooFarAhead) << "a block was formatted beyond the blocks in flight";
   EXPECT_LE(format.mostAtOnce.load(), static_cast<int>(threads));
   if (count == 0) {
     EXPECT_TRUE(format.threadIds.empty());
   } else if (threads == 1 || count == 1) {
     EXPECT_EQ(format.threadIds, std::set<std::thread::id>{testThread});
   } else {
-    EXPECT_FALSE(format.threadIds.contains(testThread)) << "the caller's thread only writes";
+    // The caller's thread is one of the threads, formatting what no worker has started.
     EXPECT_LE(format.threadIds.size(), std::min<std::uint64_t>(threads, count));
   }
 
@@ -281,19 +286,140 @@ TEST_P(OrderedBlocksOrder, SinkGetsTheBlocksOfOneThreadInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksOrder, testing::ValuesIn(orderCases()));
 
-TEST_F(OrderedBlocksTest, SlowSinkHoldsTheWorkersBackAtTwoBlocksEach) {
-  constexpr unsigned threads = 8;
-  RecordingSink sink({}, microseconds{300});
+TEST_F(OrderedBlocksTest, SlowSinkHoldsTheWorkersBackAtTwoBlocksEachAndEightInAll) {
+  for (const unsigned threads : {2U, 8U}) {
+    RecordingSink sink({}, microseconds{300});
+    WatchedFormat format(sink, threads);
+    io::writeOrderedBlocks(
+        sink, 300, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
+        {.threads = threads, .progress = {}});
+    EXPECT_EQ(sink.blocks, expectedBlocks(300)) << threads << " threads";
+    EXPECT_FALSE(format.tooFarAhead) << threads << " threads";
+    // The workers do run ahead of the sink, up to the bound: for two threads, beyond two blocks
+    // each.
+    EXPECT_GT(format.mostAhead.load(), std::max(threads, 4U)) << threads << " threads";
+    expectAllJoined(format);
+  }
+}
+
+// Workers held back between taking a block and starting it, as a scheduler holds a thread it
+// has taken off its core: one worker at its first block until the writing is done (or, should
+// the writer wait for that block, until a deadline long past any run), or every worker a moment
+// before each block.
+enum class Stall { OneWorkerUntilDone, EveryWorkerEachBlock };
+
+struct StallCase {
+  unsigned threads;
+  Stall stall;
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) {
+  *out << c.threads << " threads, "
+       << (c.stall == Stall::OneWorkerUntilDone ? "one worker stalled" : "every worker pausing");
+}
+
+class StalledWorkers {
+ public:
+  explicit StalledWorkers(Stall stall)
+      : paused(stall == Stall::OneWorkerUntilDone ? untilDone : brief) {
+    const std::lock_guard lock(mutex);
+    done = false;
+    stalledBlock.store(none);
+  }
+  StalledWorkers(const StalledWorkers&) = delete;
+  StalledWorkers(StalledWorkers&&) = delete;
+  StalledWorkers& operator=(const StalledWorkers&) = delete;
+  StalledWorkers& operator=(StalledWorkers&&) = delete;
+  ~StalledWorkers() = default;
+
+  // Lets the stalled worker go on.
+  static void release() {
+    {
+      const std::lock_guard lock(mutex);
+      done = true;
+    }
+    released.notify_all();
+  }
+
+  // The block the stalled worker had taken, or none.
+  static std::uint64_t stalled() noexcept { return stalledBlock.load(); }
+
+  static constexpr std::uint64_t none = ~std::uint64_t{0};
+
+ private:
+  static void untilDone(std::uint64_t block) {
+    std::uint64_t expected = none;
+    if (!stalledBlock.compare_exchange_strong(expected, block)) {
+      return;  // another worker is the stalled one
+    }
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, std::chrono::seconds{30}, [] { return done; });
+  }
+
+  static void brief(std::uint64_t /*block*/) { std::this_thread::sleep_for(microseconds{200}); }
+
+  static inline std::mutex mutex;
+  static inline std::condition_variable released;
+  static inline bool done = false;
+  static inline std::atomic<std::uint64_t> stalledBlock{none};
+  io::WorkerPaused paused;
+};
+
+class OrderedBlocksStall : public OrderedBlocksTest,
+                           public testing::WithParamInterface<StallCase> {};
+
+// A block no worker has started is the writer's to format: a stalled worker holds up nothing,
+// and every block is formatted once, into the same bytes.
+TEST_P(OrderedBlocksStall, TheWriterFormatsWhatNoWorkerHasStarted) {
+  const unsigned threads = GetParam().threads;
+  constexpr std::uint64_t count = 300;
+  RecordingSink sink;
   WatchedFormat format(sink, threads);
-  io::writeOrderedBlocks(
-      sink, 300, [&](std::uint64_t index, io::BlockBuffer& buffer) { format(index, buffer); },
-      {.threads = threads, .progress = {}});
-  EXPECT_EQ(sink.blocks, expectedBlocks(300));
+  std::vector<std::atomic<int>> formatted(count);
+  std::set<std::uint64_t> byTheWriter;
+  {
+    const StalledWorkers stalled(GetParam().stall);
+    io::writeOrderedBlocks(
+        sink, count,
+        [&](std::uint64_t index, io::BlockBuffer& buffer) {
+          ++formatted[index];
+          if (std::this_thread::get_id() == testThread) {
+            byTheWriter.insert(index);
+          }
+          format(index, buffer);
+        },
+        {.threads = threads, .progress = [&](std::uint64_t done, std::uint64_t total) {
+           if (done == total) {
+             StalledWorkers::release();
+           }
+         }});
+    if (GetParam().stall == Stall::OneWorkerUntilDone) {
+      const std::uint64_t block = StalledWorkers::stalled();
+      ASSERT_NE(block, StalledWorkers::none) << "no worker met the pause";
+      EXPECT_TRUE(byTheWriter.contains(block))
+          << "block " << block << ", whose worker stalled before starting it, was not the writer's";
+      if (threads == 2) {
+        EXPECT_EQ(byTheWriter.size(), count) << "the one worker stalled: the writer formats all";
+      }
+    } else {
+      EXPECT_FALSE(byTheWriter.empty()) << "the writer waited for every pausing worker";
+    }
+  }
+  EXPECT_EQ(sink.blocks, expectedBlocks(count));
+  for (std::uint64_t index = 0; index < count; ++index) {
+    EXPECT_EQ(formatted[index].load(), 1) << "block " << index;
+  }
   EXPECT_FALSE(format.tooFarAhead);
-  // The workers do run ahead of the sink, up to the bound.
-  EXPECT_GT(format.mostAhead.load(), threads);
+  EXPECT_LE(format.mostAtOnce.load(), static_cast<int>(threads));
   expectAllJoined(format);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksStall,
+                         testing::Values(StallCase{2, Stall::OneWorkerUntilDone},
+                                         StallCase{3, Stall::OneWorkerUntilDone},
+                                         StallCase{16, Stall::OneWorkerUntilDone},
+                                         StallCase{2, Stall::EveryWorkerEachBlock},
+                                         StallCase{8, Stall::EveryWorkerEachBlock}));
 
 // Not derived from std::exception: an exception wrapped or replaced on its way would not be caught
 // as this.
@@ -505,14 +631,14 @@ TEST_P(OrderedBlocksStarts, WorkersThatStartedWriteTheSameBlocks) {
   if (allowed == 0) {
     EXPECT_EQ(format.threadIds, std::set<std::thread::id>{testThread});
   } else {
-    EXPECT_FALSE(format.threadIds.contains(testThread)) << "the caller's thread only writes";
-    EXPECT_LE(format.threadIds.size(), allowed);
+    EXPECT_LE(format.threadIds.size(), allowed + 1) << "the workers that started and the caller's";
   }
   expectAllJoined(format);
 }
 
+// T threads start T - 1 workers: the caller's thread is the T-th.
 INSTANTIATE_TEST_SUITE_P(Table, OrderedBlocksStarts,
-                         testing::Values(StartsCase{2, 0}, StartsCase{2, 1}, StartsCase{3, 2},
+                         testing::Values(StartsCase{2, 0}, StartsCase{3, 1}, StartsCase{4, 2},
                                          StartsCase{8, 0}, StartsCase{8, 1}, StartsCase{16, 5}));
 
 // A start that fails for want of memory is a failure like a worker's: it reaches the caller with
