@@ -18,7 +18,8 @@ for group in "$@"; do
     test) packages+=(libgtest-dev valgrind python3 python3-meshio python3-pytest python3-vtk9
       python3-gmsh gmsh calculix-ccx bsdutils freefem++ libfreefem++ petsc-dev python3-h5py
       python3-dolfinx) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    # GNU time reads the peak memory of the HDF5 benchmark's runs.
+    bench) packages+=(libbenchmark-dev time) ;;
     check) packages+=(clang clang-format clang-tidy libbenchmark-dev) ;;
     *)
       echo "install-deps.sh: unknown group '$group' (build, test, bench, check)" >&2
