@@ -261,7 +261,8 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     writeOptions.threads =
         options.threadsGiven
             ? options.threads
-            : fileThreads(options.threads, writeOptions.binary && output.pieces == 0);
+            : fileThreads(options.threads,
+                          copyBound(output.format, writeOptions.binary, output.pieces > 0));
     if (showProgress) {
       writeOptions.progress = progress.forOutput(name);
     }

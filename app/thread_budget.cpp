@@ -65,4 +65,8 @@ unsigned fileThreads(unsigned budget, bool copyBound) noexcept {
   return copyBound ? std::min(threads, writerAndOneWorker) : threads;
 }
 
+bool copyBound(io::Format format, bool binary, bool piece) noexcept {
+  return (binary || io::writesNamedFiles(format)) && !piece;
+}
+
 }  // namespace rectmesh::grid

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+
 #include <optional>
+#include <rectmesh/io/mesh_format.hpp>
 
 namespace rectmesh::grid {
 
@@ -36,5 +38,10 @@ unsigned defaultThreads() noexcept;
 /// and blocks in memory there, and on a loaded machine lose to the one thread they share the
 /// cores with; a block their worker has not started is the writer's to format anyway.
 unsigned fileThreads(unsigned budget, bool copyBound) noexcept;
+
+/// Whether fileThreads takes a file of format as bound by the kernel's copy: a binary file
+/// (written with --binary, or HDF5's, which has no text form), not one of a piece set's (which
+/// share the budget among them).
+[[nodiscard]] bool copyBound(io::Format format, bool binary, bool piece) noexcept;
 
 }  // namespace rectmesh::grid

@@ -60,6 +60,31 @@ TEST(ThreadBudget, ABinaryFileTakesTheWriterAndOneWorkerTextTheWholeBudget) {
   }
 }
 
+// Binary files are bound by the copy, HDF5's whatever --binary says; text files and a piece set's
+// files are not.
+TEST(ThreadBudget, BinaryAndHdf5FilesAreCopyBoundTextAndPiecesNot) {
+  using io::Format;
+  struct BoundCase {
+    Format format;
+    bool binary;
+    bool piece;
+    bool bound;
+  };
+  const BoundCase cases[] = {
+      {Format::Vtu, true, false, true},     {Format::Vtu, false, false, false},
+      {Format::Msh, true, false, true},     {Format::Vtk, true, false, true},
+      {Format::Inp, false, false, false},   {Format::Svg, false, false, false},
+      {Format::Vtkhdf, false, false, true}, {Format::Xdmf, false, false, true},
+      {Format::Vtu, true, true, false},
+  };
+  for (const BoundCase& file : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << io::formatName(file.format) << (file.binary ? " binary" : "")
+                 << (file.piece ? " piece" : ""));
+    EXPECT_EQ(copyBound(file.format, file.binary, file.piece), file.bound);
+  }
+}
+
 // The bytes the test maps now, as /proc gives them.
 std::uint64_t mappedNow() {
   std::ifstream statm("/proc/self/statm");
