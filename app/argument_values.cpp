@@ -1,21 +1,11 @@
 #include "argument_values.hpp"
+#include "option_words.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 namespace rectmesh::grid {
-
-namespace {
-
-// Appended, not concatenated: g++ 12 at -O3 sees a false overlap in "'" + text.
-std::string inQuotes(std::string_view text) {
-  std::string quoted = "'";
-  quoted.append(text).append("'");
-  return quoted;
-}
-
-}  // namespace
 
 std::int64_t wholeNumber(std::string_view text) {
   std::int64_t value = 0;

@@ -26,6 +26,7 @@
 
 #include "argument_values.hpp"
 #include "grid_axes.hpp"
+#include "option_words.hpp"
 #include "output_destinations.hpp"
 #include "thread_budget.hpp"
 
@@ -38,15 +39,6 @@ constexpr std::string_view programName = "rectmesh-grid";
 // Every list of formats and extensions below is read from the formats' table, in its order.
 // The lists of cell types are read from the cells' table, the default of each dimension first.
 
-// items as a sentence lists them: "a, b or c".
-std::string listed(const std::vector<std::string>& items, std::string_view last = " or ") {
-  std::string text;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    text.append(k == 0 ? "" : (k + 1 == items.size() ? last : ", ")).append(items[k]);
-  }
-  return text;
-}
-
 // Whether row's extension is an earlier format's, whose files it names.
 bool extensionOfAnother(const io::FormatInfo& row) {
   return io::formatFromPath("mesh." + std::string(row.extension)) != row.format;
@@ -57,18 +49,6 @@ std::vector<std::string> formatNames() {
   std::vector<std::string> names;
   for (const io::FormatInfo& row : io::formatTable()) {
     names.emplace_back(row.name);
-  }
-  return names;
-}
-
-// The names --cells takes: for a mesh of dimension 2 or 3, or of any with none given.
-std::vector<std::string> cellNames(std::optional<int> dimension = std::nullopt) {
-  std::vector<std::string> names;
-  names.reserve(MeshCellTypes.size());
-  for (const CellType type : MeshCellTypes) {
-    if (!dimension || cellInfo(type).dimension == *dimension) {
-      names.emplace_back(cellInfo(type).name);
-    }
   }
   return names;
 }
@@ -143,21 +123,6 @@ std::string binaryHelp() {
     }
   }
   return "Binary data: " + listed(forms, ", ") + "; the other formats stay text";
-}
-
-// The files --binary changes, by their extensions in capitals: "VTU, VTK or MSH".
-std::string binaryFiles() {
-  std::vector<std::string> files;
-  for (const io::FormatInfo& row : io::formatTable()) {
-    std::string file(row.extension);
-    std::transform(file.begin(), file.end(), file.begin(), [](char letter) {
-      return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-    });
-    if (!row.binaryForm.empty() && std::find(files.begin(), files.end(), file) == files.end()) {
-      files.push_back(std::move(file));
-    }
-  }
-  return listed(files);
 }
 
 constexpr std::string_view exitStatuses =
@@ -256,8 +221,6 @@ EarlyExit refused(std::string_view message) {
   text.append(": ").append(message).append("\n").append(hint);
   return {2, "", text};
 }
-
-std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::int64_t atLeastOne(std::string_view name, const std::string& text) {
   std::int64_t value = 0;

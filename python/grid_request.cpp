@@ -18,6 +18,7 @@
 
 #include "argument_values.hpp"
 #include "grid_axes.hpp"
+#include "option_words.hpp"
 #include "thread_budget.hpp"
 
 // Every refusal below is worded as rectmesh-grid words the same value on its command line
@@ -26,6 +27,11 @@
 namespace rectmesh::python {
 
 namespace {
+
+using grid::binaryFiles;
+using grid::cellNames;
+using grid::inQuotes;
+using grid::listed;
 
 // As the program: more threads than cores for any machine is a mistake, and beyond a few
 // thousand pieces the files, not the writing, take the time.
@@ -36,21 +42,6 @@ constexpr std::int64_t mostPieces = 4096;
   std::string message(argument);
   message.append(": ").append(reason);
   throw std::invalid_argument(message);
-}
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted = "'";
-  quoted.append(text).append("'");
-  return quoted;
-}
-
-// items as a sentence lists them: "a, b or c".
-std::string listed(const std::vector<std::string>& items, std::string_view last = " or ") {
-  std::string text;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    text.append(k == 0 ? "" : (k + 1 == items.size() ? last : ", ")).append(items[k]);
-  }
-  return text;
 }
 
 std::int64_t atLeastOne(std::string_view name, const std::string& text) {
@@ -127,17 +118,6 @@ void requireForm(std::string_view name, const std::vector<double>& values, const
                   : "; " + std::string(other) + " needs LAYERS";
   }
   refuse(name, reason);
-}
-
-// The names cells= takes: of a mesh of dimension, or of any.
-std::vector<std::string> cellNames(std::optional<int> dimension = std::nullopt) {
-  std::vector<std::string> names;
-  for (const CellType type : MeshCellTypes) {
-    if (!dimension || cellInfo(type).dimension == *dimension) {
-      names.emplace_back(cellInfo(type).name);
-    }
-  }
-  return names;
 }
 
 CellType parseCells(const std::string& text, bool box) {
@@ -315,21 +295,6 @@ StructuredMesh<D> meshOf(const Checked& checked, const GridRequest& request) {
   } catch (const GeometryError& error) {
     refuseGeometry(error, checked, request);
   }
-}
-
-// The files binary= changes, by their extensions in capitals: "VTU, VTK or MSH".
-std::string binaryFiles() {
-  std::vector<std::string> files;
-  for (const io::FormatInfo& row : io::formatTable()) {
-    std::string file(row.extension);
-    std::transform(file.begin(), file.end(), file.begin(), [](char letter) {
-      return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-    });
-    if (!row.binaryForm.empty() && std::find(files.begin(), files.end(), file) == files.end()) {
-      files.push_back(std::move(file));
-    }
-  }
-  return listed(files);
 }
 
 // The pieces a .pvtu of mesh is cut into, checked as the program checks --parts.
