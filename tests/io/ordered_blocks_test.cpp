@@ -121,7 +121,9 @@ class RecordingSink : public io::BlockSink {
 };
 
 // The blocks at most ahead of the last one written: two a thread, and 8 for few threads.
-std::uint64_t blocksInFlight(unsigned threads) { return std::max<std::uint64_t>(2 * threads, 8); }
+std::uint64_t blocksInFlight(unsigned threads) {
+  return std::max<std::uint64_t>(std::uint64_t{2} * threads, 8);
+}
 
 // Wraps formatBlock with checks of where and when each call runs, and with small waits that vary
 // from block to block, so that workers finish out of order.
