@@ -18,18 +18,6 @@ using SameWidthBits = std::conditional_t<
                        std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
 }  // namespace detail
 
-/// Stores value's bytes at out, most significant first, whatever the machine's order: the order
-/// of legacy VTK's binary data.
-template <typename T>
-requires std::integral<T> || std::floating_point<T>
-void storeBigEndian(char* out, T value) noexcept {
-  auto bits = std::bit_cast<detail::SameWidthBits<T>>(value);
-  for (std::size_t i = sizeof(T); i-- > 0;) {
-    out[i] = static_cast<char>(bits & 0xffU);
-    bits = static_cast<detail::SameWidthBits<T>>(bits >> 8U);
-  }
-}
-
 /// Turns count values of T at bytes, stored in the machine's order (a memcpy of them), into
 /// big-endian ones in place: a block's values stored as they are, then one pass over the block.
 /// The pass is a loop of byte swaps alone, which the compiler vectorizes where the target has a
