@@ -38,12 +38,14 @@ struct FormatLimits {
 class BlockSink;
 class MeshSource;
 struct WriteOptions;
+struct FilePart;
 struct FileSize;
 class OutputFileSet;
 
-/// A format's writer: source to sink, a block at a time (what writeMesh calls).
+/// A format's writer: source, or the part of its file, to sink, a block at a time (what
+/// writeMesh calls).
 using FormatWriter = void (*)(BlockSink& sink, const MeshSource& source,
-                              const WriteOptions& options);
+                              const WriteOptions& options, FilePart part);
 /// The bytes a format's writer writes for source, in its binary form or not (what fileSize
 /// calls).
 using FormatSize = FileSize (*)(const MeshSource& source, bool binary);

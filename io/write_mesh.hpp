@@ -16,6 +16,15 @@ namespace rectmesh::io {
 /// done == total.
 using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+/// One of several consecutive runs of a file's blocks, for writers that write one file together
+/// (the processes of an MPI run, each at the offset its predecessors' bytes end at): the index-th
+/// (from 0) of count runs. The runs' bytes one after another, index 0 first, are the file, byte for
+/// byte, for any count; a run may be empty.
+struct FilePart {
+  std::uint64_t index = 0;
+  std::uint64_t count = 1;
+};
+
 /// How a file is written.
 struct WriteOptions {
   /// VTU: the arrays as raw appended binary; legacy VTK: binary data (big-endian); Gmsh MSH
@@ -52,6 +61,13 @@ class MeshSource;
 /// MeshDataSource.
 void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
                const WriteOptions& options = {});
+
+/// Writes part of the file writeMesh above writes, alone, to sink: every format written to a sink
+/// takes any part (the HDF5 ones none, as above). options.progress counts the part's work.
+/// Throws std::invalid_argument, writing nothing, for a part of no file (a count of 0, an index
+/// not below it), and as writeMesh above.
+void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
+               const WriteOptions& options, FilePart part);
 
 /// The size of a file a writer writes, found before a byte of it: exact, or for the SVG picture
 /// an upper bound (the file takes at most bytes).

@@ -207,10 +207,11 @@ FileSize detail::abaqusSize(const MeshSource& source) {
   return abaqus::plan(source).size();
 }
 
-void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+                 FilePart part) {
   requireWithinLimits(Format::Inp, source);
   const BlockPlan plan = abaqus::plan(source);
-  plan.write(sink, options);
+  plan.write(sink, options, part);
 }
 
 }  // namespace rectmesh::io

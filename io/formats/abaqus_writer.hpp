@@ -14,6 +14,7 @@ namespace rectmesh::io {
 /// entries. Throws std::length_error, writing nothing, for a mesh
 /// beyond the nine digits of Abaqus labels (formatLimits), std::invalid_argument for a mesh with
 /// elements but no sides, and what sink throws when it fails.
-void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+void writeAbaqus(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {},
+                 FilePart part = {});
 
 }  // namespace rectmesh::io

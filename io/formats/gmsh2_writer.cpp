@@ -95,11 +95,12 @@ FileSize detail::gmsh2Size(const MeshSource& source) {
   return Gmsh22(source).plan().size();
 }
 
-void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+                FilePart part) {
   requireWithinLimits(Format::Msh2, source);
   const Gmsh22 file(source);
   const BlockPlan plan = file.plan();
-  plan.write(sink, options);
+  plan.write(sink, options, part);
 }
 
 }  // namespace rectmesh::io

@@ -11,6 +11,7 @@ namespace rectmesh::io {
 /// 6, domain 5 or 7), each element carrying its physical tag, then its elementary tag. ASCII
 /// whatever options.binary says. Throws std::length_error, writing nothing, for a mesh whose tags
 /// pass 32 bits (formatLimits), and what sink throws when it fails.
-void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+void writeGmsh2(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {},
+                FilePart part = {});
 
 }  // namespace rectmesh::io

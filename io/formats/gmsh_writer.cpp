@@ -336,11 +336,12 @@ FileSize detail::gmshSize(const MeshSource& source, bool binary) {
   return Gmsh41(source, binary).plan().size();
 }
 
-void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+               FilePart part) {
   requireWithinLimits(Format::Msh, source);
   const Gmsh41 file(source, options.binary);
   const BlockPlan plan = file.plan();
-  plan.write(sink, options);
+  plan.write(sink, options, part);
 }
 
 }  // namespace rectmesh::io

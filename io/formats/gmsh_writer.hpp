@@ -15,6 +15,7 @@ namespace rectmesh::io {
 /// options.binary the binary file of the same content (file type 1, 8-byte size_t, little-endian,
 /// $PhysicalNames in ASCII as the format has it). Throws std::length_error, writing nothing, for a
 /// mesh beyond the format's limits (formatLimits), and what sink throws when it fails.
-void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+void writeGmsh(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {},
+               FilePart part = {});
 
 }  // namespace rectmesh::io

@@ -1,11 +1,14 @@
 #pragma once
 
-// Internal to the library (not installed): datasets sized up front, filled a block of rows at a
-// time by the ordered block pipeline: formatted on the writer's threads, written in order as
-// hyperslabs by the caller's thread.
+// Internal to the library (not installed): the arrays of an HDF5 file, written by the ordered
+// block pipeline straight into the file once HDF5 has made and closed it. HDF5 makes every object
+// with its datasets' room allocated and unwritten (hdf5::Extent); their bytes, the same HDF5 would
+// write, then go through the file's own descriptor like any binary file's, formatted on the
+// writer's threads and written in order by the caller's.
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include <rectmesh/io/formats/hdf5_file.hpp>
 #include <rectmesh/io/pipeline/block_plan.hpp>
@@ -14,9 +17,9 @@
 namespace rectmesh::io::hdf5 {
 
 /// One dataset's rows and how a run of them is formatted: format(first, count, buffer) appends
-/// rows first .. first + count - 1, each dataset.rowBytes() bytes of little-endian values.
+/// rows first .. first + count - 1, each extent.rowBytes bytes of little-endian values.
 struct DatasetRows {
-  const Dataset* dataset = nullptr;
+  Extent extent;
   BlockPlan::Items format;
 };
 
@@ -24,8 +27,24 @@ struct DatasetRows {
 /// numbers beside each, 64 threads stay within 64 MiB.
 inline constexpr std::uint64_t BlockBytes = std::uint64_t{1} << 18;
 
-/// Fills every row of each dataset, in order, on options.threads threads; progress counts rows.
-/// Throws what formatting or HDF5 throws (see writeOrderedBlocks).
-void writeRows(std::span<const DatasetRows> datasets, const WriteOptions& options);
+/// Refuses, before HDF5 makes the file, a file of bytes beyond the process's file size limit
+/// (std::system_error EFBIG, as a write past it fails): HDF5 1.10 cannot close a file whose
+/// last writes fail (the file stays half closed and its exit handler crashes on it).
+void refuseBeyondSizeLimit(std::uint64_t bytes);
+
+/// Reserves the room of the file's structure, what lies in [0, end) outside the arrays, in the
+/// file open at fd, before HDF5 closes it: the writes of its close then cannot find the disk
+/// full (the reason of refuseBeyondSizeLimit). The arrays' own room is left to their writes,
+/// whose failures are the sink's. Throws std::system_error when the file system has no room.
+void reserveStructure(int fd, std::uint64_t end, std::span<const Extent> arrays);
+
+/// Gives back what reserveStructure reserved past the file's end.
+void releaseRoom(int fd) noexcept;
+
+/// Writes every row of each dataset, dataset after dataset, into the file open at fd (which
+/// HDF5 has closed), on options.threads threads, and syncs it; progress counts rows. kind names
+/// the file in messages. Throws what formatting or the writes throw (see writeOrderedBlocks).
+void writeRows(int fd, std::string_view kind, std::span<const DatasetRows> datasets,
+               const WriteOptions& options);
 
 }  // namespace rectmesh::io::hdf5

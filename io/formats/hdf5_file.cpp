@@ -201,6 +201,17 @@ void Dataset::writeRows(std::uint64_t first, std::span<const char> bytes) const 
   }
 }
 
+Extent Dataset::extent() const {
+  if (rowCount == 0) {
+    return {0, 0, rowBytes()};
+  }
+  const haddr_t offset = H5Dget_offset(handle.id());
+  if (offset == HADDR_UNDEF) {
+    fail("tell where a dataset lies in the file");
+  }
+  return {static_cast<std::uint64_t>(offset), rowCount, rowBytes()};
+}
+
 Group Group::group(const std::string& name) const {
   const Handle creation = untimed(H5P_GROUP_CREATE);
   return Group(
@@ -290,6 +301,14 @@ File::File(const std::string& path) {
 
 Group File::root() const {
   return Group(Handle{H5Gopen2(handle.id(), "/", H5P_DEFAULT), H5Gclose, "open the root group"});
+}
+
+std::uint64_t File::allocatedEnd() const {
+  haddr_t end = 0;
+  if (H5Fget_eoa(handle.id(), &end) < 0) {
+    fail("tell the file's allocated end");
+  }
+  return static_cast<std::uint64_t>(end);
 }
 
 void File::close() {

@@ -61,7 +61,18 @@ enum class Type : std::uint8_t { Int64, Int32, UInt8, Float64 };
 /// of rows · columns values (VTKHDF's connectivity), written by rows all the same.
 enum class Shape : std::uint8_t { Table, Flat };
 
-/// A dataset of rows of a fixed number of values, written a run of rows at a time.
+/// Where a dataset's values lie in its file: rows of rowBytes bytes each from offset, one after
+/// another (a contiguous dataset, allocated when it was made). offset is 0 without rows.
+struct Extent {
+  std::uint64_t offset = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t rowBytes = 0;
+
+  [[nodiscard]] std::uint64_t bytes() const noexcept { return rows * rowBytes; }
+};
+
+/// A dataset of rows of a fixed number of values: written through HDF5 a run of rows at a time,
+/// or by whoever writes its extent's bytes into the file once HDF5 has closed it.
 class Dataset {
  public:
   Dataset(Handle dataset, Type type, std::uint64_t rows, std::uint64_t columns,
@@ -74,6 +85,9 @@ class Dataset {
   /// Writes rows first .. first + bytes.size() / rowBytes() - 1 from bytes, each value
   /// little-endian as the dataset's type.
   void writeRows(std::uint64_t first, std::span<const char> bytes) const;
+
+  /// Where its values lie in the file, which HDF5 leaves unwritten unless writeRows writes them.
+  [[nodiscard]] Extent extent() const;
 
  private:
   Handle handle;
@@ -118,6 +132,9 @@ class File {
   explicit File(const std::string& path);
 
   [[nodiscard]] Group root() const;
+
+  /// The end of what the file has allocated so far, in bytes: its length once closed.
+  [[nodiscard]] std::uint64_t allocatedEnd() const;
 
   /// Flushes and closes it; throws when the last writes fail.
   void close();

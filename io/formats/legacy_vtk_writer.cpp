@@ -222,11 +222,12 @@ FileSize detail::legacyVtkSize(const MeshSource& source, bool binary) {
   return LegacyVtk(source, binary).plan().size();
 }
 
-void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+                    FilePart part) {
   requireWithinLimits(Format::Vtk, source);
   const LegacyVtk file(source, options.binary);
   BlockPlan plan = file.plan();
-  plan.write(sink, options);
+  plan.write(sink, options, part);
 }
 
 }  // namespace rectmesh::io

@@ -11,6 +11,7 @@ namespace rectmesh::io {
 /// has it) with options.binary.
 /// Throws std::length_error, writing nothing, for a mesh beyond the format's 32-bit numbers
 /// (formatLimits), and what sink throws when it fails.
-void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+void writeLegacyVtk(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {},
+                    FilePart part = {});
 
 }  // namespace rectmesh::io

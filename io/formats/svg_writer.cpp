@@ -169,14 +169,15 @@ FileSize detail::svgSize(const MeshSource& source) {
   return SvgFile(*picture, source.elementCount()).plan().size();
 }
 
-void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+              FilePart part) {
   requireWithinLimits(Format::Svg, source);
   const std::unique_ptr<svg::Picture> picture =
       source.dimension() == 3 ? svg::boxPicture(source) : svg::planePicture(source);
   // The plan's blocks call back into the file: it lives until they are written.
   const SvgFile file(*picture, source.elementCount());
   const BlockPlan plan = file.plan();
-  plan.write(sink, options);
+  plan.write(sink, options, part);
 }
 
 }  // namespace rectmesh::io

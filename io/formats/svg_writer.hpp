@@ -13,6 +13,7 @@ namespace rectmesh::io {
 /// which the canvas bounds. Throws std::length_error, writing nothing, for more than 4096 cells
 /// along an axis (formatLimits), std::invalid_argument for a box without its sides, and what sink
 /// throws when it fails.
-void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+void writeSvg(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {},
+              FilePart part = {});
 
 }  // namespace rectmesh::io

@@ -1,19 +1,12 @@
 #include <rectmesh/io/formats/vtkhdf_writer.hpp>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <rectmesh/io/formats/hdf5_blocks.hpp>
@@ -27,6 +20,7 @@ namespace {
 
 using hdf5::Dataset;
 using hdf5::DatasetRows;
+using hdf5::Extent;
 using hdf5::Shape;
 using hdf5::Type;
 
@@ -46,35 +40,6 @@ std::string contentPathOf(const OutputFileSet& files, const std::string& path,
   return content;
 }
 
-// HDF5 1.10 cannot close a file whose last writes fail: the file stays half closed and its exit
-// handlers crash on it. So the room the file takes at most is found before HDF5 writes a byte:
-// beyond the process's file size limit the file is refused as a write past it would be (EFBIG),
-// before HDF5 opens it; on a file system without that room (ENOSPC) once it has created it (its
-// truncation would give the room back), the blocks reserved past the end without growing it.
-void refuseBeyondSizeLimit(std::uint64_t bytes) {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      bytes > limit.rlim_cur) {
-    throw std::system_error(EFBIG, std::generic_category(), "reserving the HDF5 file's room");
-  }
-}
-
-void reserveRoom(int fd, std::uint64_t bytes) {
-  // A file system that reserves nothing ahead is written as any other file is.
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    throw std::system_error(errno, std::generic_category(), "reserving the HDF5 file's room");
-  }
-}
-
-// What was reserved past the file's end goes back once it is written.
-void releaseRoom(int fd) noexcept {
-  struct stat status {};
-  if (::fstat(fd, &status) == 0) {
-    static_cast<void>(::ftruncate(fd, status.st_size));
-  }
-}
-
 // Rows of the arrays the VTU writer formats for its appended data: the same records, little-endian.
 BlockPlan::Items vtuRecords(const MeshSource& source, detail::VtuArray array) {
   return [&source, array](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
@@ -82,14 +47,17 @@ BlockPlan::Items vtuRecords(const MeshSource& source, detail::VtuArray array) {
   };
 }
 
-void writeVtkhdfFile(const std::string& name, int fd, std::uint64_t room, const MeshSource& source,
-                     const WriteOptions& options) {
+// Makes the VTKHDF file under name (the file open at fd), on HDF5's thread: every group,
+// attribute and count, and its arrays allocated and unwritten, whose extents it gives in the
+// order writeVtkhdf writes them. room bounds the file's length.
+std::array<Extent, 6> makeVtkhdfFile(const std::string& name, int fd, std::uint64_t room,
+                                     const MeshSource& source) {
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
   const std::uint64_t corners = source.nodesPerElement();
-  refuseBeyondSizeLimit(room);
+  hdf5::refuseBeyondSizeLimit(room);
   hdf5::File file(name);
-  reserveRoom(fd, room);
+  std::array<Extent, 6> extents;
   {
     const hdf5::Group root = file.root();
     const hdf5::Group vtk = root.group("VTKHDF");
@@ -112,23 +80,13 @@ void writeVtkhdfFile(const std::string& name, int fd, std::uint64_t room, const 
     const Dataset node = pointData.dataset("node", Type::Int64, nodes);
     const hdf5::Group cellData = vtk.group("CellData");
     const Dataset element = cellData.dataset("element", Type::Int64, elements);
-    using Array = detail::VtuArray;
-    const std::array<DatasetRows, 6> rows{{
-        {&points, vtuRecords(source, Array::Points)},
-        {&connectivity, vtuRecords(source, Array::Connectivity)},
-        {&offsets,
-         [corners](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-           for (std::uint64_t k = first; k < first + count; ++k) {
-             out.littleEndian(static_cast<std::int64_t>(k * corners));
-           }
-         }},
-        {&types, vtuRecords(source, Array::Types)},
-        {&node, vtuRecords(source, Array::Node)},
-        {&element, vtuRecords(source, Array::Element)},
-    }};
-    hdf5::writeRows(rows, options);
+    extents = {points.extent(), connectivity.extent(), offsets.extent(),
+               types.extent(),  node.extent(),         element.extent()};
+    hdf5::reserveStructure(fd, file.allocatedEnd(), extents);
   }
   file.close();
+  hdf5::releaseRoom(fd);
+  return extents;
 }
 
 // The faces of every side, side after side, as one run of rows: put(side, faces) for those of
@@ -259,67 +217,79 @@ std::string xdmfText(const MeshSource& source, const std::string& dataName) {
          "</Xdmf>\n";
 }
 
-void writeXdmfData(const std::string& name, int fd, std::uint64_t room, const MeshSource& source,
-                   const WriteOptions& options) {
+// Makes the XDMF file's heavy data under name (the file open at fd), on HDF5's thread: its
+// groups and arrays allocated and unwritten, whose extents it gives in the order writeXdmf
+// writes them. room bounds the file's length.
+std::array<Extent, 4> makeXdmfData(const std::string& name, int fd, std::uint64_t room,
+                                   const MeshSource& source) {
   const auto nodes = static_cast<std::uint64_t>(source.nodeCount());
   const auto elements = static_cast<std::uint64_t>(source.elementCount());
   const std::uint64_t faces = sideFaceTotal(source);
-  const int dimension = source.dimension();
-  const std::size_t faceNodes = source.nodesPerFace();
-  refuseBeyondSizeLimit(room);
+  hdf5::refuseBeyondSizeLimit(room);
   hdf5::File file(name);
-  reserveRoom(fd, room);
+  std::array<Extent, 4> extents;
   {
     const hdf5::Group root = file.root();
     const hdf5::Group mesh = root.group("Mesh").group("mesh");
-    const Dataset geometry = mesh.dataset("geometry", Type::Float64, nodes,
-                                          static_cast<std::uint64_t>(dimension), Shape::Table);
+    const Dataset geometry =
+        mesh.dataset("geometry", Type::Float64, nodes,
+                     static_cast<std::uint64_t>(source.dimension()), Shape::Table);
     const Dataset topology =
         mesh.dataset("topology", Type::Int64, elements, source.nodesPerElement(), Shape::Table);
     const hdf5::Group tags = root.group("MeshTags").group("facet_tags");
     const Dataset faceTopology =
-        tags.dataset("topology", Type::Int64, faces, faceNodes, Shape::Table);
+        tags.dataset("topology", Type::Int64, faces, source.nodesPerFace(), Shape::Table);
     const Dataset values = tags.dataset("Values", Type::Int32, faces, 1, Shape::Table);
-    const std::array<DatasetRows, 4> rows{{
-        {&geometry,
-         [&source, dimension](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-           readPositions(source, static_cast<GlobalNumber>(first) + 1, count,
-                         [&out, dimension](std::span<const Point3> points) {
-                           for (const Point3& point : points) {
-                             out.littleEndian(point.x);
-                             out.littleEndian(point.y);
-                             if (dimension == 3) {
-                               out.littleEndian(point.z);
-                             }
-                           }
-                         });
-         }},
-        {&topology, vtuRecords(source, detail::VtuArray::Connectivity)},
-        {&faceTopology,
-         [&source, faceNodes](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-           forEachSideRun(source, first, count,
-                          [&out, faceNodes](std::size_t /*side*/, std::span<const SideFace> run) {
-                            for (const SideFace& face : run) {
-                              for (std::size_t k = 0; k < faceNodes; ++k) {
-                                out.littleEndian(static_cast<std::int64_t>(face.nodes.at(k) - 1));
-                              }
-                            }
-                          });
-         }},
-        {&values,
-         [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-           // Sides are numbered from 1, as Gmsh's physical groups number them.
-           forEachSideRun(source, first, count,
-                          [&out](std::size_t side, std::span<const SideFace> run) {
-                            for (std::size_t k = 0; k < run.size(); ++k) {
-                              out.littleEndian(static_cast<std::int32_t>(side + 1));
-                            }
-                          });
-         }},
-    }};
-    hdf5::writeRows(rows, options);
+    extents = {geometry.extent(), topology.extent(), faceTopology.extent(), values.extent()};
+    hdf5::reserveStructure(fd, file.allocatedEnd(), extents);
   }
   file.close();
+  hdf5::releaseRoom(fd);
+  return extents;
+}
+
+// The rows of the XDMF file's heavy data, in the order of makeXdmfData's extents.
+std::array<DatasetRows, 4> xdmfRows(const MeshSource& source,
+                                    const std::array<Extent, 4>& extents) {
+  const int dimension = source.dimension();
+  const std::size_t faceNodes = source.nodesPerFace();
+  return {{
+      {extents[0],
+       [&source, dimension](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+         readPositions(source, static_cast<GlobalNumber>(first) + 1, count,
+                       [&out, dimension](std::span<const Point3> points) {
+                         for (const Point3& point : points) {
+                           out.littleEndian(point.x);
+                           out.littleEndian(point.y);
+                           if (dimension == 3) {
+                             out.littleEndian(point.z);
+                           }
+                         }
+                       });
+       }},
+      {extents[1], vtuRecords(source, detail::VtuArray::Connectivity)},
+      {extents[2],
+       [&source, faceNodes](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+         forEachSideRun(source, first, count,
+                        [&out, faceNodes](std::size_t /*side*/, std::span<const SideFace> run) {
+                          for (const SideFace& face : run) {
+                            for (std::size_t k = 0; k < faceNodes; ++k) {
+                              out.littleEndian(static_cast<std::int64_t>(face.nodes.at(k) - 1));
+                            }
+                          }
+                        });
+       }},
+      {extents[3],
+       [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+         // Sides are numbered from 1, as Gmsh's physical groups number them.
+         forEachSideRun(source, first, count,
+                        [&out](std::size_t side, std::span<const SideFace> run) {
+                          for (std::size_t k = 0; k < run.size(); ++k) {
+                            out.littleEndian(static_cast<std::int32_t>(side + 1));
+                          }
+                        });
+       }},
+  }};
 }
 
 std::uint64_t vtkhdfArrayBytes(const MeshSource& source) noexcept {
@@ -360,10 +330,27 @@ void writeVtkhdf(OutputFileSet& files, const std::string& path, const MeshSource
   const int fd = files.beginDescriptor(path);
   const std::string content = contentPathOf(files, path, "vtkhdf");
   const std::uint64_t room = detail::vtkhdfSize(source, false).bytes;
-  hdf5::onOwnThread([&] { writeVtkhdfFile(content, fd, room, source, options); });
-  // HDF5 wrote through a descriptor of its own, closed; the set's syncs the same file.
-  releaseRoom(fd);
-  files.end(path, false);
+  std::array<Extent, 6> extents;
+  hdf5::onOwnThread([&] { extents = makeVtkhdfFile(content, fd, room, source); });
+  // HDF5 wrote its structure through a descriptor of its own, closed; the arrays go through the
+  // set's, which the sink syncs with all of it.
+  using Array = detail::VtuArray;
+  const std::array<DatasetRows, 6> rows{{
+      {extents[0], vtuRecords(source, Array::Points)},
+      {extents[1], vtuRecords(source, Array::Connectivity)},
+      {extents[2],
+       [corners = source.nodesPerElement()](std::uint64_t first, std::uint64_t count,
+                                            BlockBuffer& out) {
+         for (std::uint64_t k = first; k < first + count; ++k) {
+           out.littleEndian(static_cast<std::int64_t>(k * corners));
+         }
+       }},
+      {extents[3], vtuRecords(source, Array::Types)},
+      {extents[4], vtuRecords(source, Array::Node)},
+      {extents[5], vtuRecords(source, Array::Element)},
+  }};
+  hdf5::writeRows(fd, "vtkhdf", rows, options);
+  files.end(path, true);
 }
 
 void writeXdmf(OutputFileSet& files, const std::string& path, const MeshSource& source,
@@ -376,21 +363,22 @@ void writeXdmf(OutputFileSet& files, const std::string& path, const MeshSource& 
   const int fd = files.beginDescriptor(data);
   const std::string content = contentPathOf(files, data, "xdmf");
   const std::uint64_t room = xdmfDataBytes(source) + structureBytes;
-  hdf5::onOwnThread([&] { writeXdmfData(content, fd, room, source, options); });
-  releaseRoom(fd);
-  files.end(data, false);
+  std::array<Extent, 4> extents;
+  hdf5::onOwnThread([&] { extents = makeXdmfData(content, fd, room, source); });
+  hdf5::writeRows(fd, "h5", xdmfRows(source, extents), options);
+  files.end(data, true);
   // Named as it will be called once in place, beside the XDMF file.
   writeText(files, path, xdmfText(source, std::filesystem::path(data).filename().string()));
 }
 
 void detail::refuseVtkhdfSink(BlockSink& /*sink*/, const MeshSource& /*source*/,
-                              const WriteOptions& /*options*/) {
+                              const WriteOptions& /*options*/, FilePart /*part*/) {
   throw std::invalid_argument(
       "vtkhdf: an HDF5 file is written to a file it can seek (writeFile), not to a stream");
 }
 
 void detail::refuseXdmfSink(BlockSink& /*sink*/, const MeshSource& /*source*/,
-                            const WriteOptions& /*options*/) {
+                            const WriteOptions& /*options*/, FilePart /*part*/) {
   throw std::invalid_argument(
       "xdmf: the XDMF file and its HDF5 data are written to files (writeFile), not to a stream");
 }

@@ -38,8 +38,10 @@ void writeXdmf(OutputFileSet& files, const std::string& path, const MeshSource& 
 namespace detail {
 
 /// The sink writers of the HDF5 formats: refuse with std::invalid_argument.
-void refuseVtkhdfSink(BlockSink& sink, const MeshSource& source, const WriteOptions& options);
-void refuseXdmfSink(BlockSink& sink, const MeshSource& source, const WriteOptions& options);
+void refuseVtkhdfSink(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+                      FilePart part);
+void refuseXdmfSink(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+                    FilePart part);
 
 /// Upper bounds of the files' bytes: the arrays' and at most as much again as HDF5's own
 /// structures take (FileSize::exact false).

@@ -367,11 +367,12 @@ FileSize detail::vtuSize(const MeshSource& source, bool binary) {
   return Vtu(source, binary).plan().size();
 }
 
-void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options) {
+void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options,
+              FilePart part) {
   requireWithinLimits(Format::Vtu, source);
   const Vtu file(source, options.binary);
   BlockPlan plan = file.plan();
-  plan.write(sink, options);
+  plan.write(sink, options, part);
 }
 
 }  // namespace rectmesh::io

@@ -12,6 +12,7 @@ namespace rectmesh::io {
 /// (little-endian, UInt64 size headers) with options.binary. Throws std::length_error, writing
 /// nothing, for a mesh beyond the format's limits (formatLimits), and what sink throws when it
 /// fails.
-void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {});
+void writeVtu(BlockSink& sink, const MeshSource& source, const WriteOptions& options = {},
+              FilePart part = {});
 
 }  // namespace rectmesh::io

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <rectmesh/io/pipeline/ordered_blocks.hpp>
@@ -103,23 +104,45 @@ FileSize BlockPlan::size() const {
   return size;
 }
 
-void BlockPlan::write(BlockSink& sink, const WriteOptions& options) const {
-  ProgressMeter meter(options.progress, work());
+std::pair<std::uint64_t, std::uint64_t> BlockPlan::blocksOf(FilePart part) const {
+  checkPart(part);
+  // Spread as evenly as whole blocks allow: part k begins at blocks × k / count, in 128-bit
+  // arithmetic, for blocks × k may pass 2^64.
+  __extension__ using Wide = unsigned __int128;
+  const auto at = [this, &part](std::uint64_t index) {
+    return static_cast<std::uint64_t>(Wide{blocks()} * index / part.count);
+  };
+  return {at(part.index), at(part.index + 1)};
+}
+
+void BlockPlan::write(BlockSink& sink, const WriteOptions& options, FilePart part) const {
+  const auto [begin, end] = blocksOf(part);
+  const std::uint64_t before = workThrough(begin);
+  ProgressMeter meter(options.progress, workThrough(end) - before);
   std::uint64_t reported = 0;
   OrderedBlocksOptions ordered;
   ordered.threads = std::max(1U, options.threads);
   if (options.progress) {
-    ordered.progress = [this, &meter, &reported](std::uint64_t written, std::uint64_t /*all*/) {
-      const std::uint64_t done = workThrough(written);
+    ordered.progress = [this, &meter, &reported, begin, before](std::uint64_t written,
+                                                                std::uint64_t /*all*/) {
+      const std::uint64_t done = workThrough(begin + written) - before;
       meter.advance(done - reported);
       reported = done;
     };
   }
   writeOrderedBlocks(
-      sink, blocks(), [this](std::uint64_t block, BlockBuffer& buffer) { format(block, buffer); },
+      sink, end - begin,
+      [this, begin](std::uint64_t block, BlockBuffer& buffer) { format(begin + block, buffer); },
       ordered);
   sink.finish();
   meter.finish();
+}
+
+void checkPart(FilePart part) {
+  if (part.count == 0 || part.index >= part.count) {
+    throw std::invalid_argument("a file's part " + std::to_string(part.index) + " of " +
+                                std::to_string(part.count) + " is no part of it");
+  }
 }
 
 }  // namespace rectmesh::io

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
@@ -45,10 +46,15 @@ class BlockPlan {
   /// The bytes the file takes: the fixed text's, and each section's as its Measure gives them,
   /// or, for a section without one or whose Measure gives nothing, as formatting it counts them.
   [[nodiscard]] FileSize size() const;
-  /// Formats every block and writes it to sink in order, on options.threads threads, then
-  /// finishes sink; tells options.progress the work written about a hundred times and last with
-  /// all of it. Throws what formatting or the sink throws (see writeOrderedBlocks).
-  void write(BlockSink& sink, const WriteOptions& options) const;
+  /// The blocks [first, second) of part: the part.count runs as even as whole blocks make them.
+  /// Throws as checkPart.
+  [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> blocksOf(FilePart part) const;
+
+  /// Formats every block of part and writes it to sink in order, on options.threads
+  /// threads, then finishes sink; tells options.progress the work written about a hundred times
+  /// and last with all of it. Throws what formatting or the sink throws (see writeOrderedBlocks),
+  /// and as checkPart.
+  void write(BlockSink& sink, const WriteOptions& options, FilePart part = {}) const;
 
  private:
   struct Section {
@@ -69,5 +75,8 @@ class BlockPlan {
 
   std::vector<Section> sections;
 };
+
+/// Throws std::invalid_argument for a part of no file: a count of 0, an index not below it.
+void checkPart(FilePart part);
 
 }  // namespace rectmesh::io

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <rectmesh/io/mesh_source.hpp>
+#include <rectmesh/io/pipeline/block_plan.hpp>
 
 namespace rectmesh::io {
 
@@ -27,7 +28,7 @@ void writeMesh(std::ostream& out, Format format, const MeshData<D>& data,
   const FormatInfo& row = rowOf(format);
   const MeshDataSource source(data, format);
   StreamSink sink(out, row.name);
-  row.write(sink, source, options);
+  row.write(sink, source, options, FilePart{});
 }
 
 template void writeMesh<2>(std::ostream& out, Format format, const MeshData<2>& data,
@@ -37,7 +38,14 @@ template void writeMesh<3>(std::ostream& out, Format format, const MeshData<3>& 
 
 void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
                const WriteOptions& options) {
-  rowOf(format).write(sink, source, options);
+  rowOf(format).write(sink, source, options, FilePart{});
+}
+
+void writeMesh(BlockSink& sink, Format format, const MeshSource& source,
+               const WriteOptions& options, FilePart part) {
+  const FormatInfo& row = rowOf(format);
+  checkPart(part);
+  row.write(sink, source, options, part);
 }
 
 }  // namespace rectmesh::io

@@ -244,7 +244,7 @@ TEST_P(BeyondTheFormat, IsRefusedBeforeAByteIsWritten) {
                                ? static_cast<SinkWriter>(io::writeAbaqus)
                                : static_cast<SinkWriter>(io::writeSvg);
   try {
-    write(sink, source, {});
+    write(sink, source, {}, {});
     FAIL() << refused.name << " was written";
   } catch (const std::length_error& error) {
     EXPECT_NE(std::string(error.what()).find(refused.limit), std::string::npos) << error.what();

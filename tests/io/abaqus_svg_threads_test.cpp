@@ -87,7 +87,7 @@ TEST_P(OnThreads, WriteTheBytesOfOneThread) {
     io::FileDescriptorSink sink(fd, "test", io::Durability::Fsync);
     io::WriteOptions options;
     options.threads = threads;
-    c.write(sink, materialized, options);
+    c.write(sink, materialized, options, {});
   }
   ::close(fd);
   const std::string written = fileText(path);
@@ -111,7 +111,7 @@ TEST(OnThreadsFiles, AreLargerThanTheWritebackChunks) {
     rectmesh::bench::DiscardingSink sink;
     io::WriteOptions options;
     options.threads = 8;
-    cases().at(k).write(sink, io::StructuredSource<2>(grid), options);
+    cases().at(k).write(sink, io::StructuredSource<2>(grid), options, {});
     EXPECT_GT(sink.bytes(), 2 * io::FileDescriptorSink::WritebackChunk) << cases().at(k).name;
   }
 }

@@ -35,7 +35,8 @@ struct MaterializedGrid {
 };
 
 /// A sink-based writer: writeAbaqus, writeSvg.
-using SinkWriter = void (*)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&);
+using SinkWriter = void (*)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&,
+                            io::FilePart);
 
 /// What write puts out for source on threads threads.
 inline std::string textOf(SinkWriter write, const io::MeshSource& source, unsigned threads = 1) {
@@ -43,7 +44,7 @@ inline std::string textOf(SinkWriter write, const io::MeshSource& source, unsign
   io::StreamSink sink(out, "test");
   io::WriteOptions options;
   options.threads = threads;
-  write(sink, source, options);
+  write(sink, source, options, {});
   return std::move(out).str();
 }
 

@@ -56,12 +56,12 @@ std::vector<Writer> everyWriter() {
     return [format](std::ostream& out, const MeshData<2>& d) { writeMesh(out, format, d); };
   };
   // A format's own writer over the stored mesh's source, which checks it as it is made.
-  using SinkWriter = void (*)(BlockSink&, const MeshSource&, const WriteOptions&);
+  using SinkWriter = void (*)(BlockSink&, const MeshSource&, const WriteOptions&, FilePart);
   const auto alone = [](SinkWriter writer, Format format, const WriteOptions& options = {}) {
     return [writer, format, options](std::ostream& out, const MeshData<2>& d) {
       const MeshDataSource source(d, format);
       StreamSink sink(out, formatName(format));
-      writer(sink, source, options);
+      writer(sink, source, options, {});
     };
   };
   return {
