@@ -6,7 +6,9 @@
 #include <variant>
 
 #include "grid_options.hpp"
+#include "grid_ranks.hpp"
 #include "grid_run.hpp"
+#include "launcher.hpp"
 #include "temporary_cleanup.hpp"
 
 int main(int argc, char* argv[]) {
@@ -18,7 +20,12 @@ int main(int argc, char* argv[]) {
   rectmesh::grid::installCleanupHandlers();
   const rectmesh::grid::CommandLine commandLine = rectmesh::grid::parseCommandLine(
       std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  const rectmesh::grid::LaunchedRank launched = rectmesh::grid::launchedRank();
   if (const auto* early = std::get_if<rectmesh::grid::EarlyExit>(&commandLine)) {
+    // Every rank of a launched run parses the same command line: one of them answers it.
+    if (launched.rank != 0) {
+      return early->status;
+    }
     std::cout << early->standardOutput << std::flush;
     std::cerr << early->standardError << std::flush;
     if (!std::cout) {
@@ -27,5 +34,9 @@ int main(int argc, char* argv[]) {
     }
     return early->status;
   }
-  return rectmesh::grid::runGrid(std::get<rectmesh::grid::GridOptions>(commandLine));
+  const auto& options = std::get<rectmesh::grid::GridOptions>(commandLine);
+  if (launched.launched) {
+    return rectmesh::grid::runGridOnRanks(options, launched, argc, argv);
+  }
+  return rectmesh::grid::runGrid(options);
 }

@@ -246,23 +246,26 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
   return sizes;
 }
 
+template <std::size_t D>
+StructuredMesh<D> meshOf(const GridOptions& options) {
+  const std::array<std::int64_t, D> cells = options.cells<D>();
+  // The mesh is its own description: no element, node or side is stored, whatever its size.
+  return {options.order.value_or(narrowestAxisOrder<D>(cells)),
+          gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth),
+          options.cellType};
+}
+
 // Writes source to every output; a .pvtu set is cut from mesh, the grid or box source is of.
 template <std::size_t D>
 void writeOutputs(const GridOptions& options, const io::MeshSource& source,
-                  const StructuredMesh<D>& mesh, AtomicOutputs& files) {
-  const bool showProgress =
-      !options.quiet && ::isatty(STDERR_FILENO) == 1 && source.elementCount() >= progressElements;
+                  const StructuredMesh<D>& mesh, AtomicOutputs& files, SharedWriting* shared) {
+  const bool showProgress = shared == nullptr && !options.quiet && ::isatty(STDERR_FILENO) == 1 &&
+                            source.elementCount() >= progressElements;
   ProgressLine progress(STDERR_FILENO);
-  for (const OutputTarget& output : options.outputs) {
+  for (std::size_t k = 0; k < options.outputs.size(); ++k) {
+    const OutputTarget& output = options.outputs[k];
     const std::string name = messageName(output);
-    io::WriteOptions writeOptions;
-    writeOptions.binary = options.binary && io::hasBinaryForm(output.format);
-    // A piece set's files are written side by side, each on its share of the threads.
-    writeOptions.threads =
-        options.threadsGiven
-            ? options.threads
-            : fileThreads(options.threads,
-                          copyBound(output.format, writeOptions.binary, output.pieces > 0));
+    io::WriteOptions writeOptions = writeOptionsOf(options, k);
     if (showProgress) {
       writeOptions.progress = progress.forOutput(name);
     }
@@ -280,6 +283,19 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     // A temporary is made durable by the sink as it goes; standard output, a device or a pipe
     // is written in place, where there is nothing to sync.
     const bool temporary = files.currentIsTemporary();
+    if (shared != nullptr && temporary) {
+      try {
+        shared->write(k, files.contentPath(output.path), output.format, source, writeOptions);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const ToldElsewhere&) {
+        throw;
+      } catch (const std::exception& error) {
+        throw OutputError(name, "cannot write: " + io::writeFailure(error));
+      }
+      files.end(true);
+      continue;
+    }
     io::FileDescriptorSink sink(fd, io::formatName(output.format),
                                 temporary ? io::Durability::Fsync : io::Durability::None);
     try {
@@ -295,13 +311,8 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
 
 // The rectangle or the box, written to every output; its figures.
 template <std::size_t D>
-Figures writeStructured(const GridOptions& options, AtomicOutputs& files) {
-  const std::array<std::int64_t, D> cells = options.cells<D>();
-  // The mesh is its own description: no element, node or side is stored, whatever its size.
-  const StructuredMesh<D> mesh(
-      options.order.value_or(narrowestAxisOrder<D>(cells)),
-      gradedAxes<D>(cells, options.box, options.gradeX, options.gradeY, options.depth),
-      options.cellType);
+Figures writeStructured(const GridOptions& options, AtomicOutputs& files, SharedWriting* shared) {
+  const StructuredMesh<D> mesh = meshOf<D>(options);
   Figures figures;
   figures.rule = axisOrderName(mesh.order());
   figures.elements = mesh.elementCount();
@@ -313,15 +324,15 @@ Figures writeStructured(const GridOptions& options, AtomicOutputs& files) {
   }
   const io::StructuredSource<D> source(mesh);
   figures.sizes = planSpace(options, source, mesh, files);
-  writeOutputs(options, source, mesh, files);
+  writeOutputs(options, source, mesh, files, shared);
   return figures;
 }
 
-int run(const GridOptions& options) {
+int run(const GridOptions& options, SharedWriting* shared) {
   // Every output is checked before anything is written: a mistake in one is told at once.
   AtomicOutputs files(requestedOutputs(options));
-  const Figures figures =
-      withDimension(options, [&]<std::size_t D>() { return writeStructured<D>(options, files); });
+  const Figures figures = withDimension(
+      options, [&]<std::size_t D>() { return writeStructured<D>(options, files, shared); });
   files.commit();
   if (!options.quiet) {
     const bool onStandardError = files.writesStandardOutput();
@@ -343,9 +354,30 @@ int run(const GridOptions& options) {
 
 }  // namespace
 
-int runGrid(const GridOptions& options) {
+io::WriteOptions writeOptionsOf(const GridOptions& options, std::size_t output) {
+  const OutputTarget& target = options.outputs.at(output);
+  io::WriteOptions writeOptions;
+  writeOptions.binary = options.binary && io::hasBinaryForm(target.format);
+  // A piece set's files are written side by side, each on its share of the threads.
+  writeOptions.threads =
+      options.threadsGiven
+          ? options.threads
+          : fileThreads(options.threads,
+                        copyBound(target.format, writeOptions.binary, target.pieces > 0));
+  return writeOptions;
+}
+
+void withGridSource(const GridOptions& options,
+                    const std::function<void(const io::MeshSource& source)>& use) {
+  withDimension(options, [&]<std::size_t D>() {
+    const StructuredMesh<D> mesh = meshOf<D>(options);
+    use(io::StructuredSource<D>(mesh));
+  });
+}
+
+int runGrid(const GridOptions& options, SharedWriting* shared) {
   try {
-    return run(options);
+    return run(options, shared);
   } catch (const std::bad_alloc&) {
     // Built from pieces: a message put together in memory might find none left.
     std::cerr << "rectmesh-grid: not enough memory for a " << options.rows << " x "
@@ -354,6 +386,8 @@ int runGrid(const GridOptions& options) {
       std::cerr << " x " << options.layers;
     }
     std::cerr << " mesh" << std::endl;
+  } catch (const ToldElsewhere&) {
+    // Another process has said what failed.
   } catch (const SameOutputError& error) {
     fail(error.what());
     return 2;

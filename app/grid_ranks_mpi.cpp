@@ -1,0 +1,292 @@
+// The program on MPI: every rank builds the mesh from the command line (nothing of it is sent),
+// rank 0 runs the program as it runs alone, and each streamed file it writes to a temporary is
+// written by every rank together: rank r formats part r of the file's blocks (on its threads),
+// counts its bytes, and writes them with MPI-IO at the offset an exclusive scan of the counts
+// gives it. Rank 0 puts the files in place once every rank has said its part is written.
+
+#ifndef OMPI_SKIP_MPICXX
+#define OMPI_SKIP_MPICXX 1
+#endif
+#ifndef MPICH_SKIP_MPICXX
+#define MPICH_SKIP_MPICXX 1
+#endif
+#include <mpi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/mesh_format.hpp>
+#include <rectmesh/io/pipeline/write_failure.hpp>
+#include <rectmesh/io/write_mesh.hpp>
+
+#include "grid_ranks.hpp"
+#include "grid_run.hpp"
+
+namespace rectmesh::grid {
+
+namespace {
+
+// MPI's words for status.
+std::string mpiText(int status) {
+  std::array<char, MPI_MAX_ERROR_STRING> text{};
+  int length = 0;
+  if (MPI_Error_string(status, text.data(), &length) != MPI_SUCCESS) {
+    return "MPI error " + std::to_string(status);
+  }
+  return {text.data(), static_cast<std::size_t>(length)};
+}
+
+// Collective calls that fail leave the run in no state to go on: MPI_Abort ends every rank
+// (and the launcher's signal to rank 0 removes its temporaries).
+void require(int status, const char* call) {
+  if (status != MPI_SUCCESS) {
+    std::cerr << "rectmesh-grid: " << call << " failed: " << mpiText(status) << std::endl;
+    MPI_Abort(MPI_COMM_WORLD, 1);
+  }
+}
+
+// Counts the bytes of a part, writing none.
+class CountingSink final : public io::BlockSink {
+ public:
+  void write(std::span<const char> block) override { bytes += block.size(); }
+  void finish() override {}
+  std::uint64_t bytes = 0;
+};
+
+// Writes a part of a file at its offset in an MPI file, as FileDescriptorSink writes a whole.
+class MpiFileSink final : public io::BlockSink {
+ public:
+  MpiFileSink(MPI_File file, std::uint64_t offset, std::string_view kind)
+      : handle(file), start(offset), fileKind(kind) {}
+
+  void write(std::span<const char> block) override {
+    while (!block.empty()) {
+      const std::size_t count = std::min<std::size_t>(block.size(), std::size_t{1} << 30);
+      MPI_Status status;
+      const int result =
+          MPI_File_write_at(handle, static_cast<MPI_Offset>(start + written), block.data(),
+                            static_cast<int>(count), MPI_BYTE, &status);
+      if (result != MPI_SUCCESS) {
+        fail(mpiText(result));
+      }
+      // Open MPI's own MPI-IO returns success for a write the system refused (a full disk, a
+      // file size limit), with fewer bytes in the status: those are what count.
+      int took = 0;
+      if (MPI_Get_count(&status, MPI_BYTE, &took) != MPI_SUCCESS || took < 0) {
+        fail("MPI-IO cannot tell what it wrote");
+      }
+      if (took == 0) {
+        fail("the file system took no more bytes (a full disk or a file size limit)");
+      }
+      written += static_cast<std::size_t>(took);
+      block = block.subspan(static_cast<std::size_t>(took));
+    }
+  }
+
+  void finish() override {}
+
+ private:
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw std::runtime_error("writing the " + fileKind + " file failed after " +
+                             std::to_string(start + written) + " bytes: " + reason);
+  }
+
+  MPI_File handle;
+  std::uint64_t start;
+  std::uint64_t written = 0;
+  std::string fileKind;
+};
+
+// The first rank whose failed is true, or size when none is.
+int firstFailing(bool failed, int rank, int size) {
+  int first = failed ? rank : size;
+  require(MPI_Allreduce(MPI_IN_PLACE, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD),
+          "MPI_Allreduce");
+  return first;
+}
+
+// Every rank's part of the file at temporary, written and synced; throws what this rank met
+// when it is the first that failed, ToldElsewhere when another rank failed first.
+void writeTogether(const std::string& temporary, io::Format format, const io::MeshSource& source,
+                   const io::WriteOptions& options, int rank, int size) {
+  const io::FilePart part{static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
+  std::exception_ptr failure;
+  std::uint64_t bytes = 0;
+  try {
+    CountingSink counter;
+    io::writeMesh(counter, format, source, options, part);
+    bytes = counter.bytes;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::uint64_t offset = 0;
+  require(MPI_Exscan(&bytes, &offset, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Exscan");
+  // MPI_Exscan leaves rank 0's result undefined.
+  offset = rank == 0 ? 0 : offset;
+
+  MPI_File file = MPI_FILE_NULL;
+  const int opened =
+      MPI_File_open(MPI_COMM_WORLD, temporary.c_str(), MPI_MODE_WRONLY, MPI_INFO_NULL, &file);
+  if (opened != MPI_SUCCESS && !failure) {
+    failure = std::make_exception_ptr(std::runtime_error("cannot open it: " + mpiText(opened)));
+  }
+  if (!failure) {
+    try {
+      MpiFileSink sink(file, offset, io::formatName(format));
+      io::writeMesh(sink, format, source, options, part);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  int first = firstFailing(static_cast<bool>(failure), rank, size);
+  if (opened == MPI_SUCCESS) {
+    // Synced only when whole: a failed file is removed anyway.
+    if (first == size) {
+      if (const int synced = MPI_File_sync(file); synced != MPI_SUCCESS) {
+        failure =
+            std::make_exception_ptr(std::runtime_error("syncing it failed: " + mpiText(synced)));
+      }
+    }
+    if (const int closed = MPI_File_close(&file); closed != MPI_SUCCESS && !failure) {
+      failure =
+          std::make_exception_ptr(std::runtime_error("closing it failed: " + mpiText(closed)));
+    }
+    if (first == size) {
+      first = firstFailing(static_cast<bool>(failure), rank, size);
+    }
+  }
+  if (first == rank) {
+    std::rethrow_exception(failure);
+  }
+  if (first != size) {
+    throw ToldElsewhere();
+  }
+}
+
+// What rank 0 tells the others: write output number `output` to the temporary whose name
+// follows, or stop with status.
+struct Order {
+  std::int64_t output = -1;
+  std::int64_t status = 0;
+  std::int64_t nameBytes = 0;
+};
+
+void broadcast(Order& order) {
+  require(MPI_Bcast(&order, sizeof(Order), MPI_BYTE, 0, MPI_COMM_WORLD), "MPI_Bcast");
+}
+
+// Rank 0's writing of a shared file: the others told which, then its own part.
+class Leading final : public SharedWriting {
+ public:
+  explicit Leading(int ranks) : size(ranks) {}
+
+  void write(std::size_t output, const std::string& temporary, io::Format format,
+             const io::MeshSource& source, const io::WriteOptions& options) override {
+    Order order{static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(temporary.size())};
+    broadcast(order);
+    std::string name = temporary;
+    require(MPI_Bcast(name.data(), static_cast<int>(name.size()), MPI_CHAR, 0, MPI_COMM_WORLD),
+            "MPI_Bcast");
+    writeTogether(temporary, format, source, options, 0, size);
+  }
+
+ private:
+  int size;
+};
+
+// Any other rank: its part of each shared file rank 0 names, until it says stop; the status.
+int follow(const GridOptions& options, int rank, int size) {
+  int status = 1;
+  withGridSource(options, [&](const io::MeshSource& source) {
+    for (;;) {
+      Order order;
+      broadcast(order);
+      if (order.output < 0) {
+        status = static_cast<int>(order.status);
+        return;
+      }
+      std::string temporary(static_cast<std::size_t>(order.nameBytes), '\0');
+      require(MPI_Bcast(temporary.data(), static_cast<int>(temporary.size()), MPI_CHAR, 0,
+                        MPI_COMM_WORLD),
+              "MPI_Bcast");
+      const auto output = static_cast<std::size_t>(order.output);
+      const OutputTarget& target = options.outputs.at(output);
+      try {
+        writeTogether(temporary, target.format, source, writeOptionsOf(options, output), rank,
+                      size);
+      } catch (const ToldElsewhere&) {
+        // Rank 0 or another has said what failed.
+      } catch (const std::bad_alloc&) {
+        std::cerr << "rectmesh-grid: " << target.path << ": not enough memory" << std::endl;
+      } catch (const std::exception& error) {
+        std::cerr << "rectmesh-grid: " << target.path
+                  << ": cannot write: " << io::writeFailure(error) << std::endl;
+      }
+    }
+  });
+  return status;
+}
+
+// The ranks on this rank's machine, which share its cores.
+int ranksOnThisMachine() {
+  MPI_Comm local = MPI_COMM_NULL;
+  require(MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &local),
+          "MPI_Comm_split_type");
+  int count = 1;
+  require(MPI_Comm_size(local, &count), "MPI_Comm_size");
+  require(MPI_Comm_free(&local), "MPI_Comm_free");
+  return count;
+}
+
+}  // namespace
+
+int runGridOnRanks(const GridOptions& options, LaunchedRank /*launched*/, int& argc, char**& argv) {
+  // Only the thread that runs the program calls MPI; the writers' workers format blocks.
+  int provided = 0;
+  if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
+    std::cerr << "rectmesh-grid: MPI cannot start" << std::endl;
+    return 1;
+  }
+  int rank = 0;
+  int size = 1;
+  require(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank");
+  require(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size");
+  int status = 1;
+  if (size == 1) {
+    status = runGrid(options);
+  } else {
+    GridOptions ranked = options;
+    // The machine's cores are shared among its ranks.
+    if (!options.threadsGiven) {
+      ranked.threads = std::max(1U, options.threads / static_cast<unsigned>(ranksOnThisMachine()));
+    }
+    if (rank == 0) {
+      Leading leading(size);
+      status = runGrid(ranked, &leading);
+      Order stop{-1, status, 0};
+      broadcast(stop);
+    } else {
+      try {
+        status = follow(ranked, rank, size);
+      } catch (...) {
+        // Rank 0 waits for this rank's part: nothing but ending the run frees it.
+        std::cerr << "rectmesh-grid: rank " << rank << " failed" << std::endl;
+        MPI_Abort(MPI_COMM_WORLD, 1);
+      }
+    }
+  }
+  MPI_Finalize();
+  return status;
+}
+
+}  // namespace rectmesh::grid
