@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -23,8 +24,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/formats/array_places.hpp>
+#include <rectmesh/io/formats/vtkhdf_writer.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/pipeline/write_failure.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -63,11 +67,16 @@ class CountingSink final : public io::BlockSink {
   std::uint64_t bytes = 0;
 };
 
-// Writes a part of a file at its offset in an MPI file, as FileDescriptorSink writes a whole.
-class MpiFileSink final : public io::BlockSink {
+// Writes a part of a file from its offset in an MPI file, as FileDescriptorSink writes a whole.
+class MpiFileSink final : public io::detail::PlacedSink {
  public:
   MpiFileSink(MPI_File file, std::uint64_t offset, std::string_view kind)
       : handle(file), start(offset), fileKind(kind) {}
+
+  void moveTo(std::uint64_t offset) override {
+    start = offset;
+    written = 0;
+  }
 
   void write(std::span<const char> block) override {
     while (!block.empty()) {
@@ -115,25 +124,11 @@ int firstFailing(bool failed, int rank, int size) {
   return first;
 }
 
-// Every rank's part of the file at temporary, written and synced; throws what this rank met
-// when it is the first that failed, ToldElsewhere when another rank failed first.
-void writeTogether(const std::string& temporary, io::Format format, const io::MeshSource& source,
-                   const io::WriteOptions& options, int rank, int size) {
-  const io::FilePart part{static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
-  std::exception_ptr failure;
-  std::uint64_t bytes = 0;
-  try {
-    CountingSink counter;
-    io::writeMesh(counter, format, source, options, part);
-    bytes = counter.bytes;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  std::uint64_t offset = 0;
-  require(MPI_Exscan(&bytes, &offset, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Exscan");
-  // MPI_Exscan leaves rank 0's result undefined.
-  offset = rank == 0 ? 0 : offset;
-
+// Opens the file at temporary on every rank and runs write (unless this rank has already
+// failed), then syncs and closes it; throws what this rank met when it is the first that
+// failed, ToldElsewhere when another rank failed first.
+void settleTogether(const std::string& temporary, std::exception_ptr failure, int rank, int size,
+                    const std::function<void(MPI_File)>& write) {
   MPI_File file = MPI_FILE_NULL;
   const int opened =
       MPI_File_open(MPI_COMM_WORLD, temporary.c_str(), MPI_MODE_WRONLY, MPI_INFO_NULL, &file);
@@ -142,8 +137,7 @@ void writeTogether(const std::string& temporary, io::Format format, const io::Me
   }
   if (!failure) {
     try {
-      MpiFileSink sink(file, offset, io::formatName(format));
-      io::writeMesh(sink, format, source, options, part);
+      write(file);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -173,13 +167,63 @@ void writeTogether(const std::string& temporary, io::Format format, const io::Me
   }
 }
 
+// Every rank's part of a streamed file at temporary: its bytes counted, its offset the sum of
+// the lower ranks', written there.
+void writeTogether(const std::string& temporary, io::Format format, const io::MeshSource& source,
+                   const io::WriteOptions& options, int rank, int size) {
+  const io::FilePart part{static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
+  std::exception_ptr failure;
+  std::uint64_t bytes = 0;
+  try {
+    CountingSink counter;
+    io::writeMesh(counter, format, source, options, part);
+    bytes = counter.bytes;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::uint64_t offset = 0;
+  require(MPI_Exscan(&bytes, &offset, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Exscan");
+  // MPI_Exscan leaves rank 0's result undefined.
+  offset = rank == 0 ? 0 : offset;
+  settleTogether(temporary, failure, rank, size, [&](MPI_File file) {
+    MpiFileSink sink(file, offset, io::formatName(format));
+    io::writeMesh(sink, format, source, options, part);
+  });
+}
+
+// Every rank's part of the arrays of an HDF5 file at temporary, which HDF5 has made on rank 0.
+void writeArraysTogether(const std::string& temporary, io::Format format,
+                         const io::MeshSource& source,
+                         std::span<const io::detail::ArrayPlace> places,
+                         const io::WriteOptions& options, int rank, int size) {
+  const io::FilePart part{static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
+  settleTogether(temporary, nullptr, rank, size, [&](MPI_File file) {
+    MpiFileSink sink(file, 0, io::formatName(format));
+    io::detail::writeHdf5Arrays(format, source, places, sink, options, part);
+  });
+}
+
 // What rank 0 tells the others: write output number `output` to the temporary whose name
 // follows, or stop with status.
 struct Order {
   std::int64_t output = -1;
   std::int64_t status = 0;
   std::int64_t nameBytes = 0;
+  // The places of an HDF5 file's arrays that follow the name; 0 for a streamed file.
+  std::int64_t places = 0;
 };
+
+void broadcastText(std::string& text) {
+  require(MPI_Bcast(text.data(), static_cast<int>(text.size()), MPI_CHAR, 0, MPI_COMM_WORLD),
+          "MPI_Bcast");
+}
+
+void broadcastPlaces(std::vector<io::detail::ArrayPlace>& places) {
+  static_assert(sizeof(io::detail::ArrayPlace) == 3 * sizeof(std::uint64_t));
+  require(MPI_Bcast(places.data(), static_cast<int>(places.size() * 3), MPI_UINT64_T, 0,
+                    MPI_COMM_WORLD),
+          "MPI_Bcast");
+}
 
 void broadcast(Order& order) {
   require(MPI_Bcast(&order, sizeof(Order), MPI_BYTE, 0, MPI_COMM_WORLD), "MPI_Bcast");
@@ -192,12 +236,26 @@ class Leading final : public SharedWriting {
 
   void write(std::size_t output, const std::string& temporary, io::Format format,
              const io::MeshSource& source, const io::WriteOptions& options) override {
-    Order order{static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(temporary.size())};
+    Order order{static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(temporary.size()),
+                0};
     broadcast(order);
     std::string name = temporary;
-    require(MPI_Bcast(name.data(), static_cast<int>(name.size()), MPI_CHAR, 0, MPI_COMM_WORLD),
-            "MPI_Bcast");
+    broadcastText(name);
     writeTogether(temporary, format, source, options, 0, size);
+  }
+
+  void writeHdf5(std::size_t output, io::OutputFileSet& files, const std::string& path,
+                 io::Format format, const io::MeshSource& source,
+                 const io::WriteOptions& options) override {
+    io::detail::Hdf5Begun begun = io::detail::beginHdf5File(format, files, path, source);
+    std::string name = files.contentPath(io::detail::hdf5DataPath(format, path));
+    Order order{static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(name.size()),
+                static_cast<std::int64_t>(begun.places.size())};
+    broadcast(order);
+    broadcastText(name);
+    broadcastPlaces(begun.places);
+    writeArraysTogether(name, format, source, begun.places, options, 0, size);
+    io::detail::endHdf5Files(format, files, path, source);
   }
 
  private:
@@ -216,14 +274,21 @@ int follow(const GridOptions& options, int rank, int size) {
         return;
       }
       std::string temporary(static_cast<std::size_t>(order.nameBytes), '\0');
-      require(MPI_Bcast(temporary.data(), static_cast<int>(temporary.size()), MPI_CHAR, 0,
-                        MPI_COMM_WORLD),
-              "MPI_Bcast");
+      broadcastText(temporary);
+      std::vector<io::detail::ArrayPlace> places(static_cast<std::size_t>(order.places));
+      if (!places.empty()) {
+        broadcastPlaces(places);
+      }
       const auto output = static_cast<std::size_t>(order.output);
       const OutputTarget& target = options.outputs.at(output);
       try {
-        writeTogether(temporary, target.format, source, writeOptionsOf(options, output), rank,
-                      size);
+        if (places.empty()) {
+          writeTogether(temporary, target.format, source, writeOptionsOf(options, output), rank,
+                        size);
+        } else {
+          writeArraysTogether(temporary, target.format, source, places,
+                              writeOptionsOf(options, output), rank, size);
+        }
       } catch (const ToldElsewhere&) {
         // Rank 0 or another has said what failed.
       } catch (const std::bad_alloc&) {
@@ -273,7 +338,7 @@ int runGridOnRanks(const GridOptions& options, LaunchedRank /*launched*/, int& a
     if (rank == 0) {
       Leading leading(size);
       status = runGrid(ranked, &leading);
-      Order stop{-1, status, 0};
+      Order stop{-1, status, 0, 0};
       broadcast(stop);
     } else {
       try {

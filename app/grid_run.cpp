@@ -275,6 +275,22 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
       continue;
     }
     // HDF5 opens its file by name: the temporary's, put in place with the others.
+    if (io::writesNamedFiles(output.format) && shared != nullptr) {
+      try {
+        shared->writeHdf5(k, files, output.path, output.format, source, writeOptions);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const ToldElsewhere&) {
+        throw;
+      } catch (const io::FileError&) {
+        throw;
+      } catch (const OutputError&) {
+        throw;
+      } catch (const std::exception& error) {
+        throw OutputError(name, "cannot write: " + io::writeFailure(error));
+      }
+      continue;
+    }
     if (io::writesNamedFiles(output.format)) {
       io::writeFile(output.path, output.format, source, writeOptions, files);
       continue;
@@ -289,6 +305,8 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const ToldElsewhere&) {
+        throw;
+      } catch (const OutputError&) {
         throw;
       } catch (const std::exception& error) {
         throw OutputError(name, "cannot write: " + io::writeFailure(error));

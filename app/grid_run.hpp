@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <rectmesh/io/file_set.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -36,6 +37,12 @@ class SharedWriting {
   /// (created and empty), synced when it returns.
   virtual void write(std::size_t output, const std::string& temporary, io::Format format,
                      const io::MeshSource& source, const io::WriteOptions& options) = 0;
+
+  /// Writes output number `output`, whose format's files HDF5 makes (io::writesNamedFiles), at
+  /// path: begun and ended in files, their arrays written together.
+  virtual void writeHdf5(std::size_t output, io::OutputFileSet& files, const std::string& path,
+                         io::Format format, const io::MeshSource& source,
+                         const io::WriteOptions& options) = 0;
 };
 
 /// Checks every output, builds and numbers the mesh the options describe, writes every output,

@@ -17,7 +17,9 @@ namespace rectmesh::io::hdf5 {
 
 namespace {
 
-std::uint64_t rowsPerBlock(const Extent& extent) noexcept {
+using detail::ArrayPlace;
+
+std::uint64_t rowsPerBlock(const ArrayPlace& extent) noexcept {
   return std::max<std::uint64_t>(1, BlockBytes / extent.rowBytes);
 }
 
@@ -32,49 +34,53 @@ void reserve(int fd, std::uint64_t first, std::uint64_t count) {
   }
 }
 
-// Takes the plan's blocks in order and writes each where its rows lie: after the last written
-// of the dataset being filled, from the next dataset's offset once it is full. HDF5 places the
-// datasets in the order they were made, with its structure's few KiB between them, so the
-// writes go forward through the file; the writeback the sink starts lags by what was skipped,
-// which leaves it a hint.
-class ExtentSink final : public BlockSink {
+// Takes the plan's blocks of a part in order and writes each where its rows lie: after the last
+// written of the dataset being filled, from the next dataset's place once it is full. HDF5
+// places the datasets in the order they were made, with its structure's few KiB between them,
+// so the writes go forward through the file.
+class RowSink final : public BlockSink {
  public:
-  ExtentSink(int descriptor, std::string_view kind, std::span<const DatasetRows> datasets)
-      : fd(descriptor), out(descriptor, kind, Durability::Fsync), all(datasets) {
-    skipFull();
+  // The part's blocks begin with block firstBlock of the plan, whose datasets are datasets.
+  RowSink(detail::PlacedSink& sink, std::span<const DatasetRows> datasets, std::uint64_t firstBlock)
+      : out(sink), all(datasets) {
+    // The dataset and row block firstBlock begins at, as the plan numbers blocks.
+    std::uint64_t block = firstBlock;
+    while (current < all.size()) {
+      const ArrayPlace& extent = all[current].extent;
+      const std::uint64_t perBlock = rowsPerBlock(extent);
+      const std::uint64_t blocks = (extent.rows + perBlock - 1) / perBlock;
+      if (block < blocks) {
+        next = block * perBlock;
+        break;
+      }
+      block -= blocks;
+      ++current;
+    }
   }
 
   void write(std::span<const char> block) override {
-    const Extent& extent = all[current].extent;
-    if (next == 0) {
-      moveTo(extent.offset);
+    const ArrayPlace& extent = all[current].extent;
+    if (!moved) {
+      out.moveTo(extent.offset + next * extent.rowBytes);
+      moved = true;
     }
     out.write(block);
     next += block.size() / extent.rowBytes;
-    skipFull();
+    while (current < all.size() && next >= all[current].extent.rows) {
+      ++current;
+      next = 0;
+      moved = false;
+    }
   }
 
   void finish() override { out.finish(); }
 
  private:
-  void skipFull() noexcept {
-    while (current < all.size() && next >= all[current].extent.rows) {
-      ++current;
-      next = 0;
-    }
-  }
-
-  void moveTo(std::uint64_t offset) const {
-    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-      throw std::system_error(errno, std::generic_category(), "seeking in the HDF5 file");
-    }
-  }
-
-  int fd;
-  FileDescriptorSink out;
+  detail::PlacedSink& out;
   std::span<const DatasetRows> all;
   std::size_t current = 0;
   std::uint64_t next = 0;
+  bool moved = false;
 };
 
 }  // namespace
@@ -87,13 +93,13 @@ void refuseBeyondSizeLimit(std::uint64_t bytes) {
   }
 }
 
-void reserveStructure(int fd, std::uint64_t end, std::span<const Extent> arrays) {
-  std::vector<Extent> byOffset(arrays.begin(), arrays.end());
-  std::erase_if(byOffset, [](const Extent& extent) { return extent.rows == 0; });
-  std::ranges::sort(byOffset, {}, &Extent::offset);
+void reserveStructure(int fd, std::uint64_t end, std::span<const ArrayPlace> arrays) {
+  std::vector<ArrayPlace> byOffset(arrays.begin(), arrays.end());
+  std::erase_if(byOffset, [](const ArrayPlace& extent) { return extent.rows == 0; });
+  std::ranges::sort(byOffset, {}, &ArrayPlace::offset);
   // Each gap from the end of one array (or the file's start) to the next array (or the end).
   std::uint64_t from = 0;
-  for (const Extent& extent : byOffset) {
+  for (const ArrayPlace& extent : byOffset) {
     if (const std::uint64_t to = std::min(extent.offset, end); to > from) {
       reserve(fd, from, to - from);
     }
@@ -111,15 +117,24 @@ void releaseRoom(int fd) noexcept {
   }
 }
 
-void writeRows(int fd, std::string_view kind, std::span<const DatasetRows> datasets,
-               const WriteOptions& options) {
+void writeRows(detail::PlacedSink& sink, std::span<const DatasetRows> datasets,
+               const WriteOptions& options, FilePart part) {
   BlockPlan plan;
   for (const DatasetRows& rows : datasets) {
-    // A dataset without rows has no block, as ExtentSink skips it.
+    // A dataset without rows has no block, as RowSink skips it.
     plan.items(rows.extent.rows, rowsPerBlock(rows.extent), rows.format);
   }
-  ExtentSink sink(fd, kind, datasets);
-  plan.write(sink, options);
+  RowSink rows(sink, datasets, plan.blocksOf(part).first);
+  plan.write(rows, options, part);
+}
+
+DescriptorPlacedSink::DescriptorPlacedSink(int descriptor, std::string_view kind)
+    : fd(descriptor), out(descriptor, kind, Durability::Fsync) {}
+
+void DescriptorPlacedSink::moveTo(std::uint64_t offset) {
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw std::system_error(errno, std::generic_category(), "seeking in the HDF5 file");
+  }
 }
 
 }  // namespace rectmesh::io::hdf5

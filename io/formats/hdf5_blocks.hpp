@@ -10,7 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include <rectmesh/io/formats/hdf5_file.hpp>
+#include <rectmesh/io/block_sink.hpp>
+
+#include <rectmesh/io/formats/array_places.hpp>
 #include <rectmesh/io/pipeline/block_plan.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
@@ -19,7 +21,7 @@ namespace rectmesh::io::hdf5 {
 /// One dataset's rows and how a run of them is formatted: format(first, count, buffer) appends
 /// rows first .. first + count - 1, each extent.rowBytes bytes of little-endian values.
 struct DatasetRows {
-  Extent extent;
+  detail::ArrayPlace extent;
   BlockPlan::Items format;
 };
 
@@ -36,15 +38,29 @@ void refuseBeyondSizeLimit(std::uint64_t bytes);
 /// file open at fd, before HDF5 closes it: the writes of its close then cannot find the disk
 /// full (the reason of refuseBeyondSizeLimit). The arrays' own room is left to their writes,
 /// whose failures are the sink's. Throws std::system_error when the file system has no room.
-void reserveStructure(int fd, std::uint64_t end, std::span<const Extent> arrays);
+void reserveStructure(int fd, std::uint64_t end, std::span<const detail::ArrayPlace> arrays);
 
 /// Gives back what reserveStructure reserved past the file's end.
 void releaseRoom(int fd) noexcept;
 
-/// Writes every row of each dataset, dataset after dataset, into the file open at fd (which
-/// HDF5 has closed), on options.threads threads, and syncs it; progress counts rows. kind names
-/// the file in messages. Throws what formatting or the writes throw (see writeOrderedBlocks).
-void writeRows(int fd, std::string_view kind, std::span<const DatasetRows> datasets,
-               const WriteOptions& options);
+/// Writes the rows of each dataset in part of their blocks, dataset after dataset, to sink, each
+/// dataset's from its place, on options.threads threads, and finishes sink; progress counts rows.
+/// Throws what formatting or the sink throws (see writeOrderedBlocks).
+void writeRows(detail::PlacedSink& sink, std::span<const DatasetRows> datasets,
+               const WriteOptions& options, FilePart part = {});
+
+/// A PlacedSink into the file open at fd, synced at finish (Durability::Fsync); kind names the
+/// file in messages. The writeback it starts lags by what moveTo skipped, which leaves it a hint.
+class DescriptorPlacedSink final : public detail::PlacedSink {
+ public:
+  DescriptorPlacedSink(int descriptor, std::string_view kind);
+  void moveTo(std::uint64_t offset) override;
+  void write(std::span<const char> block) override { out.write(block); }
+  void finish() override { out.finish(); }
+
+ private:
+  int fd;
+  FileDescriptorSink out;
+};
 
 }  // namespace rectmesh::io::hdf5

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include <rectmesh/io/formats/array_places.hpp>
+
 namespace rectmesh::io::hdf5 {
 
 /// Runs work, every HDF5 call of a file from its creation to its close, on a thread of its own and
@@ -61,15 +63,8 @@ enum class Type : std::uint8_t { Int64, Int32, UInt8, Float64 };
 /// of rows · columns values (VTKHDF's connectivity), written by rows all the same.
 enum class Shape : std::uint8_t { Table, Flat };
 
-/// Where a dataset's values lie in its file: rows of rowBytes bytes each from offset, one after
-/// another (a contiguous dataset, allocated when it was made). offset is 0 without rows.
-struct Extent {
-  std::uint64_t offset = 0;
-  std::uint64_t rows = 0;
-  std::uint64_t rowBytes = 0;
-
-  [[nodiscard]] std::uint64_t bytes() const noexcept { return rows * rowBytes; }
-};
+/// Where a dataset's values lie in its file (a contiguous dataset, allocated when it was made).
+using Extent = detail::ArrayPlace;
 
 /// A dataset of rows of a fixed number of values: written through HDF5 a run of rows at a time,
 /// or by whoever writes its extent's bytes into the file once HDF5 has closed it.

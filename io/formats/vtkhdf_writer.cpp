@@ -18,6 +18,7 @@ namespace rectmesh::io {
 
 namespace {
 
+using detail::ArrayPlace;
 using hdf5::Dataset;
 using hdf5::DatasetRows;
 using hdf5::Extent;
@@ -324,51 +325,96 @@ std::string xdmfDataPath(const std::string& path) {
   return std::filesystem::path(path).replace_extension(".h5").string();
 }
 
-void writeVtkhdf(OutputFileSet& files, const std::string& path, const MeshSource& source,
-                 const WriteOptions& options) {
-  requireWithinLimits(Format::Vtkhdf, source);
-  const int fd = files.beginDescriptor(path);
-  const std::string content = contentPathOf(files, path, "vtkhdf");
-  const std::uint64_t room = detail::vtkhdfSize(source, false).bytes;
-  std::array<Extent, 6> extents;
-  hdf5::onOwnThread([&] { extents = makeVtkhdfFile(content, fd, room, source); });
-  // HDF5 wrote its structure through a descriptor of its own, closed; the arrays go through the
-  // set's, which the sink syncs with all of it.
+std::string detail::hdf5DataPath(Format format, const std::string& path) {
+  return format == Format::Xdmf ? xdmfDataPath(path) : path;
+}
+
+detail::Hdf5Begun detail::beginHdf5File(Format format, OutputFileSet& files,
+                                        const std::string& path, const MeshSource& source) {
+  requireWithinLimits(format, source);
+  const bool xdmf = format == Format::Xdmf;
+  if (xdmf && !source.hasSides()) {
+    throw std::invalid_argument("xdmf: the mesh has no sides to tag");
+  }
+  const std::string data = hdf5DataPath(format, path);
+  const int fd = files.beginDescriptor(data);
+  const std::string content = contentPathOf(files, data, formatName(format));
+  Hdf5Begun begun{fd, {}};
+  if (xdmf) {
+    const std::uint64_t room = xdmfDataBytes(source) + structureBytes;
+    hdf5::onOwnThread([&] {
+      const std::array<Extent, 4> extents = makeXdmfData(content, fd, room, source);
+      begun.places.assign(extents.begin(), extents.end());
+    });
+  } else {
+    const std::uint64_t room = vtkhdfSize(source, false).bytes;
+    hdf5::onOwnThread([&] {
+      const std::array<Extent, 6> extents = makeVtkhdfFile(content, fd, room, source);
+      begun.places.assign(extents.begin(), extents.end());
+    });
+  }
+  return begun;
+}
+
+void detail::writeHdf5Arrays(Format format, const MeshSource& source,
+                             std::span<const ArrayPlace> places, PlacedSink& sink,
+                             const WriteOptions& options, FilePart part) {
+  if (format == Format::Xdmf) {
+    const std::array<Extent, 4> extents{places[0], places[1], places[2], places[3]};
+    hdf5::writeRows(sink, xdmfRows(source, extents), options, part);
+    return;
+  }
   using Array = detail::VtuArray;
   const std::array<DatasetRows, 6> rows{{
-      {extents[0], vtuRecords(source, Array::Points)},
-      {extents[1], vtuRecords(source, Array::Connectivity)},
-      {extents[2],
+      {places[0], vtuRecords(source, Array::Points)},
+      {places[1], vtuRecords(source, Array::Connectivity)},
+      {places[2],
        [corners = source.nodesPerElement()](std::uint64_t first, std::uint64_t count,
                                             BlockBuffer& out) {
          for (std::uint64_t k = first; k < first + count; ++k) {
            out.littleEndian(static_cast<std::int64_t>(k * corners));
          }
        }},
-      {extents[3], vtuRecords(source, Array::Types)},
-      {extents[4], vtuRecords(source, Array::Node)},
-      {extents[5], vtuRecords(source, Array::Element)},
+      {places[3], vtuRecords(source, Array::Types)},
+      {places[4], vtuRecords(source, Array::Node)},
+      {places[5], vtuRecords(source, Array::Element)},
   }};
-  hdf5::writeRows(fd, "vtkhdf", rows, options);
-  files.end(path, true);
+  hdf5::writeRows(sink, rows, options, part);
+}
+
+void detail::endHdf5Files(Format format, OutputFileSet& files, const std::string& path,
+                          const MeshSource& source) {
+  const std::string data = hdf5DataPath(format, path);
+  // Synced by whoever wrote its arrays, with all of it.
+  files.end(data, true);
+  if (format == Format::Xdmf) {
+    // Named as it will be called once in place, beside the XDMF file.
+    writeText(files, path, xdmfText(source, std::filesystem::path(data).filename().string()));
+  }
+}
+
+namespace {
+
+// An HDF5 file written whole by this process: HDF5 writes its structure through a descriptor of
+// its own, closed; the arrays go through the set's, which the sink syncs with all of it.
+void writeHdf5(Format format, OutputFileSet& files, const std::string& path,
+               const MeshSource& source, const WriteOptions& options) {
+  const detail::Hdf5Begun begun = detail::beginHdf5File(format, files, path, source);
+  hdf5::DescriptorPlacedSink sink(begun.fd, format == Format::Xdmf ? "h5" : "vtkhdf");
+  detail::writeHdf5Arrays(format, source, begun.places, sink, options, {});
+  detail::endHdf5Files(format, files, path, source);
+}
+
+}  // namespace
+
+void writeVtkhdf(OutputFileSet& files, const std::string& path, const MeshSource& source,
+                 const WriteOptions& options) {
+  writeHdf5(Format::Vtkhdf, files, path, source, options);
 }
 
 void writeXdmf(OutputFileSet& files, const std::string& path, const MeshSource& source,
                const WriteOptions& options) {
-  requireWithinLimits(Format::Xdmf, source);
-  if (!source.hasSides()) {
-    throw std::invalid_argument("xdmf: the mesh has no sides to tag");
-  }
-  const std::string data = xdmfDataPath(path);
-  const int fd = files.beginDescriptor(data);
-  const std::string content = contentPathOf(files, data, "xdmf");
-  const std::uint64_t room = xdmfDataBytes(source) + structureBytes;
-  std::array<Extent, 4> extents;
-  hdf5::onOwnThread([&] { extents = makeXdmfData(content, fd, room, source); });
-  hdf5::writeRows(fd, "h5", xdmfRows(source, extents), options);
-  files.end(data, true);
-  // Named as it will be called once in place, beside the XDMF file.
-  writeText(files, path, xdmfText(source, std::filesystem::path(data).filename().string()));
+  writeHdf5(Format::Xdmf, files, path, source, options);
 }
 
 void detail::refuseVtkhdfSink(BlockSink& /*sink*/, const MeshSource& /*source*/,

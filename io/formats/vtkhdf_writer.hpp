@@ -3,11 +3,13 @@
 // Internal to the library (not installed): the HDF5 formats' writers, each of a file it opens by
 // name.
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/file_set.hpp>
+#include <rectmesh/io/formats/array_places.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_mesh.hpp>
 
@@ -36,6 +38,30 @@ void writeXdmf(OutputFileSet& files, const std::string& path, const MeshSource& 
 [[nodiscard]] std::string xdmfDataPath(const std::string& path);
 
 namespace detail {
+
+/// The file an HDF5 format writes its arrays into: vtkhdf's at path, xdmf's beside it.
+[[nodiscard]] std::string hdf5DataPath(Format format, const std::string& path);
+
+/// An HDF5 file begun: its descriptor in the set, and where its arrays lie, in the order they
+/// are written.
+struct Hdf5Begun {
+  int fd = -1;
+  std::vector<ArrayPlace> places;
+};
+
+/// The three steps of writeVtkhdf and writeXdmf (format), for files whose arrays several
+/// processes write together. First the HDF5 file begun in files and made by HDF5, its arrays
+/// allocated and unwritten (throws as the writers do, before a byte of an array is written).
+[[nodiscard]] Hdf5Begun beginHdf5File(Format format, OutputFileSet& files, const std::string& path,
+                                      const MeshSource& source);
+/// Then part of the arrays' rows written to sink, each array's from its place, sink finished
+/// (synced); the parts one after another are the whole arrays.
+void writeHdf5Arrays(Format format, const MeshSource& source, std::span<const ArrayPlace> places,
+                     PlacedSink& sink, const WriteOptions& options, FilePart part);
+/// Last the files ended in files: the HDF5 file, synced by its arrays' writers, and the XDMF
+/// text beside it.
+void endHdf5Files(Format format, OutputFileSet& files, const std::string& path,
+                  const MeshSource& source);
 
 /// The sink writers of the HDF5 formats: refuse with std::invalid_argument.
 void refuseVtkhdfSink(BlockSink& sink, const MeshSource& source, const WriteOptions& options,

@@ -11,7 +11,8 @@ standard output, and nothing on standard error; a refused command line must be t
 exit status 2; and a run without a launcher must not start MPI (it leaves nothing in TMPDIR,
 where a launched run leaves its session).
 
-With --failures: a file size limit that the later ranks' parts pass must end every rank with
+With --failures: a file size limit that the later ranks' parts pass (a streamed file's, an HDF5
+file's arrays) must end every rank with
 exit status 1 and one message naming the file, and leave the old file as it was and no
 temporary beside it; and a folder that cannot be written stops the run before MPI-IO opens
 anything.
@@ -42,6 +43,7 @@ RUNS = (
     (["9", "8", "--cells", "triangle"], ["a.msh", "a.vtk"]),
     (["10", "11", "12", "--parts", "3", "--binary"], ["a.pvtu"]),
     (["10", "11", "12"], ["a.vtkhdf", "a.xdmf"]),
+    (["40", "50", "60", "--cells", "tetra"], ["a.vtkhdf", "a.xdmf"]),
     # Many blocks a rank: more than the pipeline's blocks of every array.
     (["60", "70", "80", "--binary"], ["a.vtu"]),
     (["100", "120"], ["a.msh"]),
@@ -149,7 +151,8 @@ def failures(options, checks):
     folder.mkdir()
     old = b"the old file\n"
     for output, sizes in (("big.vtu", ["60", "70", "80", "--binary"]),
-                          ("big.msh", ["60", "70", "80"])):
+                          ("big.msh", ["60", "70", "80"]),
+                          ("big.vtkhdf", ["60", "70", "80"])):
         (folder / output).write_bytes(old)
         # 4 MiB: rank 0's part of each fits, the later ranks' do not.
         limited = run([mpiexec, "-n", "4", "--oversubscribe", "sh", "-c",
@@ -185,6 +188,9 @@ def main():
     parser.add_argument("--work-dir", type=pathlib.Path, required=True)
     parser.add_argument("--failures", action="store_true")
     options = parser.parse_args()
+    # The runs change folders.
+    options.grid = os.path.abspath(options.grid)
+    options.work_dir = options.work_dir.resolve()
     options.work_dir.mkdir(parents=True, exist_ok=True)
     checks = Checks()
     if options.failures:
