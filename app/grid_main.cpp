@@ -34,7 +34,8 @@ int main(int argc, char* argv[]) {
     }
     return early->status;
   }
-  const auto& options = std::get<rectmesh::grid::GridOptions>(commandLine);
+  // Not an early exit: the options.
+  const auto& options = *std::get_if<rectmesh::grid::GridOptions>(&commandLine);
   if (launched.launched) {
     return rectmesh::grid::runGridOnRanks(options, launched, argc, argv);
   }

@@ -11,6 +11,6 @@ namespace rectmesh::grid {
 /// prints the summary. Returns the exit status, the same on every rank: runGrid's. A program
 /// built without MPI runs alone in a launched run of one process, and refuses a larger one.
 [[nodiscard]] int runGridOnRanks(const GridOptions& options, LaunchedRank launched, int& argc,
-                                 char**& argv);
+                                 char**& argv) noexcept;
 
 }  // namespace rectmesh::grid

@@ -82,9 +82,9 @@ class MpiFileSink final : public io::detail::PlacedSink {
     while (!block.empty()) {
       const std::size_t count = std::min<std::size_t>(block.size(), std::size_t{1} << 30);
       MPI_Status status;
-      const int result =
-          MPI_File_write_at(handle, static_cast<MPI_Offset>(start + written), block.data(),
-                            static_cast<int>(count), MPI_BYTE, &status);
+      const std::uint64_t at = start + written;
+      const int result = MPI_File_write_at(handle, static_cast<MPI_Offset>(at), block.data(),
+                                           static_cast<int>(count), MPI_BYTE, &status);
       if (result != MPI_SUCCESS) {
         fail(mpiText(result));
       }
@@ -313,9 +313,27 @@ int ranksOnThisMachine() {
   return count;
 }
 
+// The run of every rank but rank 0's alone, once MPI has started: its status.
+int runRanks(const GridOptions& options, int rank, int size) {
+  GridOptions ranked = options;
+  // The machine's cores are shared among its ranks.
+  if (!options.threadsGiven) {
+    ranked.threads = std::max(1U, options.threads / static_cast<unsigned>(ranksOnThisMachine()));
+  }
+  if (rank != 0) {
+    return follow(ranked, rank, size);
+  }
+  Leading leading(size);
+  const int status = runGrid(ranked, &leading);
+  Order stop{-1, status, 0, 0};
+  broadcast(stop);
+  return status;
+}
+
 }  // namespace
 
-int runGridOnRanks(const GridOptions& options, LaunchedRank /*launched*/, int& argc, char**& argv) {
+int runGridOnRanks(const GridOptions& options, LaunchedRank /*launched*/, int& argc,
+                   char**& argv) noexcept {
   // Only the thread that runs the program calls MPI; the writers' workers format blocks.
   int provided = 0;
   if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
@@ -330,24 +348,13 @@ int runGridOnRanks(const GridOptions& options, LaunchedRank /*launched*/, int& a
   if (size == 1) {
     status = runGrid(options);
   } else {
-    GridOptions ranked = options;
-    // The machine's cores are shared among its ranks.
-    if (!options.threadsGiven) {
-      ranked.threads = std::max(1U, options.threads / static_cast<unsigned>(ranksOnThisMachine()));
-    }
-    if (rank == 0) {
-      Leading leading(size);
-      status = runGrid(ranked, &leading);
-      Order stop{-1, status, 0, 0};
-      broadcast(stop);
-    } else {
-      try {
-        status = follow(ranked, rank, size);
-      } catch (...) {
-        // Rank 0 waits for this rank's part: nothing but ending the run frees it.
-        std::cerr << "rectmesh-grid: rank " << rank << " failed" << std::endl;
-        MPI_Abort(MPI_COMM_WORLD, 1);
-      }
+    try {
+      status = runRanks(options, rank, size);
+    } catch (...) {
+      // runGrid answers its failures with a status: this is the ranks' own (no memory for a
+      // copy of the options, a mesh a follower cannot build), and the others wait on this rank.
+      std::cerr << "rectmesh-grid: rank " << rank << " failed" << std::endl;
+      MPI_Abort(MPI_COMM_WORLD, 1);
     }
   }
   MPI_Finalize();

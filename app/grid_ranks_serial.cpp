@@ -8,7 +8,7 @@
 namespace rectmesh::grid {
 
 int runGridOnRanks(const GridOptions& options, LaunchedRank launched, int& /*argc*/,
-                   char**& /*argv*/) {
+                   char**& /*argv*/) noexcept {
   if (launched.size == 1) {
     return runGrid(options);
   }

@@ -116,7 +116,10 @@ std::pair<std::uint64_t, std::uint64_t> BlockPlan::blocksOf(FilePart part) const
 }
 
 void BlockPlan::write(BlockSink& sink, const WriteOptions& options, FilePart part) const {
-  const auto [begin, end] = blocksOf(part);
+  // Plain variables: clang 14's lambdas do not capture structured bindings.
+  const std::pair<std::uint64_t, std::uint64_t> blocks = blocksOf(part);
+  const std::uint64_t begin = blocks.first;
+  const std::uint64_t end = blocks.second;
   const std::uint64_t before = workThrough(begin);
   ProgressMeter meter(options.progress, workThrough(end) - before);
   std::uint64_t reported = 0;
