@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/file_set.hpp>
+#include <rectmesh/io/formats/hdf5_blocks.hpp>
+#include <rectmesh/io/formats/vtkhdf_writer.hpp>
 #include <rectmesh/io/mesh_source.hpp>
 #include <rectmesh/io/write_file.hpp>
 #include <rectmesh/io/write_mesh.hpp>
@@ -326,6 +329,37 @@ TEST(WriteFile, AFailedHdf5WriteKeepsTheOldFiles) {
   EXPECT_NE(contentOf(scratch / "mesh.xdmf").find(">mesh.h5:/Mesh/mesh/topology<"),
             std::string::npos);
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"mesh.h5", "mesh.vtkhdf", "mesh.xdmf"}));
+}
+
+// An HDF5 file's arrays written in parts, each through a sink of its own as the ranks of an MPI run
+// write theirs, make the file written whole, byte for byte: parts of a dataset's rows, of
+// several datasets and none (more parts than blocks).
+TEST(WriteFile, Hdf5ArraysInPartsAreTheWholeFile) {
+  const ScratchFolder scratch;
+  const StructuredBox box(AxisOrder::Zxy, AxisLines::uniform(50, 0.0, 1.0),
+                          AxisLines::graded(40, 0.0, 2.0, 1.05), AxisLines::uniform(30, 0.0, 3.0));
+  const io::StructuredSource<3> source(box);
+  for (const io::Format format : {io::Format::Vtkhdf, io::Format::Xdmf}) {
+    const std::string extension(io::formatExtension(format));
+    const std::string whole = scratch / ("whole." + extension);
+    io::writeFile(whole, format, source);
+    const std::string data = io::detail::hdf5DataPath(format, whole);
+    ASSERT_GT(contentOf(data).size(), std::size_t{4} << 20U);
+    for (const std::uint64_t parts : {2U, 5U, 200U}) {
+      const std::string path = scratch / ("parts." + extension);
+      io::AtomicFileSet files;
+      const io::detail::Hdf5Begun begun = io::detail::beginHdf5File(format, files, path, source);
+      for (std::uint64_t part = 0; part < parts; ++part) {
+        io::hdf5::DescriptorPlacedSink sink(begun.fd, "test");
+        io::detail::writeHdf5Arrays(format, source, begun.places, sink,
+                                    {.binary = false, .progress = {}, .threads = 2}, {part, parts});
+      }
+      io::detail::endHdf5Files(format, files, path, source);
+      files.commit();
+      EXPECT_TRUE(contentOf(io::detail::hdf5DataPath(format, path)) == contentOf(data))
+          << extension << " in " << parts << " parts";
+    }
+  }
 }
 
 // A device cannot be seeked: refused, naming it, before HDF5 opens it.
