@@ -163,7 +163,8 @@ void checkData(benchmark::State& state) {
 }
 
 // The writers on the sink and source path.
-using SourceWriter = void (*)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&);
+using SourceWriter = void (*)(io::BlockSink&, const io::MeshSource&, const io::WriteOptions&,
+                              io::FilePart);
 
 struct SourceCase {
   const char* name;
@@ -214,7 +215,7 @@ void writeSource(benchmark::State& state) {
   std::uint64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop
     rectmesh::bench::DiscardingSink sink;
-    c.write(sink, source, {.binary = c.binary, .progress = {}, .threads = threads});
+    c.write(sink, source, {.binary = c.binary, .progress = {}, .threads = threads}, {});
     bytes = sink.bytes();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
