@@ -76,7 +76,7 @@ std::string usageLines() {
          "]\n"
          "                     [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]\n"
          "                     [--grade GX,GY] [--binary] [--threads N] [--parts N]\n"
-         "                     [--quiet] [--help] [--version]\n"
+         "                     [--ghost-layers K] [--quiet] [--help] [--version]\n"
          "       rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...\n"
          "                     [--format " +
          formats +
@@ -86,7 +86,8 @@ std::string usageLines() {
          "]\n"
          "                     [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]\n"
          "                     [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]\n"
-         "                     [--binary] [--threads N] [--parts N] [--quiet]\n";
+         "                     [--binary] [--threads N] [--parts N]\n"
+         "                     [--ghost-layers K] [--quiet]\n";
 }
 
 // --format's help: the names, a format whose extension another shares with its title, and
@@ -144,8 +145,8 @@ std::string ruleNames(int dimension) {
 
 // The options that take one value. CLI11 is told to keep every value of each, so that one given
 // twice is refused in the command line's words rather than its own.
-constexpr std::array<std::string_view, 7> singleValued{"--format", "--cells",   "--rule", "--box",
-                                                       "--grade",  "--threads", "--parts"};
+constexpr std::array<std::string_view, 8> singleValued{
+    "--format", "--cells", "--rule", "--box", "--grade", "--threads", "--parts", "--ghost-layers"};
 
 // More threads than any machine has cores for is a mistake, not a wish.
 constexpr std::int64_t mostThreads = 1024;
@@ -154,6 +155,10 @@ constexpr std::int64_t mostThreads = 1024;
 // step going over the files before it: beyond a few thousand pieces that, not the writing, takes
 // the time.
 constexpr std::int64_t mostPieces = 4096;
+
+// Layers beyond any piece's neighbours are the mesh's edge: more are a mistake, and a bound keeps
+// a grown block's arithmetic far from overflow.
+constexpr std::int64_t mostGhostLayers = 1024;
 
 // Help lines end by this column, for a terminal of the classic width.
 constexpr std::size_t helpWidth = 80;
@@ -384,12 +389,42 @@ Outputs parseOutputs(const std::vector<std::string>& paths, std::optional<io::Fo
   return parsed;
 }
 
+// --ghost-layers K: a whole number from 0 to mostGhostLayers, given only with a .pvtu.
+std::int64_t parseGhostLayers(const std::string& text, bool anySet) {
+  const std::string_view name = "--ghost-layers";
+  if (text.empty()) {
+    throw Refusal(name, "the value is empty; give K");
+  }
+  std::int64_t layers = 0;
+  try {
+    layers = wholeNumber(text);
+  } catch (const BadValue& bad) {
+    throw Refusal(name, bad.what());
+  }
+  if (layers < 0) {
+    throw Refusal(name, std::to_string(layers) + " must be at least 0");
+  }
+  if (layers > mostGhostLayers) {
+    throw Refusal(name,
+                  std::to_string(layers) + " is more than " + std::to_string(mostGhostLayers));
+  }
+  if (!anySet) {
+    throw Refusal(name, "no output is a .pvtu file; give -o NAME.pvtu");
+  }
+  return layers;
+}
+
 // Every .pvtu output with its pieces, once the command line is known to be sound for them: a
 // --parts count the mesh can be cut into, given only with a .pvtu, a --format that was meant for
 // the .pvtu refused, and no piece that is another output or another .pvtu's piece.
 void withPieces(GridOptions& options, const std::optional<std::string>& parts,
-                std::optional<io::Format> given, bool givenUsed) {
+                const std::optional<std::string>& ghostLayers, std::optional<io::Format> given,
+                bool givenUsed) {
   const auto isSet = [](const OutputTarget& output) { return output.pieces > 0; };
+  if (ghostLayers) {
+    options.ghostLayers = parseGhostLayers(
+        *ghostLayers, std::any_of(options.outputs.begin(), options.outputs.end(), isSet));
+  }
   std::int64_t pieces = 1;
   if (parts) {
     if (parts->empty()) {
@@ -475,8 +510,8 @@ std::string_view valueOption(std::string_view name) {
   if (name == "-o") {
     return "--output";
   }
-  for (const std::string_view known :
-       {"--output", "--format", "--cells", "--rule", "--box", "--grade", "--threads", "--parts"}) {
+  for (const std::string_view known : {"--output", "--format", "--cells", "--rule", "--box",
+                                       "--grade", "--threads", "--parts", "--ghost-layers"}) {
     if (name == known) {
       return known;
     }
@@ -533,6 +568,7 @@ struct RawArguments {
   std::string grade;
   std::string threads;
   std::string parts;
+  std::string ghostLayers;
   bool binary = false;
   bool quiet = false;
 };
@@ -678,7 +714,8 @@ GridOptions checked(const RawArguments& raw, const CLI::App& app) {
   }
   Outputs outputs = parseOutputs(raw.outputs, given);
   options.outputs = std::move(outputs.targets);
-  withPieces(options, app.count("--parts") > 0 ? std::optional(raw.parts) : std::nullopt, given,
+  withPieces(options, app.count("--parts") > 0 ? std::optional(raw.parts) : std::nullopt,
+             app.count("--ghost-layers") > 0 ? std::optional(raw.ghostLayers) : std::nullopt, given,
              outputs.givenUsed);
   if (std::optional<std::string> refusal = cellTypeRefusal(options.outputs, options.cellType)) {
     throw Refusal(std::move(*refusal));
@@ -814,6 +851,11 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                  "the mesh as near square as N allows, with the whole mesh's node and element "
                  "numbers; default 1")
       ->type_name("N");
+  app.add_option("--ghost-layers", raw.ghostLayers,
+                 "Grow each .pvtu FILE's pieces by K layers of the neighbouring pieces' cells "
+                 "along every axis, marked as ghosts (vtkGhostType), 0 to " +
+                     std::to_string(mostGhostLayers) + "; default 0, none")
+      ->type_name("K");
   app.add_flag("--quiet", raw.quiet,
                "No summary and no progress; needs -o, without which nothing would be done");
   app.set_help_flag("-h,--help", "Print this help and exit");

@@ -55,6 +55,8 @@ struct GridOptions {
   Depth depth;
   bool binary = false;
   bool quiet = false;
+  /// Layers of ghost cells around each piece of a .pvtu, 0 for none.
+  std::int64_t ghostLayers = 0;
   /// Threads that format each file, at least 1.
   unsigned threads = 1;
   /// Whether threads is --threads's, every file's; otherwise it is the machine's, which a binary

@@ -195,7 +195,8 @@ std::string messageName(const OutputTarget& output) {
 template <std::size_t D>
 std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
                                                  const io::MeshSource& source,
-                                                 const StructuredMesh<D>& mesh, bool binary) {
+                                                 const StructuredMesh<D>& mesh, bool binary,
+                                                 std::int64_t ghostLayers) {
   const std::size_t files = output.pieces > 0 ? static_cast<std::size_t>(output.pieces) + 1
                             : output.format == io::Format::Xdmf ? 2
                                                                 : 1;
@@ -210,7 +211,7 @@ std::vector<std::optional<io::FileSize>> sizesOf(const OutputTarget& output,
       return {io::fileSize(output.format, source, options)};
     }
     const std::vector<io::FileSize> set =
-        io::pieceSetSizes(output.setFile(), mesh, output.pieces, binary);
+        io::pieceSetSizes(output.setFile(), mesh, output.pieces, binary, ghostLayers);
     return {set.begin(), set.end()};
   } catch (const std::bad_alloc&) {
     throw;
@@ -235,7 +236,8 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
     io::FileSize all;
     bool known = true;
     for (const std::optional<io::FileSize>& size :
-         sizesOf(output, source, mesh, options.binary && io::hasBinaryForm(output.format))) {
+         sizesOf(output, source, mesh, options.binary && io::hasBinaryForm(output.format),
+                 options.ghostLayers)) {
       planned.push_back({destinations.at(planned.size()), name, size});
       known = known && size.has_value();
       all += size.value_or(io::FileSize{});
@@ -271,7 +273,8 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     }
     const ShownProgress shown(progress, showProgress);
     if (output.pieces > 0) {
-      io::writePieceSet(output.path, mesh, output.pieces, writeOptions, files, output.setFile());
+      io::writePieceSet(output.path, mesh, output.pieces, writeOptions, files, output.setFile(),
+                        options.ghostLayers);
       continue;
     }
     // HDF5 opens its file by name: the temporary's, put in place with the others.

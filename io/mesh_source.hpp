@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,16 @@ class MeshSource {
   /// The same for elements (the element array).
   virtual void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const {
     std::iota(out.begin(), out.end(), first);
+  }
+
+  /// Whether the source marks some of its elements as ghosts, copies of cells another piece owns
+  /// (a piece grown by ghost layers): a VTU then holds the vtkGhostType array ghostElements
+  /// gives. A source without them writes no such array.
+  [[nodiscard]] virtual bool hasGhostElements() const noexcept { return false; }
+  /// For elements first .. first + out.size() - 1: 1 for a ghost (VTK's DUPLICATECELL), 0 for
+  /// an element of the source's own.
+  virtual void ghostElements(GlobalNumber /*first*/, std::span<std::uint8_t> out) const {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
   }
 
   /// The structured mesh of D dimensions this source describes, when it is one: writers may

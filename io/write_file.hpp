@@ -41,6 +41,12 @@ void writeFile(const std::string& path, Format format, const MeshSource& source,
 /// program's own). setFile is for a set whose .pvtu files writes through a symbolic link at path:
 /// the file the link names, where the pieces must be for the .pvtu to find them.
 ///
+/// With ghostLayers above 0 each piece is its block grown by that many layers of grid boxes along
+/// every axis (every cell at most ghostLayers boxes away from the block along each axis, within
+/// the mesh), the cells of other blocks marked as ghosts in a vtkGhostType cell array (UInt8, 1
+/// for a ghost, 0 for an owned cell, as VTK marks them), and the .pvtu's GhostLevel is
+/// ghostLayers; 0 writes no such array. A count below 0 is refused (std::invalid_argument).
+///
 /// Pieces are written side by side, as many at once as options.threads, which they share for
 /// formatting; each is ended before the next ones are begun, so that no more files are open than
 /// threads, and files is only ever called from the caller's thread, with no writer running. The
@@ -52,15 +58,17 @@ void writeFile(const std::string& path, Format format, const MeshSource& source,
 template <std::size_t D>
 void writePieceSet(const std::string& path, const StructuredMesh<D>& mesh, std::int64_t pieces,
                    const WriteOptions& options, OutputFileSet& files,
-                   const std::string& setFile = {});
+                   const std::string& setFile = {}, std::int64_t ghostLayers = 0);
 
 /// What the files writePieceSet writes for the set at path take, with binary as options.binary:
 /// each piece in order, and last the .pvtu (whose text names the pieces after path: give it
-/// setFile when writePieceSet has one). Throws std::invalid_argument for a count of pieces that
-/// no shape of blocks fits, as writePieceSet does.
+/// setFile when writePieceSet has one), each piece with ghostLayers. Throws
+/// std::invalid_argument for a count of pieces that no shape of blocks fits and for ghost layers
+/// below 0, as writePieceSet does.
 template <std::size_t D>
 [[nodiscard]] std::vector<FileSize> pieceSetSizes(const std::string& path,
                                                   const StructuredMesh<D>& mesh,
-                                                  std::int64_t pieces, bool binary);
+                                                  std::int64_t pieces, bool binary,
+                                                  std::int64_t ghostLayers = 0);
 
 }  // namespace rectmesh::io

@@ -94,20 +94,30 @@ std::string attribute(std::string_view name, std::size_t piece) {
 
 }  // namespace
 
-std::string pvtuText(std::span<const std::string> pieceSources) {
+std::string pvtuText(std::span<const std::string> pieceSources, std::int64_t ghostLevel) {
   if (pieceSources.empty()) {
     throw std::invalid_argument("pvtuText: a .pvtu file names at least one piece");
+  }
+  if (ghostLevel < 0) {
+    throw std::invalid_argument("pvtuText: the ghost level " + std::to_string(ghostLevel) +
+                                " is below 0");
   }
   std::string text =
       "<?xml version=\"1.0\"?>\n"
       "<VTKFile type=\"PUnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
       "header_type=\"UInt64\">\n"
-      "  <PUnstructuredGrid GhostLevel=\"0\">\n"
+      "  <PUnstructuredGrid GhostLevel=\"" +
+      std::to_string(ghostLevel) +
+      "\">\n"
       "    <PPointData Scalars=\"node\">\n"
       "      <PDataArray type=\"Int64\" Name=\"node\"/>\n"
       "    </PPointData>\n"
       "    <PCellData Scalars=\"element\">\n"
-      "      <PDataArray type=\"Int64\" Name=\"element\"/>\n"
+      "      <PDataArray type=\"Int64\" Name=\"element\"/>\n";
+  if (ghostLevel > 0) {
+    text += "      <PDataArray type=\"UInt8\" Name=\"vtkGhostType\"/>\n";
+  }
+  text +=
       "    </PCellData>\n"
       "    <PPoints>\n"
       "      <PDataArray type=\"Float64\" Name=\"Points\" NumberOfComponents=\"3\"/>\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace rectmesh::io {
 /// folder, as readers take it), escaped for XML. Throws std::invalid_argument, naming the piece,
 /// when there is none or a name is not UTF-8 or holds a character XML cannot (the control
 /// characters but tab, line feed and carriage return).
-[[nodiscard]] std::string pvtuText(std::span<const std::string> pieceSources);
+///
+/// ghostLevel is the layers of ghost cells each piece holds (GhostLevel): above 0 the pieces'
+/// vtkGhostType cell array (UInt8) is declared too. Throws std::invalid_argument below 0.
+[[nodiscard]] std::string pvtuText(std::span<const std::string> pieceSources,
+                                   std::int64_t ghostLevel = 0);
 
 }  // namespace rectmesh::io

@@ -10,8 +10,9 @@
 
 namespace rectmesh::io::detail {
 
-/// The arrays of a VTU file, in the order the file's XML names them.
-enum class VtuArray : std::uint8_t { Node, Element, Points, Connectivity, Offsets, Types };
+/// The arrays of a VTU file, in the order the file's XML names them; Ghost (vtkGhostType, UInt8)
+/// only of a source that marks ghosts (MeshSource::hasGhostElements).
+enum class VtuArray : std::uint8_t { Node, Element, Ghost, Points, Connectivity, Offsets, Types };
 
 /// Appends tuples first .. first + count - 1 (from 0, within the array's count) of array of
 /// source's file, as text lines or, with binary, as the appended data's little-endian records

@@ -30,10 +30,11 @@ constexpr std::uint64_t binaryItemsPerBlock = 16384;
 // round, last first: meshio (5.0) renumbers the offsets one array at a time as it walks the
 // data and looks each next array up by offset, so an array already renumbered to the offset of
 // a later one would be found in its place (a 1 x 1 mesh meets it). Looked up last first, each
-// array is found before any that was renumbered.
+// array is found before any that was renumbered. A source without ghosts has no Ghost array.
 using Array = detail::VtuArray;
-constexpr std::array<Array, 6> arrays{Array::Node,         Array::Element, Array::Points,
-                                      Array::Connectivity, Array::Offsets, Array::Types};
+constexpr std::array<Array, 7> arrays{Array::Node,   Array::Element,      Array::Ghost,
+                                      Array::Points, Array::Connectivity, Array::Offsets,
+                                      Array::Types};
 
 struct ArrayHeader {
   std::string_view type;
@@ -47,6 +48,8 @@ ArrayHeader headerOf(Array array) noexcept {
       return {"Int64", "node", 1};
     case Array::Element:
       return {"Int64", "element", 1};
+    case Array::Ghost:
+      return {"UInt8", "vtkGhostType", 1};
     case Array::Points:
       return {"Float64", "Points", 3};
     case Array::Connectivity:
@@ -70,6 +73,7 @@ std::uint64_t recordBytes(Array array, std::uint64_t corners) noexcept {
       return 3 * sizeof(double);
     case Array::Connectivity:
       return corners * sizeof(Index);
+    case Array::Ghost:
     case Array::Types:
       break;
   }
@@ -77,9 +81,10 @@ std::uint64_t recordBytes(Array array, std::uint64_t corners) noexcept {
 }
 
 // What comes before and after each array in the file.
-constexpr std::array<std::string_view, 6> before{
+constexpr std::array<std::string_view, 7> before{
     "      <PointData Scalars=\"node\">\n",
     "      </PointData>\n      <CellData Scalars=\"element\">\n",
+    "",
     "      </CellData>\n      <Points>\n",
     "      </Points>\n      <Cells>\n",
     "",
@@ -94,6 +99,7 @@ class Vtu {
         nodes(static_cast<std::uint64_t>(mesh.nodeCount())),
         elements(static_cast<std::uint64_t>(mesh.elementCount())),
         corners(mesh.nodesPerElement()),
+        marksGhosts(mesh.hasGhostElements()),
         type(mesh.cell().vtkType),
         typeLine(std::to_string(type) + "\n") {}
 
@@ -120,11 +126,16 @@ class Vtu {
     std::uint64_t offset = 0;
     for (std::size_t k = arrays.size(); k-- > 0;) {
       offsets.at(k) = offset;
-      offset += sizeof(std::uint64_t) + payloadBytes(arrays.at(k));
+      if (written(arrays.at(k))) {
+        offset += sizeof(std::uint64_t) + payloadBytes(arrays.at(k));
+      }
     }
     for (std::size_t k = 0; k < arrays.size(); ++k) {
       const Array array = arrays.at(k);
       text += before.at(k);
+      if (!written(array)) {
+        continue;
+      }
       text += dataArrayStart(array);
       if (binary) {
         text += R"(" format="appended" offset=")" + std::to_string(offsets.at(k)) + "\"/>\n";
@@ -141,6 +152,9 @@ class Vtu {
       // Last array first, as the comment at the top of the file says why.
       for (std::size_t k = arrays.size(); k-- > 0;) {
         const Array array = arrays.at(k);
+        if (!written(array)) {
+          continue;
+        }
         text += sizeHeader(payloadBytes(array));
         plan.text(std::move(text));
         addValues(plan, array);
@@ -154,6 +168,11 @@ class Vtu {
   }
 
  private:
+  // Whether the file holds array: all but the ghosts' of a source that marks none.
+  [[nodiscard]] bool written(Array array) const noexcept {
+    return array != Array::Ghost || marksGhosts;
+  }
+
   [[nodiscard]] std::uint64_t countOf(Array array) const noexcept {
     return array == Array::Node || array == Array::Points ? nodes : elements;
   }
@@ -201,6 +220,9 @@ class Vtu {
         return detail::exactly(detail::fileNumberDigits(source, true), nodes);
       case Array::Element:
         return detail::exactly(detail::fileNumberDigits(source, false), elements);
+      case Array::Ghost:
+        // "0" or "1" and its line end.
+        return FileSize{2 * elements, true};
       case Array::Points:
         return detail::exactly(detail::pointLinesBytes(source, CoordinatesLine));
       case Array::Connectivity:
@@ -224,6 +246,13 @@ class Vtu {
         return forEachChunk(array, first, count, [&out](std::span<const GlobalNumber> numbers) {
           for (const GlobalNumber number : numbers) {
             out.integer(number);
+            out.character('\n');
+          }
+        });
+      case Array::Ghost:
+        return forEachGhostChunk(first, count, [&out](std::span<const std::uint8_t> ghosts) {
+          for (const std::uint8_t ghost : ghosts) {
+            out.character(ghost == 0 ? '0' : '1');
             out.character('\n');
           }
         });
@@ -258,6 +287,19 @@ class Vtu {
       }
       put(std::span<const GlobalNumber>(numbers));
       done += numbers.size();
+    }
+  }
+
+  // put(ghosts) for the marks of elements first .. first + count - 1 (from 0), a chunk at a time.
+  template <typename Put>
+  void forEachGhostChunk(std::uint64_t first, std::uint64_t count, Put&& put) const {
+    std::array<std::uint8_t, 4096> chunk{};
+    for (std::uint64_t done = 0; done < count;) {
+      const std::span<std::uint8_t> ghosts(chunk.data(),
+                                           std::min<std::uint64_t>(chunk.size(), count - done));
+      source.ghostElements(static_cast<GlobalNumber>(first + done) + 1, ghosts);
+      put(std::span<const std::uint8_t>(ghosts));
+      done += ghosts.size();
     }
   }
 
@@ -310,6 +352,11 @@ class Vtu {
         }
         pieceNumberRecords(array, first, count, record);
         break;
+      case Array::Ghost:
+        // One byte a record: the marks are the records.
+        source.ghostElements(static_cast<GlobalNumber>(first) + 1,
+                             std::span(reinterpret_cast<std::uint8_t*>(record), count));
+        break;
       case Array::Points: {
         readPositions(source, static_cast<GlobalNumber>(first) + 1, count, [record](auto points) {
           char* at = record;
@@ -351,6 +398,7 @@ class Vtu {
   std::uint64_t nodes;
   std::uint64_t elements;
   std::uint64_t corners;
+  bool marksGhosts;
   std::uint8_t type;
   std::string typeLine;
 };

@@ -1,5 +1,6 @@
 #include <rectmesh/io/sources/structured_partition.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -79,6 +80,26 @@ StructuredBlock<D> StructuredPartition<D>::block(std::int64_t piece) const {
     block.count.at(axis) = part.cells;
   }
   return block;
+}
+
+template <std::size_t D>
+StructuredBlock<D> StructuredPartition<D>::ghostedBlock(std::int64_t piece,
+                                                        std::int64_t ghostLayers) const {
+  if (ghostLayers < 0) {
+    throw std::invalid_argument(std::string(ownerName<D>) + "::ghostedBlock: " +
+                                std::to_string(ghostLayers) + " ghost layers are below 0");
+  }
+  const StructuredBlock<D> owned = block(piece);
+  StructuredBlock<D> grown;
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    // Layers beyond the mesh reach no further than its ends: no sum here can overflow.
+    const std::int64_t first = owned.first.at(axis);
+    const std::int64_t end = first + owned.count.at(axis);
+    const std::int64_t cells = meshCells.at(axis);
+    grown.first.at(axis) = first - std::min(ghostLayers, first);
+    grown.count.at(axis) = end + std::min(ghostLayers, cells - end) - grown.first.at(axis);
+  }
+  return grown;
 }
 
 template class StructuredPartition<2>;

@@ -49,6 +49,10 @@ class StructuredPartition {
 
   /// Piece `piece` (0 .. pieces() - 1); throws std::out_of_range, naming it, outside.
   [[nodiscard]] StructuredBlock<D> block(std::int64_t piece) const;
+  /// Piece `piece` with ghostLayers (at least 0) layers of its neighbours' elements around it:
+  /// every element at most ghostLayers elements away from the block along each axis, within the
+  /// mesh. Throws std::out_of_range as block does, std::invalid_argument for ghostLayers below 0.
+  [[nodiscard]] StructuredBlock<D> ghostedBlock(std::int64_t piece, std::int64_t ghostLayers) const;
 
  private:
   std::array<std::int64_t, D> meshCells;

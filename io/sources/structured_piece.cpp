@@ -20,23 +20,31 @@ bool within(std::int64_t first, std::int64_t count, std::int64_t length) noexcep
   return first >= 0 && count >= 1 && count <= length && first <= length - count;
 }
 
-// "rows 2 + 2 and columns 0 + 1 are no block of a 3 x 4 grid", or of a box of its layers, rows
-// and columns.
+// "rows 2 + 2 and columns 0 + 1", or a box's layers, rows and columns.
 template <std::size_t D>
-std::string notBlockText(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block) {
+std::string blockText(const StructuredBlock<D>& block) {
   const auto along = [&block](const char* name, std::size_t axis) {
     return std::string(name) + " " + std::to_string(block.first.at(axis)) + " + " +
            std::to_string(block.count.at(axis));
   };
   if constexpr (D == 2) {
-    return "StructuredPiece: " + along("rows", 1) + " and " + along("columns", 0) +
-           " are no block of a " + std::to_string(mesh.rows()) + " x " +
-           std::to_string(mesh.columns()) + " grid";
+    return along("rows", 1) + " and " + along("columns", 0);
   } else {
-    return "StructuredPiece: " + along("layers", 2) + ", " + along("rows", 1) + " and " +
-           along("columns", 0) + " are no block of a box of " + std::to_string(mesh.layers()) +
-           " layers, " + std::to_string(mesh.rows()) + " rows and " +
-           std::to_string(mesh.columns()) + " columns";
+    return along("layers", 2) + ", " + along("rows", 1) + " and " + along("columns", 0);
+  }
+}
+
+// "rows 2 + 2 and columns 0 + 1 are no block of a 3 x 4 grid", or of a box of its layers, rows
+// and columns.
+template <std::size_t D>
+std::string notBlockText(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block) {
+  if constexpr (D == 2) {
+    return "StructuredPiece: " + blockText(block) + " are no block of a " +
+           std::to_string(mesh.rows()) + " x " + std::to_string(mesh.columns()) + " grid";
+  } else {
+    return "StructuredPiece: " + blockText(block) + " are no block of a box of " +
+           std::to_string(mesh.layers()) + " layers, " + std::to_string(mesh.rows()) +
+           " rows and " + std::to_string(mesh.columns()) + " columns";
   }
 }
 
@@ -66,6 +74,20 @@ StructuredMesh<D> numbersOf(const StructuredMesh<D>& mesh, const StructuredBlock
 template <std::size_t D>
 StructuredPiece<D>::StructuredPiece(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block)
     : whole(mesh), part(checked(mesh, block)), own(numbersOf(mesh, block)) {}
+
+template <std::size_t D>
+StructuredPiece<D>::StructuredPiece(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block,
+                                    const StructuredBlock<D>& owned)
+    : StructuredPiece(mesh, block) {
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    const std::int64_t offset = checked(mesh, owned).first.at(axis) - block.first.at(axis);
+    if (!within(offset, owned.count.at(axis), block.count.at(axis))) {
+      throw std::out_of_range("StructuredPiece: the owned " + blockText(owned) +
+                              " are not within the piece's " + blockText(block));
+    }
+  }
+  ownedPart = owned;
+}
 
 template <std::size_t D>
 template <typename Run>
@@ -135,6 +157,54 @@ void StructuredPiece<D>::globalElementNumbers(GlobalNumber first,
         break;
       }
       at.at(axis) = 0;
+    }
+  }
+}
+
+template <std::size_t D>
+void StructuredPiece<D>::ghostElements(GlobalNumber first, std::span<std::uint8_t> out) const {
+  if (!ownedPart) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    return;
+  }
+  // The grid box of each element and its place in the piece, walked x fastest as the elements
+  // are numbered; a box is a ghost when it is outside the owned block along any axis.
+  const std::int64_t perBox = cellsPerGridBox(whole.cellType());
+  std::array<std::int64_t, D> at{};
+  std::int64_t rest = (first - 1) / perBox;
+  std::int64_t within = (first - 1) % perBox;
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    at.at(axis) = rest % part.count.at(axis);
+    rest /= part.count.at(axis);
+  }
+  const auto outside = [this](std::size_t axis, std::int64_t place) {
+    const std::int64_t box = part.first.at(axis) + place;
+    return box < ownedPart->first.at(axis) ||
+           box >= ownedPart->first.at(axis) + ownedPart->count.at(axis);
+  };
+  bool rowOutside = false;
+  for (std::size_t axis = 1; axis < D; ++axis) {
+    rowOutside = rowOutside || outside(axis, at.at(axis));
+  }
+  for (std::uint8_t& ghost : out) {
+    ghost = rowOutside || outside(0, at[0]) ? 1 : 0;
+    if (++within < perBox) {
+      continue;
+    }
+    within = 0;
+    if (++at[0] < part.count[0]) {
+      continue;
+    }
+    at[0] = 0;
+    for (std::size_t axis = 1; axis < D; ++axis) {
+      if (++at.at(axis) < part.count.at(axis)) {
+        break;
+      }
+      at.at(axis) = 0;
+    }
+    rowOutside = false;
+    for (std::size_t axis = 1; axis < D; ++axis) {
+      rowOutside = rowOutside || outside(axis, at.at(axis));
     }
   }
 }

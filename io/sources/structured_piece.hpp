@@ -26,6 +26,13 @@ class StructuredPiece final : public MeshPiece {
   /// Refers to mesh, which must outlive the piece. Throws std::out_of_range, naming the block,
   /// unless it is a block of at least one element within the mesh.
   StructuredPiece(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block);
+  /// A block grown by ghost layers around the block it owns (StructuredPartition::ghostedBlock
+  /// around block): its elements outside owned are ghosts, which ghostElements marks, and a VTU
+  /// of it holds their vtkGhostType array, all 0 when there are none. Throws std::out_of_range,
+  /// naming the block, unless both are blocks of at least one element within the mesh, owned
+  /// within block.
+  StructuredPiece(const StructuredMesh<D>& mesh, const StructuredBlock<D>& block,
+                  const StructuredBlock<D>& owned);
 
   [[nodiscard]] CellType cellType() const noexcept override { return whole.cellType(); }
   [[nodiscard]] std::int64_t layers() const noexcept override { return own.layers(); }
@@ -38,6 +45,8 @@ class StructuredPiece final : public MeshPiece {
   void nodePositions(GlobalNumber first, std::span<Point3> out) const override;
   void globalNodeNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
   void globalElementNumbers(GlobalNumber first, std::span<GlobalNumber> out) const override;
+  [[nodiscard]] bool hasGhostElements() const noexcept override { return ownedPart.has_value(); }
+  void ghostElements(GlobalNumber first, std::span<std::uint8_t> out) const override;
   /// Of quadrilaterals and hexahedra only; the other cells' sizes are counted.
   [[nodiscard]] std::optional<StructuredLayout> layout() const override {
     if (whole.cellType() != StructuredMesh<D>::defaultCellType) {
@@ -55,6 +64,8 @@ class StructuredPiece final : public MeshPiece {
 
   const StructuredMesh<D>& whole;
   StructuredBlock<D> part;
+  // The elements of part that are the piece's own, the others ghosts; none when it marks none.
+  std::optional<StructuredBlock<D>> ownedPart;
   // A mesh of the block's size in whole's order: its numbers are the piece's own.
   StructuredMesh<D> own;
 };

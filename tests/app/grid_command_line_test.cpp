@@ -537,6 +537,33 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"PartsWithoutAPvtu",
                 {"2", "3", "--parts", "2", "-o", kept},
                 "--parts: no output is a .pvtu file; give -o NAME.pvtu"},
+        Refused{"GhostLayersWithoutAPvtu",
+                {"2", "3", "--ghost-layers", "1", "-o", kept},
+                "--ghost-layers: no output is a .pvtu file; give -o NAME.pvtu"},
+        Refused{"GhostLayersWithoutOutput",
+                {"2", "3", "--ghost-layers=0"},
+                "--ghost-layers: no output is a .pvtu file; give -o NAME.pvtu"},
+        Refused{"NegativeGhostLayers",
+                {"2", "3", "--parts", "2", "--ghost-layers=-1", "-o", "DIR/set.pvtu"},
+                "--ghost-layers: -1 must be at least 0"},
+        Refused{"FractionalGhostLayers",
+                {"2", "3", "--ghost-layers", "0.5", "-o", "DIR/set.pvtu", "-o", kept},
+                "--ghost-layers: '0.5' is not a whole decimal number"},
+        Refused{"GhostLayersOfNoNumber",
+                {"2", "3", "--ghost-layers", "one", "-o", "DIR/set.pvtu"},
+                "--ghost-layers: 'one' is not a whole decimal number"},
+        Refused{"EmptyGhostLayers",
+                {"2", "3", "--ghost-layers=", "-o", "DIR/set.pvtu"},
+                "--ghost-layers: the value is empty; give K"},
+        Refused{"TooManyGhostLayers",
+                {"2", "3", "--parts", "2", "--ghost-layers", "1025", "-o", "DIR/set.pvtu"},
+                "--ghost-layers: 1025 is more than 1024"},
+        Refused{"GhostLayersBeyondSixtyFourBits",
+                {"2", "3", "--ghost-layers", "18446744073709551617", "-o", "DIR/set.pvtu"},
+                "--ghost-layers: '18446744073709551617' is out of range"},
+        Refused{"GhostLayersTwice",
+                {"2", "3", "--ghost-layers", "1", "--ghost-layers=1", "-o", "DIR/set.pvtu"},
+                "--ghost-layers: given twice"},
         Refused{"PartsOnStandardOutput",
                 {"2", "3", "--parts", "2", "--format", "vtu", "-o", "-"},
                 "--parts: no output is a .pvtu file; give -o NAME.pvtu"},
@@ -589,7 +616,7 @@ TEST(GridCommandLine, HelpPrintsTheUsageAndALinePerOption) {
   for (const char* option :
        {"ROWS ", "COLUMNS ", "LAYERS ", "-o,--output FILE", "--format NAME", "--cells NAME",
         "--rule NAME", "--box X0,Y0,X1,Y1", "--grade GX,GY", "--binary", "--threads N", "--parts N",
-        "--quiet", "-h,--help", "--version"}) {
+        "--ghost-layers K", "--quiet", "-h,--help", "--version"}) {
     EXPECT_NE(run.out.find("\n  " + std::string(option)), std::string::npos)
         << "no line for " << option << " in\n"
         << run.out;
@@ -608,13 +635,14 @@ Usage: rectmesh-grid ROWS COLUMNS [-o FILE]...
                      [--cells quad|triangle|quad9]
                      [--rule rows|columns|narrowest] [--box X0,Y0,X1,Y1]
                      [--grade GX,GY] [--binary] [--threads N] [--parts N]
-                     [--quiet] [--help] [--version]
+                     [--ghost-layers K] [--quiet] [--help] [--version]
        rectmesh-grid ROWS COLUMNS LAYERS [-o FILE]...
                      [--format vtu|vtk|msh|msh2|inp|svg|vtkhdf|xdmf]
                      [--cells hexahedron|tetra|hexahedron27]
                      [--rule xyz|xzy|yxz|yzx|zxy|zyx|narrowest]
                      [--box X0,Y0,Z0,X1,Y1,Z1] [--grade GX,GY,GZ]
-                     [--binary] [--threads N] [--parts N] [--quiet]
+                     [--binary] [--threads N] [--parts N]
+                     [--ghost-layers K] [--quiet]
 
 Positionals:
   ROWS                  Element rows, along y: a whole number of at least 1
@@ -661,6 +689,9 @@ Options:
                         NAME_0.vtu and on, blocks of the mesh as near square as
                         N allows, with the whole mesh's node and element
                         numbers; default 1
+  --ghost-layers K      Grow each .pvtu FILE's pieces by K layers of the
+                        neighbouring pieces' cells along every axis, marked as
+                        ghosts (vtkGhostType), 0 to 1024; default 0, none
   --quiet               No summary and no progress; needs -o, without which
                         nothing would be done
   -h,--help             Print this help and exit
@@ -1035,6 +1066,9 @@ TEST(GridCommandLine, TheSummaryGivesTheBytesOfEveryFileWritten) {
   const std::vector<std::vector<std::string>> meshes{
       {"9", "11", "--box", "-3,-1e-3,-0.5,2.25", "--grade", "1.1,0.9"},
       {"3", "4", "5", "--box", "-1,-2,-3,0,0,-2.5", "--rule", "zyx"},
+      // The set's pieces with ghosts: two layers reach across the box's pieces, clipped.
+      {"7", "5", "--ghost-layers", "1", "--rule", "columns"},
+      {"3", "4", "5", "--ghost-layers", "2"},
   };
   for (const std::vector<std::string>& mesh : meshes) {
     for (const bool binary : {false, true}) {

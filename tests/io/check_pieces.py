@@ -17,6 +17,16 @@ along each axis of a box, uneven blocks, one element each, one piece) it holds:
 - meshio reads each piece whole: its cells, points and arrays agree with the one-piece file the
   same way, and each point is a corner of one of its quads;
 - a single piece (a .pvtu without --parts) is the one-piece file byte for byte.
+
+For each set of the ghosts' table (--ghost-layers K: rectangles and boxes, quads, hexahedra and
+simplices, K 1 and 2 and beyond the mesh, several counts of pieces, primes among them) it holds:
+- the .pvtu's GhostLevel is K and it declares vtkGhostType, read by VTK's parallel reader as the
+  merged mesh's cell ghost array, UInt8 of 0 and 1;
+- the cells marked 0 in the pieces are the mesh's cells once each, and those of piece k are the
+  cells of piece k of the same set without ghosts, in order;
+- each piece's ghosts are exactly the cells of other pieces within K grid boxes of its own block
+  along every axis, each marked 1 and each an owned cell of another piece;
+- meshio reads every piece, its cells and points those of the one-piece file.
 Exits 1 naming every mismatch, or naming the Debian package to install when a reader is missing.
 """
 
@@ -25,6 +35,7 @@ import math
 import pathlib
 import subprocess
 import sys
+from xml.etree import ElementTree
 
 from check_helpers import Failure, expect, expect_equal, need
 
@@ -63,6 +74,20 @@ MESHES = (
     ("quad9-graded-binary", (3, 7), 3, ["--cells", "Quad9", "--grade", "1.2,0.8", "--binary"]),
     ("box-tetra-in-eight", (4, 4, 4), 8, ["--cells", "tetra", "--rule", "zyx"]),
     ("box-hexahedron27-binary", (2, 3, 5), 4, ["--cells", "hexahedron27", "--binary"]),
+)
+
+# name, sizes, --parts, --ghost-layers, further options
+GHOSTED = (
+    ("ghosts-quads-prime", (5, 7), 3, 1, []),
+    ("ghosts-quads-grid-binary", (6, 6), 4, 2, ["--binary", "--rule", "columns"]),
+    ("ghosts-quads-one-row-beyond", (1, 10), 7, 2, ["--grade", "1.1,1"]),
+    ("ghosts-quads-every-element", (3, 3), 9, 1, ["--binary"]),
+    ("ghosts-triangles-prime", (4, 10), 5, 2, ["--cells", "triangle"]),
+    ("ghosts-one-piece", (3, 4), 1, 1, []),
+    ("ghosts-box-cube", (4, 4, 4), 8, 1, ["--binary"]),
+    ("ghosts-box-prime-zyx", (3, 4, 14), 7, 2, ["--rule", "zyx"]),
+    ("ghosts-box-tetra", (3, 4, 5), 6, 1, ["--cells", "tetra", "--binary"]),
+    ("ghosts-box-hexahedron27-beyond", (2, 3, 4), 4, 2, ["--cells", "hexahedron27"]),
 )
 
 
@@ -190,6 +215,108 @@ def check_mesh(args, name, sizes, parts, options, vtk, meshio):
     return pieces, shared
 
 
+def cells_of(path, vtk):
+    """A piece's element numbers and vtkGhostType values (None without it), as VTK reads them."""
+    reader = vtk.vtkXMLUnstructuredGridReader()
+    reader.SetFileName(str(path))
+    reader.Update()
+    expect_equal(reader.GetErrorCode(), 0, f"{path.name}: vtkXMLUnstructuredGridReader error")
+    grid = reader.GetOutput()
+    elements = grid.GetCellData().GetArray("element")
+    ghosts = grid.GetCellData().GetArray("vtkGhostType")
+    count = grid.GetNumberOfCells()
+    numbers = [int(elements.GetValue(k)) for k in range(count)]
+    if ghosts is None:
+        return numbers, None
+    expect_equal(ghosts.GetDataType(), vtk.VTK_UNSIGNED_CHAR, f"{path.name}: type of vtkGhostType")
+    return numbers, [int(ghosts.GetValue(k)) for k in range(count)]
+
+
+def grid_box(element, sizes, cut):
+    """The grid box (x, y[, z], from 0) element (from 1) is a cell of."""
+    box = (element - 1) // cut
+    columns, rows = sizes[1], sizes[0]
+    place = (box % columns, (box // columns) % rows)
+    return place + ((box // (columns * rows),) if len(sizes) == 3 else ())
+
+
+def check_ghosted(args, name, sizes, parts, layers, options, vtk, meshio):
+    folder = args.work_dir / name
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.iterdir():
+        old.unlink()
+    whole_path = folder / "whole.vtu"
+    base = [args.grid] + [str(size) for size in sizes] + ["--quiet"] + options
+    subprocess.run(base + ["-o", str(whole_path), "-o", str(folder / "plain.pvtu"),
+                           "--parts", str(parts)], check=True)
+    subprocess.run(base + ["-o", str(folder / "set.pvtu"), "--parts", str(parts),
+                           "--ghost-layers", str(layers)], check=True)
+    pvtu = ElementTree.parse(folder / "set.pvtu").getroot().find("PUnstructuredGrid")
+    expect_equal(pvtu.get("GhostLevel"), str(layers), "set.pvtu: GhostLevel")
+    declared = {array.get("Name"): array.get("type") for array in pvtu.find("PCellData")}
+    expect_equal(declared.get("vtkGhostType"), "UInt8", "set.pvtu: vtkGhostType declared")
+
+    box = len(sizes) == 3
+    cell_name = (options[options.index("--cells") + 1].lower() if "--cells" in options
+                 else "hexahedron" if box else "quad")
+    cell_type, cut = CELLS[cell_name]
+    whole = Whole(whole_path, vtk)
+    # Along x, y and z, as grid_box gives them.
+    extents = (sizes[1], sizes[0]) + ((sizes[2],) if box else ())
+
+    pieces = []
+    owner = {}
+    for k in range(parts):
+        numbers, ghosts = cells_of(folder / f"set_{k}.vtu", vtk)
+        expect(ghosts is not None, f"set_{k}.vtu: no vtkGhostType array")
+        expect(set(ghosts) <= {0, 1}, f"set_{k}.vtu: vtkGhostType values {sorted(set(ghosts))}")
+        owned = [e for e, ghost in zip(numbers, ghosts) if ghost == 0]
+        plain, none = cells_of(folder / f"plain_{k}.vtu", vtk)
+        expect(none is None, f"plain_{k}.vtu: a vtkGhostType array without ghost layers")
+        expect_equal(owned, plain, f"set_{k}.vtu: the owned cells, against plain_{k}.vtu's")
+        for element in owned:
+            expect(element not in owner, f"element {element} owned by pieces {owner.get(element)} "
+                                         f"and {k}")
+            owner[element] = k
+        pieces.append((numbers, ghosts))
+        check_piece(folder / f"set_{k}.vtu", whole, cell_name, meshio)
+    expect_equal(sorted(owner), sorted(whole.corners), "the owned cells of all pieces")
+
+    ghost_count = 0
+    for k, (numbers, ghosts) in enumerate(pieces):
+        boxes = [grid_box(e, sizes, cut) for e, ghost in zip(numbers, ghosts) if ghost == 0]
+        low = [min(b[a] for b in boxes) for a in range(len(extents))]
+        high = [max(b[a] for b in boxes) for a in range(len(extents))]
+        expect_equal(len(set(boxes)), math.prod(h - l + 1 for l, h in zip(low, high)),
+                     f"set_{k}.vtu: grid boxes of the owned cells fill their bounding block")
+        near = {e for e in whole.corners
+                if all(low[a] - layers <= grid_box(e, sizes, cut)[a] <= high[a] + layers
+                       for a in range(len(extents)))}
+        expected = sorted(near - {e for e in owner if owner[e] == k})
+        found = sorted(e for e, ghost in zip(numbers, ghosts) if ghost == 1)
+        expect_equal(found, expected, f"set_{k}.vtu: the ghost cells, those within {layers} "
+                                      f"grid boxes of block {low} .. {high}")
+        for element in found:
+            expect(owner.get(element, k) != k, f"set_{k}.vtu: ghost {element} is its own")
+        ghost_count += len(found)
+    expect(parts == 1 or ghost_count > 0, "no piece has a ghost")
+
+    reader = vtk.vtkXMLPUnstructuredGridReader()
+    reader.SetFileName(str(folder / "set.pvtu"))
+    reader.Update()
+    expect_equal(reader.GetErrorCode(), 0, "set.pvtu: vtkXMLPUnstructuredGridReader error code")
+    grid = reader.GetOutput()
+    marks = grid.GetCellGhostArray()
+    expect(marks is not None, "set.pvtu: VTK finds no cell ghost array in the merged mesh")
+    elements = grid.GetCellData().GetArray("element")
+    merged_owned = sorted(int(elements.GetValue(c)) for c in range(grid.GetNumberOfCells())
+                          if marks.GetValue(c) & vtk.vtkDataSetAttributes.DUPLICATECELL == 0)
+    expect_equal(merged_owned, sorted(whole.corners), "set.pvtu: the merged mesh's owned cells")
+    expect_equal(grid.GetNumberOfCells(), len(whole.corners) + ghost_count,
+                 "set.pvtu: cells of the merged mesh")
+    return parts, ghost_count
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--grid", required=True)
@@ -203,6 +330,13 @@ def main():
             pieces, shared = check_mesh(args, name, sizes, parts, options, vtk, meshio)
             print(f"{name}: {' x '.join(str(size) for size in sizes)} in {pieces} piece(s), "
                   f"{shared} points repeated where pieces meet, read back whole")
+        except (Failure, subprocess.CalledProcessError) as failure:
+            failures.append(f"{name}: {failure}")
+    for name, sizes, parts, layers, options in GHOSTED:
+        try:
+            pieces, ghosts = check_ghosted(args, name, sizes, parts, layers, options, vtk, meshio)
+            print(f"{name}: {' x '.join(str(size) for size in sizes)} in {pieces} piece(s) with "
+                  f"{layers} ghost layer(s), {ghosts} ghost cells, read back whole")
         except (Failure, subprocess.CalledProcessError) as failure:
             failures.append(f"{name}: {failure}")
     for failure in failures:

@@ -1,6 +1,7 @@
-// A .pvtu set written by the library: each piece the bytes of its block written alone, the .pvtu
-// naming them, their sizes known beforehand, a failing piece leaving the old set; and its
-// progress, each piece's writer reporting its own work and the set one figure for the whole.
+// A .pvtu set written by the library: each piece the bytes of its block (grown by its ghost
+// layers) written alone, the .pvtu naming them, their sizes known beforehand, the same files
+// written a piece at a time, a failing piece leaving the old set; and its progress, each piece's
+// writer reporting its own work and the set one figure for the whole.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/file_set.hpp>
 #include <rectmesh/io/files/piece_names.hpp>
+#include <rectmesh/io/files/piece_set.hpp>
 #include <rectmesh/io/formats/pvtu_text.hpp>
 #include <rectmesh/io/formats/vtu_writer.hpp>
 #include <rectmesh/io/sources/structured_partition.hpp>
@@ -59,7 +62,7 @@ std::vector<std::string> setFiles(const std::string& path, std::int64_t pieces) 
 
 // The set pieceOf(k) cuts, as each file would be written alone, and pieceSetSizes of it.
 template <typename PieceOf>
-void expectSet(const std::string& path, std::int64_t pieces, bool binary,
+void expectSet(const std::string& path, std::int64_t pieces, std::int64_t ghostLayers, bool binary,
                const std::vector<io::FileSize>& sizes, const PieceOf& pieceOf) {
   const std::vector<std::string> written = setFiles(path, pieces);
   ASSERT_EQ(sizes.size(), written.size());
@@ -69,7 +72,7 @@ void expectSet(const std::string& path, std::int64_t pieces, bool binary,
     EXPECT_EQ(written[at], vtuOf(pieceOf(k), binary)) << "piece " << k;
     sources.push_back(io::pieceSource(path, k));
   }
-  EXPECT_EQ(written.back(), io::pvtuText(sources));
+  EXPECT_EQ(written.back(), io::pvtuText(sources, ghostLayers));
   for (std::size_t k = 0; k < sizes.size(); ++k) {
     EXPECT_TRUE(sizes[k].exact);
     EXPECT_EQ(sizes[k].bytes, written[k].size()) << "file " << k;
@@ -80,10 +83,25 @@ struct SetCase {
   std::int64_t pieces;
   unsigned threads;
   bool binary;
+  std::int64_t ghostLayers;
 };
 
-// One piece alone, fewer threads than pieces, more, in both encodings.
-const SetCase setCases[] = {{1, 1, false}, {3, 1, true}, {5, 2, false}, {4, 16, true}};
+// One piece alone, fewer threads than pieces, more, in both encodings; ghost layers that reach
+// the next block, that reach past it, and beyond the mesh.
+const SetCase setCases[] = {{1, 1, false, 0}, {3, 1, true, 0},   {5, 2, false, 0},
+                            {4, 16, true, 0}, {1, 2, true, 1},   {3, 1, false, 1},
+                            {5, 2, true, 2},  {4, 16, false, 2}, {2, 3, true, 100}};
+
+// Piece k of partition with ghostLayers around it, or its block alone.
+template <std::size_t D>
+io::StructuredPiece<D> pieceWithGhosts(const StructuredMesh<D>& mesh,
+                                       const io::StructuredPartition<D>& partition, std::int64_t k,
+                                       std::int64_t ghostLayers) {
+  if (ghostLayers == 0) {
+    return {mesh, partition.block(k)};
+  }
+  return {mesh, partition.ghostedBlock(k, ghostLayers), partition.block(k)};
+}
 
 TEST(PieceSet, IsItsBlocksWrittenAloneAndThePvtuNamingThem) {
   const StructuredGrid grid(AxisOrder::Columns, AxisLines::uniform(9, 0.0, 9.0),
@@ -92,27 +110,60 @@ TEST(PieceSet, IsItsBlocksWrittenAloneAndThePvtuNamingThem) {
                           AxisLines::uniform(5, 0.0, 1.0), AxisLines::uniform(3, -1.0, 1.0));
   for (const SetCase& c : setCases) {
     SCOPED_TRACE(std::to_string(c.pieces) + " pieces on " + std::to_string(c.threads) + " threads" +
-                 (c.binary ? ", binary" : ""));
+                 (c.binary ? ", binary" : "") + ", " + std::to_string(c.ghostLayers) +
+                 " ghost layers");
     const ScratchFolder scratch;
     io::WriteOptions options;
     options.binary = c.binary;
     options.threads = c.threads;
     const std::string gridSet = scratch / "grid.pvtu";
     const std::string boxSet = scratch / "box.pvtu";
+    // The box's set written a piece at a time, last first, then its .pvtu, as one process a
+    // piece would: the same files.
+    const std::string byPiece = scratch / "by_piece.pvtu";
     {
       io::AtomicFileSet files;
-      io::writePieceSet(gridSet, grid, c.pieces, options, files);
-      io::writePieceSet(boxSet, box, c.pieces, options, files);
+      io::writePieceSet(gridSet, grid, c.pieces, options, files, {}, c.ghostLayers);
+      io::writePieceSet(boxSet, box, c.pieces, options, files, {}, c.ghostLayers);
+      for (std::int64_t k = c.pieces; k-- > 0;) {
+        io::writeSetPiece(byPiece, box, c.pieces, k, c.ghostLayers, options, files);
+      }
+      io::writeSetPvtu(byPiece, c.pieces, c.ghostLayers, files);
       files.commit();
     }
     const io::StructuredPartition<2> grids({grid.columns(), grid.rows()}, c.pieces);
-    expectSet(gridSet, c.pieces, c.binary, io::pieceSetSizes(gridSet, grid, c.pieces, c.binary),
-              [&](std::int64_t k) { return io::StructuredPiece<2>(grid, grids.block(k)); });
+    expectSet(gridSet, c.pieces, c.ghostLayers, c.binary,
+              io::pieceSetSizes(gridSet, grid, c.pieces, c.binary, c.ghostLayers),
+              [&](std::int64_t k) { return pieceWithGhosts(grid, grids, k, c.ghostLayers); });
     const io::StructuredPartition<3> boxes({box.columns(), box.rows(), box.layers()}, c.pieces);
-    expectSet(boxSet, c.pieces, c.binary, io::pieceSetSizes(boxSet, box, c.pieces, c.binary),
-              [&](std::int64_t k) { return io::StructuredPiece<3>(box, boxes.block(k)); });
-    EXPECT_EQ(scratch.names().size(), 2 * static_cast<std::size_t>(c.pieces) + 2);
+    const std::vector<io::FileSize> boxSizes =
+        io::pieceSetSizes(boxSet, box, c.pieces, c.binary, c.ghostLayers);
+    expectSet(boxSet, c.pieces, c.ghostLayers, c.binary, boxSizes,
+              [&](std::int64_t k) { return pieceWithGhosts(box, boxes, k, c.ghostLayers); });
+    std::vector<std::string> boxFiles = setFiles(boxSet, c.pieces);
+    boxFiles.back() = io::pieceSetText(byPiece, c.pieces, c.ghostLayers);
+    EXPECT_EQ(setFiles(byPiece, c.pieces), boxFiles);
+    EXPECT_EQ(scratch.names().size(), 3 * static_cast<std::size_t>(c.pieces) + 3);
   }
+}
+
+// Ghost layers below 0 are refused before any file is begun; a piece outside the set is refused.
+TEST(PieceSet, RefusesNegativeGhostLayersAndAPieceOutside) {
+  const StructuredGrid grid(AxisOrder::Rows, AxisLines::uniform(4, 0.0, 1.0),
+                            AxisLines::uniform(4, 0.0, 1.0));
+  const ScratchFolder scratch;
+  const std::string path = scratch / "set.pvtu";
+  {
+    io::AtomicFileSet files;
+    EXPECT_THROW(io::writePieceSet(path, grid, 2, {}, files, {}, -1), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(io::pieceSetSizes(path, grid, 2, false, -1)),
+                 std::invalid_argument);
+    EXPECT_THROW(io::writeSetPiece(path, grid, 2, 0, -1, {}, files), std::invalid_argument);
+    EXPECT_THROW(io::writeSetPiece(path, grid, 2, 2, 1, {}, files), std::out_of_range);
+    EXPECT_THROW(io::writeSetPvtu(path, 2, -1, files), std::invalid_argument);
+    files.commit();
+  }
+  EXPECT_TRUE(scratch.names().empty());
 }
 
 // Every piece too large for the file size limit: the lowest-numbered is named, and the set

@@ -1,5 +1,5 @@
-// The .pvtu text: what it declares and names, names escaped for XML, names XML cannot hold
-// refused.
+// The .pvtu text: what it declares and names, its ghost level, names escaped for XML, names XML
+// cannot hold refused.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,27 @@ TEST(PvtuText, DeclaresTheVtuArraysAndNamesEveryPieceInOrder) {
             "    <Piece Source=\"mesh_2.vtu\"/>\n"
             "  </PUnstructuredGrid>\n"
             "</VTKFile>\n");
+}
+
+// Pieces with ghost layers: the level, and their vtkGhostType array among the cell data; level 0
+// is the text without ghosts.
+TEST(PvtuText, GivesTheGhostLevelAndDeclaresTheGhostArrayAboveZero) {
+  const std::vector<std::string> pieces{"mesh_0.vtu", "mesh_1.vtu"};
+  EXPECT_EQ(io::pvtuText(pieces, 0), io::pvtuText(pieces));
+  EXPECT_EQ(io::pvtuText(pieces, 0).find("vtkGhostType"), std::string::npos);
+  std::string expected = io::pvtuText(pieces);
+  const std::string level = "GhostLevel=\"0\"";
+  expected.replace(expected.find(level), level.size(), "GhostLevel=\"12\"");
+  const std::string element = "      <PDataArray type=\"Int64\" Name=\"element\"/>\n";
+  expected.insert(expected.find(element) + element.size(),
+                  "      <PDataArray type=\"UInt8\" Name=\"vtkGhostType\"/>\n");
+  EXPECT_EQ(io::pvtuText(pieces, 12), expected);
+  try {
+    static_cast<void>(io::pvtuText(pieces, -1));
+    ADD_FAILURE() << "a level below 0 accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "pvtuText: the ghost level -1 is below 0");
+  }
 }
 
 TEST(PvtuText, EscapesMarkupAndTheWhiteSpaceAReaderWouldTurnToSpaces) {

@@ -1,6 +1,7 @@
 // The pieces of a grid and of a box: the partition's shape and blocks, and each block as a source
 // of its own held against the whole mesh, node by node and element by element, under every axis
-// order. One table holds rectangles and boxes; each case runs in its own dimension.
+// order. One table holds rectangles and boxes; each case runs in its own dimension. Blocks grown
+// by ghost layers, and the ghosts a piece marks.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/formats/vtu_arrays.hpp>
 #include <rectmesh/io/formats/vtu_writer.hpp>
@@ -242,6 +244,49 @@ TEST(Partition, RefusesWhatNoShapeFits) {
 }
 
 // A mesh of unequal cells, so that no two nodes share a position by accident.
+struct Ghosted {
+  const char* name;
+  std::vector<std::int64_t> cells;
+  std::int64_t pieces;
+  std::int64_t piece;
+  std::int64_t layers;
+  std::vector<std::int64_t> first;  // of the grown block, along x, y (and z)
+  std::vector<std::int64_t> count;
+};
+
+template <std::size_t D>
+void growsTheBlock(const Ghosted& ghosted) {
+  const io::StructuredPartition<D> partition(fixed<D>(ghosted.cells), ghosted.pieces);
+  const io::StructuredBlock<D> grown = partition.ghostedBlock(ghosted.piece, ghosted.layers);
+  EXPECT_EQ(grown.first, fixed<D>(ghosted.first)) << ghosted.name;
+  EXPECT_EQ(grown.count, fixed<D>(ghosted.count)) << ghosted.name;
+}
+
+// Each block grown by the layers on every side, up to the mesh's ends.
+TEST(Partition, GrowsABlockByItsGhostLayersWithinTheMesh) {
+  // 10 columns in 7 blocks: 2, 2, 2, 1, 1, 1, 1 wide, from 0, 2, 4, 6, 7, 8 and 9.
+  for (const Ghosted& ghosted : std::initializer_list<Ghosted>{
+           {"FirstOfARow", {10, 1}, 7, 0, 2, {0, 0}, {4, 1}},
+           {"InsideARow", {10, 1}, 7, 3, 2, {4, 0}, {5, 1}},
+           {"LastOfARow", {10, 1}, 7, 6, 2, {7, 0}, {3, 1}},
+           {"NoLayers", {10, 1}, 7, 2, 0, {4, 0}, {2, 1}},
+           {"BeyondTheMesh", {4, 4}, 4, 3, 1024, {0, 0}, {4, 4}},
+           {"CornerOfACube", {4, 4, 4}, 8, 0, 1, {0, 0, 0}, {3, 3, 3}},
+           {"FarCornerOfACube", {4, 4, 4}, 8, 7, 1, {1, 1, 1}, {3, 3, 3}},
+           // 3 blocks along z of 2 layers each, the middle one grown across both others.
+           {"MiddleOfADeepBox", {2, 3, 6}, 3, 1, 2, {0, 0, 0}, {2, 3, 6}}}) {
+    inDimension(ghosted.cells.size(), [&](auto d) { growsTheBlock<decltype(d)::value>(ghosted); });
+  }
+  const io::StructuredPartition<2> partition({4, 4}, 4);
+  EXPECT_THROW(static_cast<void>(partition.ghostedBlock(4, 1)), std::out_of_range);
+  try {
+    static_cast<void>(partition.ghostedBlock(0, -1));
+    ADD_FAILURE() << "-1 layers accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "GridPartition::ghostedBlock: -1 ghost layers are below 0");
+  }
+}
+
 template <std::size_t D>
 StructuredMesh<D> gradedMesh(AxisOrder order, const Counts<D>& cells) {
   if constexpr (D == 2) {
@@ -475,6 +520,82 @@ TEST(StructuredPiece, TheVtuArraysHoldTheGlobalNumbers) {
   expectVtuArrays(io::StructuredPiece<3>(box, {{1, 1, 0}, {2, 1, 2}}),
                   {16, 17, 18, 19, 20, 21, 22, 23, 24, 28, 29, 30, 31, 32, 33, 34, 35, 36},
                   "5\n6\n11\n12\n", "0 3 12 9 1 4 13 10\n3 6 15 12 4 7 16 13\n");
+}
+
+// The marks piece's VTU gives its cells: a line each, and a byte each, read whole and from each
+// cell on.
+std::string ghostMarks(const io::MeshSource& piece) {
+  const auto count = static_cast<std::uint64_t>(piece.elementCount());
+  io::BlockBuffer text;
+  io::detail::formatVtuValues(piece, io::detail::VtuArray::Ghost, false, 0, count, text);
+  io::BlockBuffer raw;
+  io::detail::formatVtuValues(piece, io::detail::VtuArray::Ghost, true, 0, count, raw);
+  std::string marks;
+  for (const char byte : raw.bytes()) {
+    marks += static_cast<char>('0' + byte);
+  }
+  std::string lines;
+  for (const char mark : marks) {
+    lines += std::string(1, mark) + "\n";
+  }
+  EXPECT_EQ(std::string(text.bytes().data(), text.bytes().size()), lines);
+  for (std::uint64_t first = 1; first < count; ++first) {
+    io::BlockBuffer rest;
+    io::detail::formatVtuValues(piece, io::detail::VtuArray::Ghost, true, first, count - first,
+                                rest);
+    std::string restMarks;
+    for (const char byte : rest.bytes()) {
+      restMarks += static_cast<char>('0' + byte);
+    }
+    EXPECT_EQ(restMarks, marks.substr(first)) << "from cell " << first;
+  }
+  return marks;
+}
+
+// A piece grown around the block it owns marks the cells outside that block, cell by cell in
+// its own order (x fastest), every cell of a grid box alike.
+TEST(StructuredPiece, MarksTheCellsOutsideItsOwnBlockAsGhosts) {
+  // 3 x 3 boxes of a 4 x 3 grid, its own the two boxes right of the middle one's left.
+  const StructuredMesh<2> grid = gradedMesh<2>(AxisOrder::Columns, {4, 3});
+  const io::StructuredPiece<2> quads(grid, {{0, 0}, {3, 3}}, {{1, 1}, {2, 1}});
+  EXPECT_TRUE(quads.hasGhostElements());
+  EXPECT_EQ(ghostMarks(quads),
+            "111"
+            "100"
+            "111");
+  const StructuredMesh<2> triangles(
+      AxisOrder::Rows, {AxisLines::uniform(4, 0.0, 1.0), AxisLines::uniform(3, 0.0, 1.0)},
+      rectmesh::CellType::Triangle);
+  EXPECT_EQ(ghostMarks(io::StructuredPiece<2>(triangles, {{1, 0}, {3, 2}}, {{1, 1}, {1, 1}})),
+            "111111"
+            "001111");
+  // All 2 x 2 x 2 boxes, its own those at x 1 and z 1: six tetrahedra a box.
+  const AxisLines two = AxisLines::uniform(2, 0.0, 1.0);
+  const StructuredMesh<3> tetra(AxisOrder::Zyx, {two, two, two}, rectmesh::CellType::Tetra);
+  EXPECT_EQ(
+      ghostMarks(io::StructuredPiece<3>(tetra, {{0, 0, 0}, {2, 2, 2}}, {{1, 0, 1}, {1, 2, 1}})),
+      "111111111111111111111111"
+      "111111000000111111000000");
+  // Its own block the whole piece: marked, every mark 0.
+  const io::StructuredPiece<2> whole(grid, {{0, 0}, {4, 3}}, {{0, 0}, {4, 3}});
+  EXPECT_TRUE(whole.hasGhostElements());
+  EXPECT_EQ(ghostMarks(whole), std::string(12, '0'));
+  // A piece of no ghost layers marks none, and its VTU has no such array.
+  const io::StructuredPiece<2> plain(grid, {{0, 0}, {3, 3}});
+  EXPECT_FALSE(plain.hasGhostElements());
+  std::ostringstream out;
+  io::StreamSink sink(out, "test");
+  io::writeVtu(sink, plain);
+  EXPECT_EQ(out.str().find("vtkGhostType"), std::string::npos);
+  try {
+    const io::StructuredPiece<2> outside(grid, {{0, 0}, {3, 3}}, {{1, 1}, {3, 1}});
+    ADD_FAILURE() << "accepted an owned block beyond the piece";
+  } catch (const std::out_of_range& error) {
+    EXPECT_STREQ(error.what(),
+                 "StructuredPiece: the owned rows 1 + 1 and columns 1 + 3 are not within the "
+                 "piece's rows 0 + 3 and columns 0 + 3");
+  }
+  EXPECT_THROW(io::StructuredPiece<2>(grid, {{0, 0}, {3, 3}}, {{0, 0}, {5, 1}}), std::out_of_range);
 }
 
 template <std::size_t D>

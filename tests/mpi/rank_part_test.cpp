@@ -1,6 +1,8 @@
 // RankPart without MPI: every rank's part of a table of rectangles and boxes (each cell type,
 // several axis orders), for 1 to 7 ranks, 0 to 2 ghost layers and both stencils, against what
-// the whole serial mesh says cell by cell.
+// the whole serial mesh says cell by cell; and each rank's local cells and nodes under the box
+// stencil against the piece of a .pvtu set with as many ghost layers, which an MPI program writes
+// for its rank.
 
 #include <rectmesh/mpi/rank_part.hpp>
 
@@ -19,6 +21,9 @@
 #include <vector>
 
 #include <rectmesh/elements/cell_type.hpp>
+#include <rectmesh/io/files/piece_set.hpp>
+#include <rectmesh/io/sources/structured_partition.hpp>
+#include <rectmesh/io/sources/structured_piece.hpp>
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
 #include <rectmesh/mesh/boundary_sets.hpp>
@@ -353,11 +358,59 @@ void checkEveryCut(const PartCase& partCase) {
   }
 }
 
+// Piece `rank` of a set of `size` pieces with `layers` ghost layers holds the rank's local cells
+// and nodes, its owned cells unmarked and the others marked as ghosts.
+template <std::size_t D>
+void checkSetPieces(const PartCase& partCase) {
+  const StructuredMesh<D> mesh = meshOf<D>(partCase);
+  std::array<std::int64_t, D> cells{};
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    cells.at(axis) = mesh.cells(axis);
+  }
+  for (int size = 1; size <= 7; ++size) {
+    const io::StructuredPartition<D> partition(cells, size);
+    for (int layers = 0; layers <= 2; ++layers) {
+      for (int rank = 0; rank < size; ++rank) {
+        SCOPED_TRACE(testing::Message()
+                     << "rank " << rank << " of " << size << ", " << layers << " layers");
+        const RankPart<D> part(mesh, rank, size, layers, Stencil::Box);
+        const io::StructuredPiece<D> piece = io::setPiece(mesh, partition, rank, layers);
+        std::vector<GlobalNumber> elements(static_cast<std::size_t>(piece.elementCount()));
+        piece.globalElementNumbers(1, elements);
+        std::vector<std::uint8_t> ghosts(elements.size(), 2);
+        piece.ghostElements(1, ghosts);
+        const auto owned = static_cast<std::ptrdiff_t>(part.ownedCellCount());
+        const std::set<GlobalNumber> ownedCells(part.cellNumbers().begin(),
+                                                part.cellNumbers().begin() + owned);
+        const std::set<GlobalNumber> ghostCells(part.cellNumbers().begin() + owned,
+                                                part.cellNumbers().end());
+        std::set<GlobalNumber> pieceOwned;
+        std::set<GlobalNumber> pieceGhosts;
+        for (std::size_t cell = 0; cell < elements.size(); ++cell) {
+          ASSERT_LE(ghosts[cell], 1) << "cell " << cell;
+          (ghosts[cell] == 0 ? pieceOwned : pieceGhosts).insert(elements[cell]);
+        }
+        EXPECT_EQ(pieceOwned, ownedCells);
+        EXPECT_EQ(pieceGhosts, ghostCells);
+        EXPECT_EQ(elements.size(), part.cellNumbers().size());
+        std::vector<GlobalNumber> nodes(static_cast<std::size_t>(piece.nodeCount()));
+        piece.globalNodeNumbers(1, nodes);
+        EXPECT_EQ(std::set<GlobalNumber>(nodes.begin(), nodes.end()),
+                  std::set<GlobalNumber>(part.nodeNumbers().begin(), part.nodeNumbers().end()));
+        EXPECT_EQ(nodes.size(), part.nodeNumbers().size());
+        EXPECT_EQ(piece.hasGhostElements(), layers > 0);
+      }
+    }
+  }
+}
+
 class PlaneParts : public testing::TestWithParam<PartCase> {};
 class BoxParts : public testing::TestWithParam<PartCase> {};
 
 TEST_P(PlaneParts, AreTheSerialMeshCutWithGhostsNumbersAndOwners) { checkEveryCut<2>(GetParam()); }
 TEST_P(BoxParts, AreTheSerialMeshCutWithGhostsNumbersAndOwners) { checkEveryCut<3>(GetParam()); }
+TEST_P(PlaneParts, AreThePiecesOfASetWithAsManyGhostLayers) { checkSetPieces<2>(GetParam()); }
+TEST_P(BoxParts, AreThePiecesOfASetWithAsManyGhostLayers) { checkSetPieces<3>(GetParam()); }
 
 // Each with an axis of at least 7 boxes, so that every size up to 7 fits.
 INSTANTIATE_TEST_SUITE_P(
