@@ -18,13 +18,15 @@ int main(int argc, char* argv[]) {
   static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
   // Before anything can create a file, so that no signal ever finds one it does not know of.
   rectmesh::grid::installCleanupHandlers();
-  const rectmesh::grid::CommandLine commandLine = rectmesh::grid::parseCommandLine(
-      std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   const rectmesh::grid::LaunchedRank launched = rectmesh::grid::launchedRank();
+  const rectmesh::grid::CommandLine commandLine = rectmesh::grid::parseLaunchedCommandLine(
+      std::span<const char* const>(argv, static_cast<std::size_t>(argc)), launched.size);
   if (const auto* early = std::get_if<rectmesh::grid::EarlyExit>(&commandLine)) {
-    // Every rank of a launched run parses the same command line: one of them answers it.
+    // Every rank of a launched run parses the same command line: rank 0 answers it. The others
+    // end quietly with success, for a launcher ends the whole run as soon as one rank fails,
+    // and rank 0's message would then be lost; its status is the run's.
     if (launched.rank != 0) {
-      return early->status;
+      return 0;
     }
     std::cout << early->standardOutput << std::flush;
     std::cerr << early->standardError << std::flush;

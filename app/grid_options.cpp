@@ -424,8 +424,10 @@ void withPieces(GridOptions& options, const std::optional<std::string>& parts,
   if (ghostLayers) {
     options.ghostLayers = parseGhostLayers(
         *ghostLayers, std::any_of(options.outputs.begin(), options.outputs.end(), isSet));
+    options.ghostLayersGiven = true;
   }
   std::int64_t pieces = 1;
+  options.piecesGiven = parts.has_value();
   if (parts) {
     if (parts->empty()) {
       throw Refusal("--parts", "the value is empty; give N");
@@ -885,6 +887,21 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   } catch (const Refusal& refusal) {
     return refused(refusal.what());
   }
+}
+
+CommandLine parseLaunchedCommandLine(std::span<const char* const> arguments, int ranks) {
+  CommandLine read = parseCommandLine(arguments);
+  const auto* options = std::get_if<GridOptions>(&read);
+  if (ranks <= 1 || options == nullptr || !options->ghostLayersGiven || options->piecesGiven) {
+    return read;
+  }
+  // Read again as the same command line with a piece a rank, so that the count is checked as
+  // any --parts is.
+  std::vector<const char*> withParts(arguments.begin(), arguments.end());
+  const std::string count = std::to_string(ranks);
+  withParts.push_back("--parts");
+  withParts.push_back(count.c_str());
+  return parseCommandLine(withParts);
 }
 
 }  // namespace rectmesh::grid

@@ -57,6 +57,10 @@ struct GridOptions {
   bool quiet = false;
   /// Layers of ghost cells around each piece of a .pvtu, 0 for none.
   std::int64_t ghostLayers = 0;
+  /// Whether --ghost-layers and --parts were given: under mpirun a set with ghost layers and no
+  /// --parts has a piece a rank.
+  bool ghostLayersGiven = false;
+  bool piecesGiven = false;
   /// Threads that format each file, at least 1.
   unsigned threads = 1;
   /// Whether threads is --threads's, every file's; otherwise it is the machine's, which a binary
@@ -102,5 +106,10 @@ using CommandLine = std::variant<GridOptions, EarlyExit>;
 /// Reads the program's arguments (arguments[0] is the program); refusals exit with status 2 and
 /// a message naming the argument, before anything is built or any file is touched.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+/// parseCommandLine for one of ranks processes a launcher started: a .pvtu set with
+/// --ghost-layers and no --parts is read as one of `--parts ranks`, a piece a rank.
+[[nodiscard]] CommandLine parseLaunchedCommandLine(std::span<const char* const> arguments,
+                                                   int ranks);
 
 }  // namespace rectmesh::grid

@@ -12,8 +12,12 @@
 #endif
 #include <mpi.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -24,9 +28,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <rectmesh/io/block_sink.hpp>
+#include <rectmesh/io/file_set.hpp>
+#include <rectmesh/io/files/piece_names.hpp>
+#include <rectmesh/io/files/piece_set.hpp>
 #include <rectmesh/io/formats/array_places.hpp>
 #include <rectmesh/io/formats/vtkhdf_writer.hpp>
 #include <rectmesh/io/mesh_format.hpp>
@@ -203,15 +211,70 @@ void writeArraysTogether(const std::string& temporary, io::Format format,
   });
 }
 
-// What rank 0 tells the others: write output number `output` to the temporary whose name
-// follows, or stop with status.
+// Every rank's pieces of output number `output`, a .pvtu set: piece k by rank k % size, whole,
+// into its temporary (temporaries[k]), through rank 0's own descriptors (descriptors) or opened
+// by name; throws as settleTogether.
+void writePiecesTogether(const GridOptions& options, std::size_t output,
+                         const std::vector<std::string>& temporaries,
+                         const std::vector<int>* descriptors, const io::WriteOptions& writeOptions,
+                         int rank, int size) {
+  const std::vector<std::string> paths =
+      io::piecePaths(options.outputs.at(output).setFile(), options.outputs.at(output).pieces);
+  std::exception_ptr failure;
+  for (auto piece = static_cast<std::size_t>(rank); piece < temporaries.size() && !failure;
+       piece += static_cast<std::size_t>(size)) {
+    try {
+      const int fd = descriptors != nullptr
+                         ? descriptors->at(piece)
+                         : ::open(temporaries[piece].c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open its temporary");
+      }
+      try {
+        io::FileDescriptorSink sink(fd, "vtu", io::Durability::Fsync);
+        writeGridPiece(options, output, static_cast<std::int64_t>(piece), sink, writeOptions);
+      } catch (...) {
+        if (descriptors == nullptr) {
+          static_cast<void>(::close(fd));
+        }
+        throw;
+      }
+      if (descriptors == nullptr && ::close(fd) != 0) {
+        throw std::system_error(errno, std::generic_category(), "closing it failed");
+      }
+    } catch (const std::bad_alloc&) {
+      failure = std::current_exception();
+    } catch (const std::exception& error) {
+      // Named by the piece, as a run alone names it.
+      failure = std::make_exception_ptr(
+          io::FileError(paths.at(piece), "cannot write: " + io::writeFailure(error)));
+    }
+  }
+  const int first = firstFailing(static_cast<bool>(failure), rank, size);
+  if (first == rank) {
+    std::rethrow_exception(failure);
+  }
+  if (first != size) {
+    throw ToldElsewhere();
+  }
+}
+
+// What rank 0 tells the others: write output number `output`, of kind, to the temporaries whose
+// names follow (count of them, nameBytes in all, each ended by a null), or stop with status.
+enum class Kind : std::int64_t { Stop, Streamed, Hdf5, Pieces };
+
 struct Order {
+  Kind kind = Kind::Stop;
   std::int64_t output = -1;
   std::int64_t status = 0;
   std::int64_t nameBytes = 0;
-  // The places of an HDF5 file's arrays that follow the name; 0 for a streamed file.
+  // The places of an HDF5 file's arrays that follow the names.
   std::int64_t places = 0;
 };
+
+void broadcast(Order& order) {
+  require(MPI_Bcast(&order, sizeof(Order), MPI_BYTE, 0, MPI_COMM_WORLD), "MPI_Bcast");
+}
 
 void broadcastText(std::string& text) {
   require(MPI_Bcast(text.data(), static_cast<int>(text.size()), MPI_CHAR, 0, MPI_COMM_WORLD),
@@ -225,42 +288,95 @@ void broadcastPlaces(std::vector<io::detail::ArrayPlace>& places) {
           "MPI_Bcast");
 }
 
-void broadcast(Order& order) {
-  require(MPI_Bcast(&order, sizeof(Order), MPI_BYTE, 0, MPI_COMM_WORLD), "MPI_Bcast");
+// names, each ended by a null.
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += name;
+    text += '\0';
+  }
+  return text;
 }
 
-// Rank 0's writing of a shared file: the others told which, then its own part.
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', from)) {
+    names.push_back(text.substr(from, at - from));
+    from = at + 1;
+  }
+  return names;
+}
+
+// Tells every other rank what to write next, with the temporaries' names and places.
+void tell(Kind kind, std::size_t output, const std::vector<std::string>& names,
+          std::vector<io::detail::ArrayPlace> places = {}) {
+  std::string text = joined(names);
+  Order order{kind, static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(text.size()),
+              static_cast<std::int64_t>(places.size())};
+  broadcast(order);
+  broadcastText(text);
+  if (!places.empty()) {
+    broadcastPlaces(places);
+  }
+}
+
+// Rank 0's writing of what is shared: the others told what, then its own part.
 class Leading final : public SharedWriting {
  public:
-  explicit Leading(int ranks) : size(ranks) {}
+  Leading(const GridOptions& run, int ranks) : options(run), size(ranks) {}
 
   void write(std::size_t output, const std::string& temporary, io::Format format,
-             const io::MeshSource& source, const io::WriteOptions& options) override {
-    Order order{static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(temporary.size()),
-                0};
-    broadcast(order);
-    std::string name = temporary;
-    broadcastText(name);
-    writeTogether(temporary, format, source, options, 0, size);
+             const io::MeshSource& source, const io::WriteOptions& writeOptions) override {
+    tell(Kind::Streamed, output, {temporary});
+    writeTogether(temporary, format, source, writeOptions, 0, size);
   }
 
   void writeHdf5(std::size_t output, io::OutputFileSet& files, const std::string& path,
                  io::Format format, const io::MeshSource& source,
-                 const io::WriteOptions& options) override {
-    io::detail::Hdf5Begun begun = io::detail::beginHdf5File(format, files, path, source);
-    std::string name = files.contentPath(io::detail::hdf5DataPath(format, path));
-    Order order{static_cast<std::int64_t>(output), 0, static_cast<std::int64_t>(name.size()),
-                static_cast<std::int64_t>(begun.places.size())};
-    broadcast(order);
-    broadcastText(name);
-    broadcastPlaces(begun.places);
-    writeArraysTogether(name, format, source, begun.places, options, 0, size);
+                 const io::WriteOptions& writeOptions) override {
+    const io::detail::Hdf5Begun begun = io::detail::beginHdf5File(format, files, path, source);
+    const std::string name = files.contentPath(io::detail::hdf5DataPath(format, path));
+    tell(Kind::Hdf5, output, {name}, begun.places);
+    writeArraysTogether(name, format, source, begun.places, writeOptions, 0, size);
     io::detail::endHdf5Files(format, files, path, source);
   }
 
+  void writePieces(std::size_t output, io::OutputFileSet& files,
+                   const io::WriteOptions& writeOptions) override {
+    const OutputTarget& target = options.outputs.at(output);
+    const std::vector<std::string> paths = io::piecePaths(target.setFile(), target.pieces);
+    std::vector<int> descriptors;
+    std::vector<std::string> temporaries;
+    for (const std::string& path : paths) {
+      descriptors.push_back(files.beginDescriptor(path));
+      temporaries.push_back(files.contentPath(path));
+      if (temporaries.back().empty()) {
+        throw io::FileError(path, "cannot write: a piece other ranks write must be a file");
+      }
+    }
+    tell(Kind::Pieces, output, temporaries);
+    writePiecesTogether(options, output, temporaries, &descriptors, writeOptions, 0, size);
+    for (const std::string& path : paths) {
+      files.end(path, true);
+    }
+    io::writeSetPvtu(target.path, target.pieces, options.ghostLayers, files, target.setFile());
+  }
+
  private:
+  const GridOptions& options;
   int size;
 };
+
+// What a rank other than 0 says of its own failure: a piece's names the piece.
+void tellFailure(const OutputTarget& target, const std::exception& error) {
+  if (const auto* file = dynamic_cast<const io::FileError*>(&error)) {
+    std::cerr << "rectmesh-grid: " << file->what() << std::endl;
+    return;
+  }
+  std::cerr << "rectmesh-grid: " << target.path << ": cannot write: " << io::writeFailure(error)
+            << std::endl;
+}
 
 // Any other rank: its part of each shared file rank 0 names, until it says stop; the status.
 int follow(const GridOptions& options, int rank, int size) {
@@ -269,33 +385,41 @@ int follow(const GridOptions& options, int rank, int size) {
     for (;;) {
       Order order;
       broadcast(order);
-      if (order.output < 0) {
+      if (order.kind == Kind::Stop) {
         status = static_cast<int>(order.status);
         return;
       }
-      std::string temporary(static_cast<std::size_t>(order.nameBytes), '\0');
-      broadcastText(temporary);
+      std::string text(static_cast<std::size_t>(order.nameBytes), '\0');
+      broadcastText(text);
+      const std::vector<std::string> names = split(text);
       std::vector<io::detail::ArrayPlace> places(static_cast<std::size_t>(order.places));
       if (!places.empty()) {
         broadcastPlaces(places);
       }
       const auto output = static_cast<std::size_t>(order.output);
       const OutputTarget& target = options.outputs.at(output);
+      const io::WriteOptions writeOptions = writeOptionsOf(options, output);
       try {
-        if (places.empty()) {
-          writeTogether(temporary, target.format, source, writeOptionsOf(options, output), rank,
-                        size);
-        } else {
-          writeArraysTogether(temporary, target.format, source, places,
-                              writeOptionsOf(options, output), rank, size);
+        switch (order.kind) {
+          case Kind::Streamed:
+            writeTogether(names.at(0), target.format, source, writeOptions, rank, size);
+            break;
+          case Kind::Hdf5:
+            writeArraysTogether(names.at(0), target.format, source, places, writeOptions, rank,
+                                size);
+            break;
+          case Kind::Pieces:
+            writePiecesTogether(options, output, names, nullptr, writeOptions, rank, size);
+            break;
+          case Kind::Stop:
+            break;
         }
       } catch (const ToldElsewhere&) {
         // Rank 0 or another has said what failed.
       } catch (const std::bad_alloc&) {
         std::cerr << "rectmesh-grid: " << target.path << ": not enough memory" << std::endl;
       } catch (const std::exception& error) {
-        std::cerr << "rectmesh-grid: " << target.path
-                  << ": cannot write: " << io::writeFailure(error) << std::endl;
+        tellFailure(target, error);
       }
     }
   });
@@ -323,9 +447,9 @@ int runRanks(const GridOptions& options, int rank, int size) {
   if (rank != 0) {
     return follow(ranked, rank, size);
   }
-  Leading leading(size);
+  Leading leading(ranked, size);
   const int status = runGrid(ranked, &leading);
-  Order stop{-1, status, 0, 0};
+  Order stop{Kind::Stop, -1, status, 0, 0};
   broadcast(stop);
   return status;
 }

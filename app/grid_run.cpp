@@ -22,6 +22,7 @@
 #include <rectmesh/elements/cell_type.hpp>
 #include <rectmesh/io/block_sink.hpp>
 #include <rectmesh/io/files/piece_names.hpp>
+#include <rectmesh/io/files/piece_set.hpp>
 #include <rectmesh/io/formats/vtkhdf_writer.hpp>
 #include <rectmesh/io/mesh_format.hpp>
 #include <rectmesh/io/mesh_source.hpp>
@@ -272,6 +273,22 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
       writeOptions.progress = progress.forOutput(name);
     }
     const ShownProgress shown(progress, showProgress);
+    if (output.pieces > 0 && shared != nullptr) {
+      try {
+        shared->writePieces(k, files, writeOptions);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const ToldElsewhere&) {
+        throw;
+      } catch (const io::FileError&) {
+        throw;
+      } catch (const OutputError&) {
+        throw;
+      } catch (const std::exception& error) {
+        throw OutputError(name, "cannot write: " + io::writeFailure(error));
+      }
+      continue;
+    }
     if (output.pieces > 0) {
       io::writePieceSet(output.path, mesh, output.pieces, writeOptions, files, output.setFile(),
                         options.ghostLayers);
@@ -386,6 +403,17 @@ io::WriteOptions writeOptionsOf(const GridOptions& options, std::size_t output) 
           : fileThreads(options.threads,
                         copyBound(target.format, writeOptions.binary, target.pieces > 0));
   return writeOptions;
+}
+
+void writeGridPiece(const GridOptions& options, std::size_t output, std::int64_t piece,
+                    io::BlockSink& sink, const io::WriteOptions& writeOptions) {
+  const OutputTarget& target = options.outputs.at(output);
+  withDimension(options, [&]<std::size_t D>() {
+    const StructuredMesh<D> mesh = meshOf<D>(options);
+    const io::StructuredPartition<D> partition(options.cells<D>(), target.pieces);
+    io::writeMesh(sink, io::Format::Vtu, io::setPiece(mesh, partition, piece, options.ghostLayers),
+                  writeOptions);
+  });
 }
 
 void withGridSource(const GridOptions& options,

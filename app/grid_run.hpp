@@ -43,6 +43,11 @@ class SharedWriting {
   virtual void writeHdf5(std::size_t output, io::OutputFileSet& files, const std::string& path,
                          io::Format format, const io::MeshSource& source,
                          const io::WriteOptions& options) = 0;
+
+  /// Writes output number `output`, a .pvtu set, its pieces shared among the processes and
+  /// each written whole by one, begun and ended in files with the .pvtu after them.
+  virtual void writePieces(std::size_t output, io::OutputFileSet& files,
+                           const io::WriteOptions& options) = 0;
 };
 
 /// Checks every output, builds and numbers the mesh the options describe, writes every output,
@@ -55,6 +60,11 @@ class SharedWriting {
 /// Calls use with the source of the mesh the options describe, as runGrid writes it.
 void withGridSource(const GridOptions& options,
                     const std::function<void(const io::MeshSource& source)>& use);
+
+/// Writes piece `piece` of output number `output` of the options, a .pvtu set, to sink: the
+/// bytes runGrid writes for it, each piece with the options' ghost layers.
+void writeGridPiece(const GridOptions& options, std::size_t output, std::int64_t piece,
+                    io::BlockSink& sink, const io::WriteOptions& writeOptions);
 
 /// How runGrid writes output number `output` of the options (binary or not, threads).
 [[nodiscard]] io::WriteOptions writeOptionsOf(const GridOptions& options, std::size_t output);

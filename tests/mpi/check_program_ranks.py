@@ -5,10 +5,11 @@ a launcher: the same bytes, the same summary, printed once.
         --ranks P --work-dir DIR [--failures]
 
 Without --failures: every format (ASCII and binary), rectangles and boxes, graded, under every
-rule, the four further cell types, several outputs in one run, a .pvtu set, the HDF5 files and
-standard output, each run by P ranks, must give the serial run's files byte for byte, its
+rule, the four further cell types, several outputs in one run, .pvtu sets (with ghost layers
+too), the HDF5 files and standard output, each run by P ranks, must give the serial run's files byte for byte, its
 standard output, and nothing on standard error; a refused command line must be told once, with
-exit status 2; and a run without a launcher must not start MPI (it leaves nothing in TMPDIR,
+exit status 2; --ghost-layers without --parts must give a piece a rank, the set of --parts P;
+and a run without a launcher must not start MPI (it leaves nothing in TMPDIR,
 where a launched run leaves its session).
 
 With --failures: a file size limit that the later ranks' parts pass (a streamed file's, an HDF5
@@ -42,6 +43,7 @@ RUNS = (
     (["5", "4", "3", "--cells", "hexahedron27", "--binary"], ["a.vtu", "a.vtk"]),
     (["9", "8", "--cells", "triangle"], ["a.msh", "a.vtk"]),
     (["10", "11", "12", "--parts", "3", "--binary"], ["a.pvtu"]),
+    (["13", "11", "--parts", "5", "--ghost-layers", "2", "--cells", "triangle"], ["a.pvtu"]),
     (["10", "11", "12"], ["a.vtkhdf", "a.xdmf"]),
     (["40", "50", "60", "--cells", "tetra"], ["a.vtkhdf", "a.xdmf"]),
     # Many blocks a rank: more than the pipeline's blocks of every array.
@@ -107,6 +109,29 @@ def same_bytes(options, checks):
         for file, data in expected.items():
             checks.expect(got.get(file) == data, f"{name}: {file} differs under {ranks} ranks")
 
+    # Ghost layers without --parts: a piece a rank, the set a run alone writes with --parts P.
+    for sizes in (["9", "10", "11", "--ghost-layers", "1", "--binary"],
+                  ["20", "7", "--ghost-layers", "2"]):
+        serial = work / "serial"
+        ranked = work / "ranked"
+        for folder in (serial, ranked):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir()
+        alone = run([grid] + sizes + ["--parts", str(ranks), "-o", "g.pvtu"], serial)
+        together = run(launch + [grid] + sizes + ["-o", "g.pvtu"], ranked)
+        name = " ".join(sizes)
+        checks.expect(alone.returncode == 0 and together.returncode == 0,
+                      f"{name}: status {alone.returncode} alone, {together.returncode} under "
+                      f"{ranks} ranks: {together.stderr.decode()}")
+        checks.expect(together.stdout == alone.stdout,
+                      f"{name}: {ranks} ranks print {together.stdout!r}, alone with --parts "
+                      f"{ranks} {alone.stdout!r}")
+        expected, got = files_of(serial), files_of(ranked)
+        checks.expect(len(expected) == ranks + 1 and sorted(got) == sorted(expected),
+                      f"{name}: {ranks} ranks write {sorted(got)}, alone {sorted(expected)}")
+        for file, data in expected.items():
+            checks.expect(got.get(file) == data, f"{name}: {file} differs under {ranks} ranks")
+
     # Standard output: rank 0 writes it, once.
     standard = ["20", "30", "--binary", "--format", "vtu", "-o", "-"]
     alone = run([grid] + standard, work)
@@ -150,9 +175,12 @@ def failures(options, checks):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
     old = b"the old file\n"
-    for output, sizes in (("big.vtu", ["60", "70", "80", "--binary"]),
-                          ("big.msh", ["60", "70", "80"]),
-                          ("big.vtkhdf", ["60", "70", "80"])):
+    for output, sizes, named in (
+            ("big.vtu", ["60", "70", "80", "--binary"], "big.vtu"),
+            ("big.msh", ["60", "70", "80"], "big.msh"),
+            ("big.vtkhdf", ["60", "70", "80"], "big.vtkhdf"),
+            # Every piece past the limit: rank 0's is told, the first.
+            ("big.pvtu", ["60", "70", "80", "--ghost-layers", "1"], "big_0.vtu")):
         (folder / output).write_bytes(old)
         # 4 MiB: rank 0's part of each fits, the later ranks' do not.
         limited = run([mpiexec, "-n", "4", "--oversubscribe", "sh", "-c",
@@ -161,7 +189,7 @@ def failures(options, checks):
                       f"{output} past the limit: status {limited.returncode}, not 1")
         told = [line for line in limited.stderr.decode().splitlines()
                 if line.startswith("rectmesh-grid:")]
-        checks.expect(len(told) == 1 and told[0].startswith(f"rectmesh-grid: {output}: cannot write"),
+        checks.expect(len(told) == 1 and told[0].startswith(f"rectmesh-grid: {named}: cannot write"),
                       f"{output} past the limit: told {told}")
         checks.expect((folder / output).read_bytes() == old,
                       f"{output} past the limit: the old file was changed")
