@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <rectmesh/io/formats/hdf5_blocks.hpp>
@@ -254,20 +255,20 @@ std::array<DatasetRows, 4> xdmfRows(const MeshSource& source,
                                     const std::array<Extent, 4>& extents) {
   const int dimension = source.dimension();
   const std::size_t faceNodes = source.nodesPerFace();
+  // A box's geometry is XYZ, the VTU's points' own records; a rectangle's is XY.
+  BlockPlan::Items geometry =
+      dimension == 3 ? vtuRecords(source, detail::VtuArray::Points)
+                     : [&source](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
+                         readPositions(source, static_cast<GlobalNumber>(first) + 1, count,
+                                       [&out](std::span<const Point3> points) {
+                                         for (const Point3& point : points) {
+                                           out.littleEndian(point.x);
+                                           out.littleEndian(point.y);
+                                         }
+                                       });
+                       };
   return {{
-      {extents[0],
-       [&source, dimension](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
-         readPositions(source, static_cast<GlobalNumber>(first) + 1, count,
-                       [&out, dimension](std::span<const Point3> points) {
-                         for (const Point3& point : points) {
-                           out.littleEndian(point.x);
-                           out.littleEndian(point.y);
-                           if (dimension == 3) {
-                             out.littleEndian(point.z);
-                           }
-                         }
-                       });
-       }},
+      {extents[0], std::move(geometry)},
       {extents[1], vtuRecords(source, detail::VtuArray::Connectivity)},
       {extents[2],
        [&source, faceNodes](std::uint64_t first, std::uint64_t count, BlockBuffer& out) {
