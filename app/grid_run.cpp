@@ -249,6 +249,25 @@ std::vector<std::optional<io::FileSize>> planSpace(const GridOptions& options,
   return sizes;
 }
 
+// Runs a step of writing output name with the other processes: what failed there is told
+// already, and what failed here is named by the file, as a run alone names it.
+template <typename Step>
+void sharedStep(const std::string& name, const Step& step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const ToldElsewhere&) {
+    throw;
+  } catch (const io::FileError&) {
+    throw;
+  } catch (const OutputError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw OutputError(name, "cannot write: " + io::writeFailure(error));
+  }
+}
+
 template <std::size_t D>
 StructuredMesh<D> meshOf(const GridOptions& options) {
   const std::array<std::int64_t, D> cells = options.cells<D>();
@@ -274,19 +293,7 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     }
     const ShownProgress shown(progress, showProgress);
     if (output.pieces > 0 && shared != nullptr) {
-      try {
-        shared->writePieces(k, files, writeOptions);
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const ToldElsewhere&) {
-        throw;
-      } catch (const io::FileError&) {
-        throw;
-      } catch (const OutputError&) {
-        throw;
-      } catch (const std::exception& error) {
-        throw OutputError(name, "cannot write: " + io::writeFailure(error));
-      }
+      sharedStep(name, [&] { shared->writePieces(k, files, writeOptions); });
       continue;
     }
     if (output.pieces > 0) {
@@ -296,19 +303,9 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     }
     // HDF5 opens its file by name: the temporary's, put in place with the others.
     if (io::writesNamedFiles(output.format) && shared != nullptr) {
-      try {
+      sharedStep(name, [&] {
         shared->writeHdf5(k, files, output.path, output.format, source, writeOptions);
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const ToldElsewhere&) {
-        throw;
-      } catch (const io::FileError&) {
-        throw;
-      } catch (const OutputError&) {
-        throw;
-      } catch (const std::exception& error) {
-        throw OutputError(name, "cannot write: " + io::writeFailure(error));
-      }
+      });
       continue;
     }
     if (io::writesNamedFiles(output.format)) {
@@ -320,17 +317,9 @@ void writeOutputs(const GridOptions& options, const io::MeshSource& source,
     // is written in place, where there is nothing to sync.
     const bool temporary = files.currentIsTemporary();
     if (shared != nullptr && temporary) {
-      try {
+      sharedStep(name, [&] {
         shared->write(k, files.contentPath(output.path), output.format, source, writeOptions);
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const ToldElsewhere&) {
-        throw;
-      } catch (const OutputError&) {
-        throw;
-      } catch (const std::exception& error) {
-        throw OutputError(name, "cannot write: " + io::writeFailure(error));
-      }
+      });
       files.end(true);
       continue;
     }

@@ -28,7 +28,7 @@ import tempfile
 import time
 from pathlib import Path
 
-CHUNK = 4 << 20
+from copy_floor import synced_copy
 
 
 def run_program(program, side, path):
@@ -45,22 +45,6 @@ def run_program(program, side, path):
     resident = float(report.read_text().split()[-1]) / 1024.0
     report.unlink()
     return seconds, resident
-
-
-def synced_copy(source, target):
-    """Seconds to copy source's bytes (in the page cache) into target in 4 MiB writes, synced."""
-    with open(source, "rb") as given:
-        data = given.read()
-    start = time.perf_counter()
-    fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    try:
-        view = memoryview(data)
-        for offset in range(0, len(view), CHUNK):
-            os.write(fd, view[offset:offset + CHUNK])
-        os.fsync(fd)
-    finally:
-        os.close(fd)
-    return time.perf_counter() - start
 
 
 def synced(path):

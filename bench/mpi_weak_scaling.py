@@ -21,7 +21,7 @@ import tempfile
 import time
 from pathlib import Path
 
-CHUNK = 4 << 20
+from copy_floor import synced_copy
 
 
 def environment():
@@ -39,21 +39,6 @@ def timed(command):
     if status != 0:
         sys.exit(f"mpi_weak_scaling.py: {' '.join(command)} failed (status {status})")
     return seconds
-
-
-def synced_copy(source, target):
-    with open(source, "rb") as given:
-        data = given.read()
-    start = time.perf_counter()
-    fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    try:
-        view = memoryview(data)
-        for offset in range(0, len(view), CHUNK):
-            os.write(fd, view[offset:offset + CHUNK])
-        os.fsync(fd)
-    finally:
-        os.close(fd)
-    return time.perf_counter() - start
 
 
 def main():

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <rectmesh/mesh/axis_lines.hpp>
 #include <rectmesh/mesh/axis_order.hpp>
@@ -15,6 +16,20 @@
 namespace rectmesh::io {
 
 namespace {
+
+// The grid box (its place in a block of count boxes, x fastest) that element `first` (from 1) of
+// the block lies in, and the element's place among its box's perBox cells.
+template <std::size_t D>
+std::pair<std::array<std::int64_t, D>, std::int64_t> boxOfElement(
+    GlobalNumber first, std::int64_t perBox, const std::array<std::int64_t, D>& count) {
+  std::array<std::int64_t, D> at{};
+  std::int64_t rest = (first - 1) / perBox;
+  for (std::size_t axis = 0; axis < D; ++axis) {
+    at.at(axis) = rest % count.at(axis);
+    rest /= count.at(axis);
+  }
+  return {at, (first - 1) % perBox};
+}
 
 bool within(std::int64_t first, std::int64_t count, std::int64_t length) noexcept {
   return first >= 0 && count >= 1 && count <= length && first <= length - count;
@@ -132,13 +147,7 @@ void StructuredPiece<D>::globalElementNumbers(GlobalNumber first,
   // Grid boxes are numbered x fastest in the piece and in the mesh alike, each box's cells one
   // after the other: runs along x.
   const std::int64_t perBox = cellsPerGridBox(whole.cellType());
-  std::array<std::int64_t, D> at{};
-  std::int64_t rest = (first - 1) / perBox;
-  std::int64_t within = (first - 1) % perBox;
-  for (std::size_t axis = 0; axis < D; ++axis) {
-    at.at(axis) = rest % part.count.at(axis);
-    rest /= part.count.at(axis);
-  }
+  auto [at, within] = boxOfElement(first, perBox, part.count);
   for (std::size_t offset = 0; offset < out.size();) {
     const auto length = static_cast<std::size_t>(
         std::min<std::int64_t>(((part.count[0] - at[0]) * perBox) - within,
@@ -170,13 +179,7 @@ void StructuredPiece<D>::ghostElements(GlobalNumber first, std::span<std::uint8_
   // The grid box of each element and its place in the piece, walked x fastest as the elements
   // are numbered; a box is a ghost when it is outside the owned block along any axis.
   const std::int64_t perBox = cellsPerGridBox(whole.cellType());
-  std::array<std::int64_t, D> at{};
-  std::int64_t rest = (first - 1) / perBox;
-  std::int64_t within = (first - 1) % perBox;
-  for (std::size_t axis = 0; axis < D; ++axis) {
-    at.at(axis) = rest % part.count.at(axis);
-    rest /= part.count.at(axis);
-  }
+  auto [at, within] = boxOfElement(first, perBox, part.count);
   const auto outside = [this](std::size_t axis, std::int64_t place) {
     const std::int64_t box = part.first.at(axis) + place;
     return box < ownedPart->first.at(axis) ||
