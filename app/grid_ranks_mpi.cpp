@@ -4,12 +4,7 @@
 // counts its bytes, and writes them with MPI-IO at the offset an exclusive scan of the counts
 // gives it. Rank 0 puts the files in place once every rank has said its part is written.
 
-#ifndef OMPI_SKIP_MPICXX
-#define OMPI_SKIP_MPICXX 1
-#endif
-#ifndef MPICH_SKIP_MPICXX
-#define MPICH_SKIP_MPICXX 1
-#endif
+// MPI's C interface: the MPI::MPI_CXX target leaves out the withdrawn C++ bindings.
 #include <mpi.h>
 
 #include <fcntl.h>
