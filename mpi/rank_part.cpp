@@ -265,27 +265,47 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
     }
     return gaps <= layers;
   };
-  const auto addOther = [&](const Index& point) {
-    if (!isLocalPoint(point)) {
-      return;
+  // Adds the local points of the run from `from` to end (exclusive) along the fast axis that
+  // other ranks own: a stretch at a time that one rank owns along the fast axis (the nodes of a
+  // block along an axis, from its first owned point to the point that ends its last box), whose
+  // numbers in the rank-contiguous numbering follow one another.
+  const auto addOthers = [&](Index point, std::int64_t end) {
+    while (point.at(fast) < end) {
+      if (!isLocalPoint(point)) {
+        ++point.at(fast);
+        continue;
+      }
+      Index parts{};
+      std::int64_t owner = 0;
+      for (std::size_t axis = D; axis-- > 0;) {
+        parts.at(axis) = partOfPoint(meshCells.at(axis), blocks.at(axis), order, point.at(axis));
+        owner = (owner * blocks.at(axis)) + parts.at(axis);
+      }
+      // The node's place in its owner's box, counted in the mesh's axis order.
+      std::int64_t within = 0;
+      std::int64_t faster = 1;
+      std::int64_t ownerEnd = end;
+      for (const std::size_t axis : axes) {
+        const io::detail::AxisPart part =
+            io::detail::axisPart(meshCells.at(axis), blocks.at(axis), parts.at(axis));
+        const std::int64_t pointFirst = firstOwnedPoint(part.first, order);
+        within += (point.at(axis) - pointFirst) * faster;
+        const std::int64_t pointEnd = ((part.first + part.cells) * order) + 1;
+        faster *= pointEnd - pointFirst;
+        if (axis == fast) {
+          ownerEnd = std::min(end, pointEnd);
+        }
+      }
+      // The star's reach may end before the owner's stretch does.
+      Index next = point;
+      ++next.at(fast);
+      while (next.at(fast) < ownerEnd && isLocalPoint(next)) {
+        ++next.at(fast);
+      }
+      addNodes(point, next.at(fast) - point.at(fast), static_cast<int>(owner),
+               rankStart(parts) + within);
+      point.at(fast) = next.at(fast);
     }
-    Index parts{};
-    std::int64_t owner = 0;
-    for (std::size_t axis = D; axis-- > 0;) {
-      parts.at(axis) = partOfPoint(meshCells.at(axis), blocks.at(axis), order, point.at(axis));
-      owner = (owner * blocks.at(axis)) + parts.at(axis);
-    }
-    // The node's place in its owner's box, counted in the mesh's axis order.
-    std::int64_t within = 0;
-    std::int64_t faster = 1;
-    for (const std::size_t axis : axes) {
-      const io::detail::AxisPart part =
-          io::detail::axisPart(meshCells.at(axis), blocks.at(axis), parts.at(axis));
-      const std::int64_t pointFirst = firstOwnedPoint(part.first, order);
-      within += (point.at(axis) - pointFirst) * faster;
-      faster *= ((part.first + part.cells) * order) - pointFirst + 1;
-    }
-    addNodes(point, 1, static_cast<int>(owner), rankStart(parts) + within);
   };
   // The rest of the lattice, run by run, leaving out the part of a run in the owned box.
   forEachRun<D>(latticeFirst, latticeCount, axes, [&](const Index& start, std::int64_t length) {
@@ -298,13 +318,10 @@ RankPart<D>::RankPart(const StructuredMesh<D>& mesh, int rank, int size, int gho
     }
     const std::int64_t skipFrom = crosses ? ownedPointFirst.at(fast) : end;
     const std::int64_t skipTo = crosses ? ownedPointFirst.at(fast) + ownedPointCount.at(fast) : end;
-    Index point = start;
-    for (; point.at(fast) < skipFrom; ++point.at(fast)) {
-      addOther(point);
-    }
-    for (point.at(fast) = skipTo; point.at(fast) < end; ++point.at(fast)) {
-      addOther(point);
-    }
+    addOthers(start, skipFrom);
+    Index after = start;
+    after.at(fast) = skipTo;
+    addOthers(after, end);
   });
   nodes.resize(nodesMade);
   nodeRanks.resize(nodesMade);
