@@ -29,6 +29,14 @@ bool readNumber(const char* variable, int& value) noexcept {
 }  // namespace
 
 LaunchedRank launchedRank() noexcept {
+  // A process that started MPI without a launcher (a singleton, such as a Python script that
+  // imports mpi4py) leaves PMIx's variables to the processes it starts, with Open MPI's mark of
+  // a singleton: they are started by it, not by a launcher.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before threads
+  if (const char* ess = std::getenv("OMPI_MCA_ess");
+      ess != nullptr && std::string_view(ess) == "singleton") {
+    return {};
+  }
   // Each launcher's rank and size, the first found wins. Not Slurm's own SLURM_PROCID, which a
   // batch script has too: srun gives an MPI step PMIx's or PMI's.
   constexpr std::array<std::pair<const char*, const char*>, 3> variables{{

@@ -13,7 +13,8 @@ struct LaunchedRank {
   bool launched = false;
 };
 
-/// Reads Open MPI's, PMIx's and PMI's (MPICH's Hydra, srun) variables.
+/// Reads Open MPI's, PMIx's and PMI's (MPICH's Hydra, srun) variables; those a singleton MPI
+/// process (started without a launcher) leaves to its children do not count.
 [[nodiscard]] LaunchedRank launchedRank() noexcept;
 
 }  // namespace rectmesh::grid

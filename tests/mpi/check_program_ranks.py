@@ -9,8 +9,8 @@ rule, the four further cell types, several outputs in one run, .pvtu sets (with 
 too), the HDF5 files and standard output, each run by P ranks, must give the serial run's files byte for byte, its
 standard output, and nothing on standard error; a refused command line must be told once, with
 exit status 2; --ghost-layers without --parts must give a piece a rank, the set of --parts P;
-and a run without a launcher must not start MPI (it leaves nothing in TMPDIR,
-where a launched run leaves its session).
+and a run without a launcher must not start MPI (it leaves nothing in TMPDIR, where a launched
+run leaves its session), nor a run started by a process that started MPI alone.
 
 With --failures: a file size limit that the later ranks' parts pass (a streamed file's, an HDF5
 file's arrays) must end every rank with
@@ -160,6 +160,16 @@ def not_started_alone(options, checks):
     checks.expect(not any(sessions.iterdir()),
                   f"a run without a launcher left {[p.name for p in sessions.iterdir()]} in "
                   "TMPDIR: it started MPI")
+    # Started by a process that started MPI alone (a script importing mpi4py, a solver), which
+    # leaves PMIx's variables and Open MPI's mark of a singleton to its children. A message
+    # layer that does not exist makes MPI_Init fail, had the program started MPI.
+    child = environment(sessions)
+    child.update({"PMIX_RANK": "0", "PMIX_NAMESPACE": "194772993", "OMPI_MCA_ess": "singleton",
+                  "OMPI_MCA_pml": "none-such"})
+    started = run([options.grid, "3", "4", "-o", "d.vtu"], options.work_dir, child)
+    checks.expect(started.returncode == 0 and started.stderr == b"",
+                  f"started by a singleton, the run started MPI: status {started.returncode}: "
+                  f"{started.stderr[:200]!r}")
     # The check can fail: a launched run of one rank starts MPI, whose session is in TMPDIR
     # while it runs.
     probe = run([options.mpiexec, "-n", "1", "sh", "-c",
