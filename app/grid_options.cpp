@@ -148,18 +148,6 @@ std::string ruleNames(int dimension) {
 constexpr std::array<std::string_view, 8> singleValued{
     "--format", "--cells", "--rule", "--box", "--grade", "--threads", "--parts", "--ghost-layers"};
 
-// More threads than any machine has cores for is a mistake, not a wish.
-constexpr std::int64_t mostThreads = 1024;
-
-// Every piece is a file of its own, checked, tracked for removal and put in place in turn, each
-// step going over the files before it: beyond a few thousand pieces that, not the writing, takes
-// the time.
-constexpr std::int64_t mostPieces = 4096;
-
-// Layers beyond any piece's neighbours are the mesh's edge: more are a mistake, and a bound keeps
-// a grown block's arithmetic far from overflow.
-constexpr std::int64_t mostGhostLayers = 1024;
-
 // Help lines end by this column, for a terminal of the classic width.
 constexpr std::size_t helpWidth = 80;
 // Where each option's description starts.

@@ -32,11 +32,9 @@ using grid::binaryFiles;
 using grid::cellNames;
 using grid::inQuotes;
 using grid::listed;
-
-// As the program: more threads than cores for any machine is a mistake, and beyond a few
-// thousand pieces the files, not the writing, take the time.
-constexpr std::int64_t mostThreads = 1024;
-constexpr std::int64_t mostPieces = 4096;
+using grid::mostGhostLayers;
+using grid::mostPieces;
+using grid::mostThreads;
 
 [[noreturn]] void refuse(std::string_view argument, std::string_view reason) {
   std::string message(argument);
@@ -368,6 +366,21 @@ CheckedWrite checkedWrite(const AnyMesh& mesh, const std::string& path,
                            "); give --format");
     }
     write.format = *format;
+  }
+  // Checked before the pieces, as the program checks them.
+  if (request.ghostLayers) {
+    const std::int64_t layers = *request.ghostLayers;
+    if (layers < 0) {
+      refuse("--ghost-layers", std::to_string(layers) + " must be at least 0");
+    }
+    if (layers > mostGhostLayers) {
+      refuse("--ghost-layers",
+             std::to_string(layers) + " is more than " + std::to_string(mostGhostLayers));
+    }
+    if (!set) {
+      refuse("--ghost-layers", "no output is a .pvtu file; give -o NAME.pvtu");
+    }
+    write.ghostLayers = layers;
   }
   std::visit(
       [&](const auto& described) {

@@ -39,12 +39,15 @@ struct WriteRequest {
   bool binary = false;
   std::optional<std::int64_t> threads;
   std::optional<std::int64_t> parts;
+  std::optional<std::int64_t> ghostLayers;
 };
 
 /// A write, checked: the file's format and, for a .pvtu, its pieces (0 for any other file).
 struct CheckedWrite {
   io::Format format = io::Format::Vtu;
   std::int64_t pieces = 0;
+  /// For a .pvtu, the layers of ghost cells around each piece.
+  std::int64_t ghostLayers = 0;
   bool binary = false;
   unsigned threads = 1;
 };

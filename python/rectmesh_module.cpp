@@ -131,9 +131,10 @@ Grid makeGrid(const py::object& rows, const py::object& columns, const py::objec
 }
 
 void write(const Grid& grid, const py::object& file, std::optional<std::string> format, bool binary,
-           std::optional<std::int64_t> threads, std::optional<std::int64_t> parts) {
+           std::optional<std::int64_t> threads, std::optional<std::int64_t> parts,
+           std::optional<std::int64_t> ghostLayers) {
   const auto path = py::module_::import("os").attr("fsdecode")(file).cast<std::string>();
-  const WriteRequest request{std::move(format), binary, threads, parts};
+  const WriteRequest request{std::move(format), binary, threads, parts, ghostLayers};
   const CheckedWrite checked = checkedWrite(grid.described(), path, request);
   io::WriteOptions options;
   options.binary = checked.binary;
@@ -144,7 +145,7 @@ void write(const Grid& grid, const py::object& file, std::optional<std::string> 
       [&](const auto& mesh) {
         if (checked.pieces > 0) {
           io::AtomicFileSet files;
-          io::writePieceSet(path, mesh, checked.pieces, options, files);
+          io::writePieceSet(path, mesh, checked.pieces, options, files, path, checked.ghostLayers);
           files.commit();
         } else {
           io::writeFile(path, checked.format, io::StructuredSource(mesh), options);
@@ -305,11 +306,13 @@ PYBIND11_MODULE(rectmesh, module) {
           "'hexahedron27'.")
       .def("write", &rectmesh::python::write, py::arg("path"), py::arg("format") = py::none(),
            py::arg("binary") = false, py::arg("threads") = py::none(),
-           py::arg("parts") = py::none(),
+           py::arg("parts") = py::none(), py::arg("ghost_layers") = py::none(),
            "Writes the mesh to path with the library's writers, streamed and complete or "
            "untouched: the same bytes as rectmesh-grid -o path with the same options. format: "
            "'vtu', 'vtk', 'msh', 'msh2', 'inp' or 'svg', in any case; by default the extension "
-           "says it. A .pvtu is written as parts VTU pieces beside it (1 by default). binary: "
+           "says it. A .pvtu is written as parts VTU pieces beside it (1 by default), each grown "
+           "by ghost_layers layers of cells marked in a vtkGhostType array (0 by default). "
+           "binary: "
            "the binary form of VTU, legacy VTK or MSH 4.1. threads: threads that format the "
            "file, the machine's cores by default; the bytes are the same whatever their "
            "number. The GIL is released while it writes.\n\n"

@@ -251,6 +251,10 @@ OUTPUTS = {
     "pvtu": ("m.pvtu", dict(parts=3), ["--parts", "3"]),
     "pvtu-binary": ("m.pvtu", dict(parts=2, binary=True), ["--parts", "2", "--binary"]),
     "pvtu-one": ("m.pvtu", {}, []),
+    "pvtu-ghosts": ("m.pvtu", dict(parts=3, ghost_layers=1),
+                    ["--parts", "3", "--ghost-layers", "1"]),
+    "pvtu-ghosts-binary": ("m.pvtu", dict(parts=2, ghost_layers=2, binary=True),
+                           ["--parts", "2", "--ghost-layers", "2", "--binary"]),
 }
 WRITE_CASES = [(mesh, output) for mesh in ("rectangle", "box") for output in OUTPUTS] + [
     ("triangle", "msh2"), ("triangle", "inp"), ("triangle", "pvtu"), ("tetra", "vtk-binary"),
@@ -361,6 +365,9 @@ WRITE_REFUSALS = [
     ((2, 3), {}, "m", {}, []),
     ((2, 3), {}, "m.pvtu", dict(format="vtk"), ["--format", "vtk"]),
     ((2, 3), {}, "m.vtu", dict(parts=2), ["--parts", "2"]),
+    ((2, 3), {}, "m.vtu", dict(ghost_layers=1), ["--ghost-layers", "1"]),
+    ((2, 3), {}, "m.pvtu", dict(parts=2, ghost_layers=-1), ["--parts", "2", "--ghost-layers=-1"]),
+    ((2, 3), {}, "m.pvtu", dict(ghost_layers=1025), ["--ghost-layers", "1025"]),
     ((2, 3), {}, "m.pvtu", dict(parts=0), ["--parts", "0"]),
     ((2, 3), {}, "m.pvtu", dict(parts=5000), ["--parts", "5000"]),
     ((2, 3), {}, "m.pvtu", dict(parts=7), ["--parts", "7"]),
