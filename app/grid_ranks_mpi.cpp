@@ -17,7 +17,6 @@
 #include <exception>
 #include <functional>
 #include <iostream>
-#include <limits>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -127,6 +126,22 @@ int firstFailing(bool failed, int rank, int size) {
   return first;
 }
 
+// Throws this rank's failure when it is the first that failed (rank first), ToldElsewhere when
+// another rank failed first; returns when none did (first is size).
+void throwFirstFailure(const std::exception_ptr& failure, int first, int rank, int size) {
+  if (first == rank) {
+    std::rethrow_exception(failure);
+  }
+  if (first != size) {
+    throw ToldElsewhere();
+  }
+}
+
+// This rank's part of a file written by size ranks.
+io::FilePart partOf(int rank, int size) {
+  return {static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
+}
+
 // Opens the file at temporary on every rank and runs write (unless this rank has already
 // failed), then syncs and closes it; throws what this rank met when it is the first that
 // failed, ToldElsewhere when another rank failed first.
@@ -162,19 +177,14 @@ void settleTogether(const std::string& temporary, std::exception_ptr failure, in
       first = firstFailing(static_cast<bool>(failure), rank, size);
     }
   }
-  if (first == rank) {
-    std::rethrow_exception(failure);
-  }
-  if (first != size) {
-    throw ToldElsewhere();
-  }
+  throwFirstFailure(failure, first, rank, size);
 }
 
 // Every rank's part of a streamed file at temporary: its bytes counted, its offset the sum of
 // the lower ranks', written there.
 void writeTogether(const std::string& temporary, io::Format format, const io::MeshSource& source,
                    const io::WriteOptions& options, int rank, int size) {
-  const io::FilePart part{static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
+  const io::FilePart part = partOf(rank, size);
   std::exception_ptr failure;
   std::uint64_t bytes = 0;
   try {
@@ -199,7 +209,7 @@ void writeArraysTogether(const std::string& temporary, io::Format format,
                          const io::MeshSource& source,
                          std::span<const io::detail::ArrayPlace> places,
                          const io::WriteOptions& options, int rank, int size) {
-  const io::FilePart part{static_cast<std::uint64_t>(rank), static_cast<std::uint64_t>(size)};
+  const io::FilePart part = partOf(rank, size);
   settleTogether(temporary, nullptr, rank, size, [&](MPI_File file) {
     MpiFileSink sink(file, 0, io::formatName(format));
     io::detail::writeHdf5Arrays(format, source, places, sink, options, part);
@@ -246,12 +256,7 @@ void writePiecesTogether(const GridOptions& options, std::size_t output,
     }
   }
   const int first = firstFailing(static_cast<bool>(failure), rank, size);
-  if (first == rank) {
-    std::rethrow_exception(failure);
-  }
-  if (first != size) {
-    throw ToldElsewhere();
-  }
+  throwFirstFailure(failure, first, rank, size);
 }
 
 // What rank 0 tells the others: write output number `output`, of kind, to the temporaries whose
