@@ -167,6 +167,19 @@ std::string escaped(std::string_view name) {
   return text;
 }
 
+// A Grid's Topology of count cells of type, perCell nodes each, read from the HDF5 dataset at
+// dataset ("file.h5:/path").
+std::string xdmfTopologyText(CellType type, const std::string& count, const std::string& perCell,
+                             const std::string& dataset) {
+  return "      <Topology TopologyType=\"" + std::string(xdmfTopology(type)) +
+         "\" NumberOfElements=\"" + count + "\" NodesPerElement=\"" + perCell +
+         "\">\n"
+         "        <DataItem Dimensions=\"" +
+         count + " " + perCell + R"(" NumberType="Int" Precision="8" Format="HDF">)" + dataset +
+         "</DataItem>\n"
+         "      </Topology>\n";
+}
+
 // The XDMF text of source, its heavy data in the file named dataName beside it; from the counts
 // alone.
 std::string xdmfText(const MeshSource& source, const std::string& dataName) {
@@ -181,17 +194,9 @@ std::string xdmfText(const MeshSource& source, const std::string& dataName) {
          "<!DOCTYPE Xdmf SYSTEM \"Xdmf.dtd\" []>\n"
          "<Xdmf Version=\"3.0\" xmlns:xi=\"http://www.w3.org/2001/XInclude\">\n"
          "  <Domain>\n"
-         "    <Grid Name=\"mesh\" GridType=\"Uniform\">\n"
-         "      <Topology TopologyType=\"" +
-         std::string(xdmfTopology(cell.type)) + "\" NumberOfElements=\"" + elements +
-         "\" NodesPerElement=\"" + corners +
-         "\">\n"
-         "        <DataItem Dimensions=\"" +
-         elements + " " + corners + R"(" NumberType="Int" Precision="8" Format="HDF">)" + data +
-         "/Mesh/mesh/topology</DataItem>\n"
-         "      </Topology>\n"
-         "      <Geometry GeometryType=\"" +
-         (cell.dimension == 3 ? "XYZ" : "XY") +
+         "    <Grid Name=\"mesh\" GridType=\"Uniform\">\n" +
+         xdmfTopologyText(cell.type, elements, corners, data + "/Mesh/mesh/topology") +
+         "      <Geometry GeometryType=\"" + (cell.dimension == 3 ? "XYZ" : "XY") +
          "\">\n"
          "        <DataItem Dimensions=\"" +
          std::to_string(source.nodeCount()) + " " + dimension +
@@ -200,15 +205,9 @@ std::string xdmfText(const MeshSource& source, const std::string& dataName) {
          "      </Geometry>\n"
          "    </Grid>\n"
          "    <Grid Name=\"facet_tags\" GridType=\"Uniform\">\n"
-         "      <xi:include xpointer=\"xpointer(/Xdmf/Domain/Grid/Geometry)\" />\n"
-         "      <Topology TopologyType=\"" +
-         std::string(xdmfTopology(cell.faceType)) + "\" NumberOfElements=\"" + faces +
-         "\" NodesPerElement=\"" + faceNodes +
-         "\">\n"
-         "        <DataItem Dimensions=\"" +
-         faces + " " + faceNodes + R"(" NumberType="Int" Precision="8" Format="HDF">)" + data +
-         "/MeshTags/facet_tags/topology</DataItem>\n"
-         "      </Topology>\n"
+         "      <xi:include xpointer=\"xpointer(/Xdmf/Domain/Grid/Geometry)\" "
+         "/>\n" +
+         xdmfTopologyText(cell.faceType, faces, faceNodes, data + "/MeshTags/facet_tags/topology") +
          "      <Attribute Name=\"facet_tags\" AttributeType=\"Scalar\" Center=\"Cell\">\n"
          "        <DataItem Dimensions=\"" +
          faces + R"( 1" NumberType="Int" Format="HDF">)" + data +
