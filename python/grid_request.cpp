@@ -42,6 +42,18 @@ using grid::mostThreads;
   throw std::invalid_argument(message);
 }
 
+// value of the option name, refused as the program refuses it below least or above most.
+std::int64_t withinRange(std::string_view name, std::int64_t value, std::int64_t least,
+                         std::int64_t most) {
+  if (value < least) {
+    refuse(name, std::to_string(value) + " must be at least " + std::to_string(least));
+  }
+  if (value > most) {
+    refuse(name, std::to_string(value) + " is more than " + std::to_string(most));
+  }
+  return value;
+}
+
 std::int64_t atLeastOne(std::string_view name, const std::string& text) {
   std::int64_t value = 0;
   try {
@@ -369,30 +381,15 @@ CheckedWrite checkedWrite(const AnyMesh& mesh, const std::string& path,
   }
   // Checked before the pieces, as the program checks them.
   if (request.ghostLayers) {
-    const std::int64_t layers = *request.ghostLayers;
-    if (layers < 0) {
-      refuse("--ghost-layers", std::to_string(layers) + " must be at least 0");
-    }
-    if (layers > mostGhostLayers) {
-      refuse("--ghost-layers",
-             std::to_string(layers) + " is more than " + std::to_string(mostGhostLayers));
-    }
+    write.ghostLayers = withinRange("--ghost-layers", *request.ghostLayers, 0, mostGhostLayers);
     if (!set) {
       refuse("--ghost-layers", "no output is a .pvtu file; give -o NAME.pvtu");
     }
-    write.ghostLayers = layers;
   }
   std::visit(
       [&](const auto& described) {
         if (request.parts) {
-          const std::int64_t parts = *request.parts;
-          if (parts < 1) {
-            refuse("--parts", std::to_string(parts) + " must be at least 1");
-          }
-          if (parts > mostPieces) {
-            refuse("--parts",
-                   std::to_string(parts) + " is more than " + std::to_string(mostPieces));
-          }
+          withinRange("--parts", *request.parts, 1, mostPieces);
           if (!set) {
             refuse("--parts", "no output is a .pvtu file; give -o NAME.pvtu");
           }
@@ -426,14 +423,8 @@ CheckedWrite checkedWrite(const AnyMesh& mesh, const std::string& path,
   }
   write.binary = request.binary;
   if (request.threads) {
-    const std::int64_t threads = *request.threads;
-    if (threads < 1) {
-      refuse("--threads", std::to_string(threads) + " must be at least 1");
-    }
-    if (threads > mostThreads) {
-      refuse("--threads", std::to_string(threads) + " is more than " + std::to_string(mostThreads));
-    }
-    write.threads = static_cast<unsigned>(threads);
+    write.threads =
+        static_cast<unsigned>(withinRange("--threads", *request.threads, 1, mostThreads));
   } else {
     write.threads = grid::defaultThreads();
   }
